@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+
+#include <exception>
+#include <functional>
+
+namespace shell {
+
+/// A failure that ends a handler without any message.
+class Abort final : public std::exception {
+public:
+    const char* what() const noexcept override { return "Operation aborted"; }
+};
+
+/// Runs a handler; a failure that leaves it ends it there and is shown in the error box, and the
+/// program goes on. Nothing escapes into Qt's event loop.
+void guard(const std::function<void()>& handler) noexcept;
+
+/// Connects a signal to a handler that takes no arguments, run under guard().
+template <typename Sender, typename Signal, typename Receiver>
+QMetaObject::Connection wire(Sender* sender, Signal signal, Receiver* receiver,
+                             void (Receiver::*handler)()) {
+    return QObject::connect(sender, signal, receiver,
+                            [receiver, handler] { guard([&] { (receiver->*handler)(); }); });
+}
+
+} // namespace shell

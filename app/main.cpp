@@ -1,0 +1,42 @@
+// Lexandor: a terminology dictionary of European Union affairs in six languages.
+#include "errorbox.h"
+#include "guard.h"
+#include "program.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <exception>
+
+namespace {
+
+/// Nothing escapes an event handler into the event loop: a failure that slipped past a handler's
+/// own guard still reaches the error box here.
+class Application final : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        bool handled = false;
+        shell::guard([&] { handled = QApplication::notify(receiver, event); });
+        return handled;
+    }
+};
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    Application app(argc, argv);
+    try {
+        Program::prepareApplication();
+        Program program;
+        program.showMainWindow();
+        return app.exec();
+    } catch (const std::exception& e) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
+                        QString::fromUtf8(e.what()), QMessageBox::Ok);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.exec();
+        return 1;
+    }
+}

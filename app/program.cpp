@@ -1,0 +1,43 @@
+#include "program.h"
+
+#include "apptitle.h"
+#include "fonts.h"
+#include "tform1.h"
+#include "tform2.h"
+#include "tform3.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+void Program::prepareApplication() {
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QCoreApplication::setApplicationName(shell::applicationTitle());
+    controls::installFontSubstitutions();
+    // The main window alone decides when the program ends.
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+Program::Program() {
+    m_form1 = std::make_unique<TForm1>();
+    m_form2 = std::make_unique<TForm2>();
+    m_form3 = std::make_unique<TForm3>();
+    m_form1->setHelpWindow(m_form2.get());
+    m_form1->setEnlargementWindow(m_form3.get());
+    // The translation list names the enlargement window's connection; it is bound once that
+    // window exists.
+    m_form1->bindTranslationConnection(&m_form3->ADOConnection1);
+}
+
+Program::~Program() {
+    m_form3.reset();
+    m_form2.reset();
+    m_form1.reset();
+}
+
+void Program::showMainWindow() {
+    if (m_form1->windowState() & Qt::WindowMaximized)
+        m_form1->showMaximized();
+    else
+        m_form1->show();
+    m_form1->activateWindow();
+}

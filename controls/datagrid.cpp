@@ -1,0 +1,68 @@
+#include "datagrid.h"
+
+#include "resultmodel.h"
+#include "resultset.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+
+namespace controls {
+
+DataGrid::DataGrid(QWidget* parent, const Options& options)
+    : QTableView(parent), m_rowIndicator(options.rowIndicator) {
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(options.rowSelect ? SelectRows : SelectItems);
+    setSelectionMode(options.multiSelect ? ExtendedSelection : SingleSelection);
+    setTabKeyNavigation(!options.tabLeavesGrid);
+    setShowGrid(true);
+    setWordWrap(false);
+    verticalHeader()->setVisible(options.rowIndicator);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    verticalHeader()->setMinimumSectionSize(1);
+    if (options.rowIndicator)
+        verticalHeader()->setFixedWidth(12);
+    horizontalHeader()->setMinimumSectionSize(1);
+    horizontalHeader()->setSectionsMovable(options.userSizesColumns);
+    horizontalHeader()->setSectionResizeMode(options.userSizesColumns ? QHeaderView::Interactive
+                                                                      : QHeaderView::Fixed);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultSectionSize(64);
+}
+
+void DataGrid::setResultSet(store::ResultSet* resultSet) {
+    m_set = resultSet;
+    m_model = new store::ResultModel(resultSet, this);
+    m_model->setRowIndicator(m_rowIndicator);
+    setModel(m_model);
+    connect(resultSet, &store::ResultSet::changed, this, &DataGrid::syncCurrentRow);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid())
+                    m_set->setCurrentRow(current.row());
+            });
+}
+
+// After the set opens its first row is current; the grid shows that without selecting it.
+void DataGrid::syncCurrentRow() {
+    if (!m_set || m_set->currentRow() < 0)
+        return;
+    const QModelIndex index = m_model->index(m_set->currentRow(), 0);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+}
+
+void DataGrid::mousePressEvent(QMouseEvent* event) {
+    m_pressedOnCell = event->button() == Qt::LeftButton && indexAt(event->pos()).isValid();
+    QTableView::mousePressEvent(event);
+}
+
+void DataGrid::mouseReleaseEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->pos());
+    const bool click = event->button() == Qt::LeftButton && m_pressedOnCell && index.isValid();
+    m_pressedOnCell = false;
+    QTableView::mouseReleaseEvent(event);
+    if (click)
+        emit cellClick(index.column());
+}
+
+} // namespace controls

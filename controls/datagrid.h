@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QTableView>
+
+namespace store {
+class ResultSet;
+class ResultModel;
+} // namespace store
+
+namespace controls {
+
+/// A read-only grid over a result set: one column per result column, titled with its name.
+/// The grid's current row and the result set's current row follow each other.
+class DataGrid final : public QTableView {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DataGrid)
+
+public:
+    struct Options {
+        bool rowIndicator = false; ///< a narrow column at the left marking the current row
+        bool rowSelect = true;     ///< a click selects the whole row (else one cell)
+        bool multiSelect = true;   ///< several rows with the usual modifier keys
+        bool tabLeavesGrid = true; ///< Tab moves the focus on (else steps from cell to cell)
+        bool userSizesColumns = false;
+    };
+
+    DataGrid(QWidget* parent, const Options& options);
+
+    void setResultSet(store::ResultSet* resultSet);
+    store::ResultSet* resultSet() const { return m_set; }
+
+signals:
+    /// The left button was released over a data cell (not a title or the row indicator).
+    void cellClick(int column);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void syncCurrentRow();
+
+    store::ResultSet* m_set = nullptr;
+    store::ResultModel* m_model = nullptr;
+    bool m_rowIndicator = false;
+    bool m_pressedOnCell = false;
+};
+
+} // namespace controls

@@ -1,0 +1,116 @@
+// The main window's life: building, wiring the handlers, activation, showing the other windows.
+#include "tform1.h"
+
+#include "datagrid.h"
+#include "glyphbutton.h"
+#include "guard.h"
+#include "windows.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QWindow>
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    buildControls();
+    wireHandlers();
+}
+
+TForm1::~TForm1() {
+    // The grids and the edit read the result sets: let them go first.
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+}
+
+void TForm1::setHelpWindow(QWidget* window) {
+    m_helpWindow = window;
+}
+
+void TForm1::setEnlargementWindow(QWidget* window) {
+    m_enlargementWindow = window;
+}
+
+void TForm1::bindTranslationConnection(store::Connection* connection) {
+    ADODataSet2.setConnection(connection);
+}
+
+void TForm1::wireHandlers() {
+    using shell::wire;
+    wire(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
+    wire(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
+    wire(BitBtn3, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
+    wire(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
+    wire(BitBtn5, &QPushButton::clicked, this, &TForm1::BitBtn5Click);
+    wire(BitBtn6, &QPushButton::clicked, this, &TForm1::BitBtn6Click);
+    wire(&ADODataSet1, &store::ResultSet::opened, this, &TForm1::ADODataSet1AfterOpen);
+    // textChanged, not textEdited: a text the program sets searches too. Setting the text a box
+    // already holds emits nothing, so it searches nothing.
+    wire(Edit1, &QLineEdit::textChanged, this, &TForm1::Edit1Change);
+    wire(Edit2, &QLineEdit::textChanged, this, &TForm1::Edit2Change);
+    wire(Edit3, &QLineEdit::textChanged, this, &TForm1::Edit3Change);
+    wire(Edit4, &QLineEdit::textChanged, this, &TForm1::Edit4Change);
+    wire(Edit5, &QLineEdit::textChanged, this, &TForm1::Edit5Change);
+    wire(Edit6, &QLineEdit::textChanged, this, &TForm1::Edit6Change);
+    wire(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    wire(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    wire(BitBtn7, &QPushButton::clicked, this, &TForm1::BitBtn7Click);
+    wire(BitBtn8, &QPushButton::clicked, this, &TForm1::BitBtn8Click);
+    wire(BitBtn9, &QPushButton::clicked, this, &TForm1::BitBtn9Click);
+    wire(BitBtn10, &QPushButton::clicked, this, &TForm1::BitBtn10Click);
+    wire(BitBtn11, &QPushButton::clicked, this, &TForm1::BitBtn11Click);
+    wire(BitBtn12, &QPushButton::clicked, this, &TForm1::BitBtn12Click);
+    wire(DBGrid1, &controls::DataGrid::cellClick, this, &TForm1::DBGrid1CellClick);
+    wire(BitBtn13, &QPushButton::clicked, this, &TForm1::BitBtn13Click);
+    wire(BitBtn14, &QPushButton::clicked, this, &TForm1::BitBtn14Click);
+    wire(Button14, &QPushButton::clicked, this, &TForm1::Button14Click);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &TForm1::onFocusWindowChanged);
+}
+
+// The window is activated when the focus comes to it first, or from the help or enlargement
+// window; focus coming back from another program, or from a message box, does not count.
+void TForm1::onFocusWindowChanged(QWindow* window) {
+    if (!window)
+        return;
+    if (window == windowHandle()) {
+        if (m_lastActiveForm != this) {
+            m_lastActiveForm = this;
+            shell::guard([this] { FormActivate(); });
+        }
+    } else if (m_helpWindow && window == m_helpWindow->windowHandle()) {
+        m_lastActiveForm = m_helpWindow;
+    } else if (m_enlargementWindow && window == m_enlargementWindow->windowHandle()) {
+        m_lastActiveForm = m_enlargementWindow;
+    }
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_centred) {
+        m_centred = true;
+        if (const QScreen* s = screen()) {
+            const QRect frame = frameGeometry();
+            move(s->availableGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
+        }
+        GroupBox2->setFocus(Qt::ActiveWindowFocusReason);
+    }
+}
+
+// Closing the main window ends the program, whichever other windows are open.
+void TForm1::closeEvent(QCloseEvent* event) {
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void TForm1::BitBtn13Click() {
+    shell::showWindow(m_helpWindow);
+}
+
+void TForm1::BitBtn14Click() {
+    shell::showWindow(m_enlargementWindow);
+}
+
+void TForm1::Button14Click() {
+    close();
+}

@@ -1,0 +1,140 @@
+#include "connection.h"
+
+#include "error.h"
+#include "sqlerror.h"
+#include "unicodetext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+namespace store {
+namespace {
+
+int g_busyTimeoutMs = 5000;
+
+QString uniqueName(const QString& role, const void* self) {
+    return QStringLiteral("lexandor-%1-%2").arg(role).arg(reinterpret_cast<quintptr>(self), 0, 16);
+}
+
+// Checks the file before SQLite sees it, so that every wrong file gets a plain message and no
+// file is created or touched.
+void checkDictionaryFile(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw Error(QStringLiteral("Cannot find the dictionary file %1").arg(path));
+    if (info.isDir())
+        throw Error(QStringLiteral("%1 is a folder, not a dictionary file").arg(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(
+            QStringLiteral("Cannot read the dictionary file %1: %2").arg(path, file.errorString()));
+    const QByteArray head = file.read(100);
+    if (head.isEmpty())
+        throw Error(QStringLiteral("The dictionary file %1 is empty").arg(path));
+    if (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB")
+        throw Error(QStringLiteral("%1 is a Microsoft Access database, not a Lexandor dictionary; "
+                                   "export its tables to text and build a dictionary from them "
+                                   "with lexandor-makedict")
+                        .arg(path));
+    if (!head.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        throw Error(
+            QStringLiteral("%1 is not a Lexandor dictionary (not an SQLite database)").arg(path));
+}
+
+sqlite3* handleOf(const QSqlDatabase& db) {
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        throw Error(QStringLiteral("The SQLite driver gave no database handle"));
+    return *static_cast<sqlite3* const*>(v.constData());
+}
+
+void checkHoldsDictionary(QSqlDatabase& db, const QString& path) {
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral(
+            "select count(*) from sqlite_master where type in ('table','view') and lower(name) in "
+            "('engl','fren','germ','hung','neth','pols','maxcon')")))
+        throw Error(QStringLiteral("Cannot read the dictionary file %1: %2")
+                        .arg(path, sqlError(q.lastError()).message()));
+    if (!q.next() || q.value(0).toInt() == 0)
+        throw Error(QStringLiteral("%1 holds no Lexandor dictionary: none of the tables engl, "
+                                   "fren, germ, hung, neth, pols and maxcon is in it")
+                        .arg(path));
+}
+
+} // namespace
+
+Connection::Connection(const QString& role, QObject* parent)
+    : QObject(parent), m_name(uniqueName(role, this)) {
+    setObjectName(role);
+}
+
+Connection::~Connection() {
+    if (QSqlDatabase::contains(m_name)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+}
+
+QString Connection::fileName() {
+    return QStringLiteral("data.mdb");
+}
+
+int Connection::busyTimeoutMs() {
+    return g_busyTimeoutMs;
+}
+
+void Connection::setBusyTimeoutMs(int ms) {
+    g_busyTimeoutMs = ms;
+}
+
+bool Connection::isOpen() const {
+    return m_open;
+}
+
+QSqlDatabase Connection::database() const {
+    return QSqlDatabase::database(m_name, false);
+}
+
+void Connection::ensureOpen() {
+    if (m_open)
+        return;
+    const QString path = QDir::current().absoluteFilePath(fileName());
+    checkDictionaryFile(path);
+
+    QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
+                                                     : QSqlDatabase::addDatabase("QSQLITE", m_name);
+    if (!db.isValid())
+        throw Error(QStringLiteral("The SQLite driver for Qt is not installed"));
+    // mode=rw: open an existing file for reading and writing, never create one.
+    db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) +
+                       QStringLiteral("?mode=rw"));
+    db.setConnectOptions(
+        QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(g_busyTimeoutMs));
+    if (!db.open()) {
+        const Error e = sqlError(db.lastError());
+        db.close();
+        throw Error(
+            QStringLiteral("Cannot open the dictionary file %1: %2").arg(path, e.message()));
+    }
+    try {
+        registerTextFunctions(handleOf(db));
+        checkHoldsDictionary(db, path);
+    } catch (...) {
+        db.close();
+        throw;
+    }
+    m_open = true;
+    emit opened();
+}
+
+} // namespace store

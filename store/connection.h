@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+
+namespace store {
+
+/// One connection to the dictionary file `data.mdb` in the working directory.
+///
+/// Closed when made; the first statement that needs it calls ensureOpen(), and it then stays open
+/// until it is destroyed. The file name is resolved against the working directory at that moment.
+/// The file is opened shared: other connections and programs may use it at the same time; a
+/// writer waits up to busyTimeoutMs() for a lock instead of failing at once.
+/// A missing file is never created.
+class Connection final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Connection)
+
+public:
+    /// `role` names the connection ("main", "enlargement") in messages and in Qt's registry.
+    explicit Connection(const QString& role, QObject* parent = nullptr);
+    ~Connection() override;
+
+    /// Opens the connection unless it is open. Throws Error with a message for the user when the
+    /// file is missing, not a dictionary or unreadable; the connection then stays closed and the
+    /// next call tries again. The file is left exactly as it was.
+    void ensureOpen();
+    bool isOpen() const;
+
+    /// The Qt database of this connection (valid only while open).
+    QSqlDatabase database() const;
+
+    /// The file name the connection opens, relative to the working directory.
+    static QString fileName();
+
+    /// How long a statement waits for another program's lock, in milliseconds (default 5000).
+    static int busyTimeoutMs();
+    static void setBusyTimeoutMs(int ms);
+
+signals:
+    void opened();
+
+private:
+    QString m_name;
+    bool m_open = false;
+};
+
+} // namespace store

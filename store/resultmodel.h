@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QPointer>
+
+namespace store {
+
+class ResultSet;
+
+/// Shows a ResultSet to an item view: one column per result column, titled with its name.
+/// Rows are handed to the view in batches as it scrolls (canFetchMore / fetchMore), so a large
+/// result does not build a large view at once. Read-only.
+class ResultModel final : public QAbstractTableModel {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ResultModel)
+
+public:
+    explicit ResultModel(ResultSet* resultSet, QObject* parent = nullptr);
+
+    ResultSet* resultSet() const { return m_set; }
+
+    /// Marks the current row in the vertical header (the row-indicator column).
+    void setRowIndicator(bool on) { m_rowIndicator = on; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+    static constexpr int BatchSize = 256;
+
+private:
+    QPointer<ResultSet> m_set;
+    int m_shownRows = 0;
+    bool m_rowIndicator = false;
+};
+
+} // namespace store

@@ -1,0 +1,116 @@
+#include "resultset.h"
+
+#include "connection.h"
+#include "error.h"
+#include "sqlerror.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace store {
+
+ResultSet::ResultSet(Connection* connection, QObject* parent)
+    : QObject(parent), m_connection(connection) {}
+
+ResultSet::~ResultSet() = default;
+
+Connection* ResultSet::connection() const {
+    return m_connection.data();
+}
+
+void ResultSet::setConnection(Connection* connection) {
+    close();
+    m_connection = connection;
+}
+
+void ResultSet::clearRows() {
+    m_columns.clear();
+    m_cells.clear();
+    m_rowCount = 0;
+    m_currentRow = -1;
+}
+
+void ResultSet::close() {
+    if (!m_open)
+        return;
+    emit aboutToChange();
+    m_open = false;
+    clearRows();
+    emit changed();
+}
+
+void ResultSet::setStatement(const Statement& statement) {
+    if (m_open)
+        throw Error(QStringLiteral("Cannot change the statement of an open result set"));
+    m_statement = statement;
+    m_hasStatement = true;
+}
+
+void ResultSet::open() {
+    if (m_open)
+        return;
+    if (!m_connection)
+        throw Error(QStringLiteral("The result set has no connection to the dictionary"));
+    if (!m_hasStatement)
+        throw Error(QStringLiteral("The result set has no statement"));
+    m_connection->ensureOpen();
+
+    QSqlQuery query(m_connection->database());
+    query.setForwardOnly(true);
+    prepareStatement(query, m_statement);
+    if (!query.exec())
+        throw sqlError(query.lastError());
+
+    QStringList columns;
+    const QSqlRecord record = query.record();
+    for (int c = 0; c < record.count(); ++c)
+        columns << record.fieldName(c);
+    std::vector<QString> cells;
+    int rows = 0;
+    while (query.next()) {
+        for (int c = 0; c < columns.size(); ++c) {
+            const QVariant v = query.value(c);
+            cells.push_back(v.isNull() ? QString() : v.toString());
+        }
+        ++rows;
+    }
+    if (query.lastError().isValid())
+        throw sqlError(query.lastError());
+    query.finish(); // release the read lock at once: other connections may want to write
+
+    emit aboutToChange();
+    m_columns = std::move(columns);
+    m_cells = std::move(cells);
+    m_rowCount = rows;
+    m_currentRow = rows > 0 ? 0 : -1;
+    m_open = true;
+    emit changed();
+    emit opened();
+    emit currentRowChanged(m_currentRow);
+}
+
+QString ResultSet::columnName(int column) const {
+    return m_open && column >= 0 && column < m_columns.size() ? m_columns.at(column) : QString();
+}
+
+int ResultSet::columnIndex(const QString& name) const {
+    for (int c = 0; c < columnCount(); ++c)
+        if (m_columns.at(c).compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+QString ResultSet::value(int row, int column) const {
+    if (!m_open || row < 0 || row >= m_rowCount || column < 0 || column >= m_columns.size())
+        return QString();
+    return m_cells[static_cast<std::size_t>(row) * m_columns.size() + column];
+}
+
+void ResultSet::setCurrentRow(int row) {
+    if (!m_open || row < 0 || row >= m_rowCount || row == m_currentRow)
+        return;
+    m_currentRow = row;
+    emit currentRowChanged(row);
+}
+
+} // namespace store

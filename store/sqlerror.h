@@ -1,0 +1,12 @@
+#pragma once
+
+#include "error.h"
+
+#include <QSqlError>
+
+namespace store {
+
+/// Turns a QSqlError into the store's Error with a message a user can act on.
+Error sqlError(const QSqlError& error);
+
+} // namespace store

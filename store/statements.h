@@ -1,0 +1,59 @@
+#pragma once
+
+#include "language.h"
+
+#include <QString>
+
+class QSqlQuery;
+
+namespace store {
+
+/// Every statement the program issues. Windows name one of these with its parameters;
+/// the statement text itself lives only in statements.cpp.
+enum class StatementId {
+    ListLanguageWords,       ///< (L): connect and word of every row of L, by word
+    SearchWords,             ///< (L, pattern): connect and word of L's words LIKE pattern, by word
+    ListTranslations,        ///< (L, concept text): L's words of a concept, by word
+    FetchConceptWord,        ///< (L, concept text): L's words of a concept, no order
+    ListWordsForEnlargement, ///< (L): every word of L, by word
+    FindConceptOfWord,       ///< (L, word): connect of L's rows whose word equals the word
+    ReadHighestConcept,      ///< (): max(connect) of maxcon
+    RecordConcept,           ///< (number): adds a row to maxcon
+    InsertWord,              ///< (L, concept text, word): adds a row to L's table
+    ReadHighestEnglishConcept, ///< (): max(connect) of engl, named MaxOfConnect
+};
+
+/// A statement with its parameters, as a window hands it to a result set or a command.
+/// Parameters are always bound, never pasted into the text.
+struct Statement {
+    StatementId id = StatementId::ReadHighestEnglishConcept;
+    const Language* language = nullptr; ///< for the per-language statements
+    QString text;                       ///< the pattern or the word
+    QString conceptText;                ///< the concept text (decimal, empty = none)
+    int number = 0;                     ///< RecordConcept's number
+};
+
+Statement listLanguageWords(const Language& l);
+Statement searchWords(const Language& l, const QString& pattern);
+Statement listTranslations(const Language& l, const QString& conceptText);
+Statement fetchConceptWord(const Language& l, const QString& conceptText);
+Statement listWordsForEnlargement(const Language& l);
+Statement findConceptOfWord(const Language& l, const QString& word);
+Statement readHighestConcept();
+Statement recordConcept(int number);
+Statement insertWord(const Language& l, const QString& conceptText, const QString& word);
+Statement readHighestEnglishConcept();
+
+/// The SQL text of a statement (SQLite dialect, with the program's Unicode collations).
+QString statementText(const Statement& s);
+
+/// Prepares `query` with the statement's text and binds its parameters.
+/// Throws Error when a parameter does not convert (a concept text that is not a number)
+/// or when the store rejects the text.
+void prepareStatement(QSqlQuery& query, const Statement& s);
+
+/// The number a concept text stands for where an empty text means concept 0
+/// (ListTranslations, FetchConceptWord). Throws Error for a text that is not a decimal integer.
+int conceptNumberOrZero(const QString& conceptText);
+
+} // namespace store

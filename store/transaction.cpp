@@ -1,0 +1,39 @@
+#include "transaction.h"
+
+#include "connection.h"
+#include "sqlerror.h"
+
+#include <QSqlQuery>
+
+namespace store {
+namespace {
+
+void run(Connection& c, const char* text) {
+    QSqlQuery q(c.database());
+    if (!q.exec(QString::fromLatin1(text)))
+        throw sqlError(q.lastError());
+}
+
+} // namespace
+
+WriteTransaction::WriteTransaction(Connection& connection) : m_connection(&connection) {
+    connection.ensureOpen();
+    run(connection, "BEGIN IMMEDIATE");
+    m_active = true;
+}
+
+WriteTransaction::~WriteTransaction() {
+    if (m_active && m_connection) {
+        QSqlQuery q(m_connection->database());
+        q.exec(QStringLiteral("ROLLBACK"));
+    }
+}
+
+void WriteTransaction::commit() {
+    if (!m_active || !m_connection)
+        return;
+    run(*m_connection, "COMMIT");
+    m_active = false;
+}
+
+} // namespace store

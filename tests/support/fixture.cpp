@@ -1,0 +1,104 @@
+#include "fixture.h"
+
+#include "errorbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+
+#include <stdexcept>
+
+DictionaryFixture::DictionaryFixture(const QString& source) : m_previousDir(QDir::currentPath()) {
+    if (!m_dir.isValid())
+        throw std::runtime_error("cannot make a temporary folder");
+    QDir::setCurrent(m_dir.path());
+    if (!source.isEmpty())
+        build(source);
+}
+
+DictionaryFixture::~DictionaryFixture() {
+    QDir::setCurrent(m_previousDir);
+}
+
+QString DictionaryFixture::dataFile() const {
+    return QDir(m_dir.path()).filePath("data.mdb");
+}
+
+void DictionaryFixture::build(const QString& source) const {
+    build(dict::parseSource(source));
+}
+
+void DictionaryFixture::build(const dict::Source& source) const {
+    dict::BuildOptions options;
+    options.overwrite = true;
+    dict::buildDictionary(dataFile(), source, options);
+}
+
+namespace {
+
+template <typename F> void withDatabase(const QString& path, F&& f) {
+    const QString name = QStringLiteral("fixture-%1").arg(QUuid::createUuid().toString());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open())
+            throw std::runtime_error(db.lastError().text().toStdString());
+        f(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+} // namespace
+
+QList<QStringList> DictionaryFixture::query(const QString& sql) const {
+    QList<QStringList> rows;
+    withDatabase(dataFile(), [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        if (!q.exec(sql))
+            throw std::runtime_error((sql + ": " + q.lastError().text()).toStdString());
+        while (q.next()) {
+            QStringList row;
+            for (int c = 0; c < q.record().count(); ++c)
+                row << (q.value(c).isNull() ? QStringLiteral("<null>") : q.value(c).toString());
+            rows << row;
+        }
+    });
+    return rows;
+}
+
+void DictionaryFixture::exec(const QString& sql) const {
+    withDatabase(dataFile(), [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        if (!q.exec(sql))
+            throw std::runtime_error((sql + ": " + q.lastError().text()).toStdString());
+    });
+}
+
+ErrorBoxRecorder::ErrorBoxRecorder() {
+    shell::ErrorBox::setInterceptor([this](QMessageBox& box) {
+        m_boxes.append(Box{box.text(), box.windowTitle(), box.icon(), box.standardButtons(),
+                           box.windowModality()});
+    });
+}
+
+ErrorBoxRecorder::~ErrorBoxRecorder() {
+    shell::ErrorBox::setInterceptor({});
+}
+
+QStringList ErrorBoxRecorder::texts() const {
+    QStringList out;
+    for (const Box& b : m_boxes)
+        out << b.text;
+    return out;
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}

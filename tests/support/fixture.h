@@ -1,0 +1,62 @@
+#pragma once
+
+#include "dictbuilder.h"
+
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+/// A working directory of its own holding a data.mdb built from a plain-text source; the test's
+/// working directory while the fixture lives.
+class DictionaryFixture final {
+public:
+    /// `source`: the dictionary source text (header "id\tEN\t..."); empty: no data.mdb at all.
+    explicit DictionaryFixture(const QString& source = QString());
+    ~DictionaryFixture();
+    DictionaryFixture(const DictionaryFixture&) = delete;
+    DictionaryFixture& operator=(const DictionaryFixture&) = delete;
+
+    QString dir() const { return m_dir.path(); }
+    QString dataFile() const;
+    /// Writes data.mdb from a source (replacing any).
+    void build(const QString& source) const;
+    void build(const dict::Source& source) const;
+
+    /// Runs a query on the file through a connection of its own; each row's values as text
+    /// (null as "<null>").
+    QList<QStringList> query(const QString& sql) const;
+    /// Runs a statement that changes the file through a connection of its own.
+    void exec(const QString& sql) const;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previousDir;
+};
+
+/// Records every error box shown while it lives instead of running the box.
+class ErrorBoxRecorder final {
+public:
+    struct Box {
+        QString text;
+        QString caption;
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButtons buttons;
+        Qt::WindowModality modality;
+    };
+    ErrorBoxRecorder();
+    ~ErrorBoxRecorder();
+    ErrorBoxRecorder(const ErrorBoxRecorder&) = delete;
+    ErrorBoxRecorder& operator=(const ErrorBoxRecorder&) = delete;
+
+    const QList<Box>& boxes() const { return m_boxes; }
+    QStringList texts() const;
+    void clear() { m_boxes.clear(); }
+
+private:
+    QList<Box> m_boxes;
+};
+
+/// Reads a whole file's bytes (to prove a failure left it untouched).
+QByteArray fileBytes(const QString& path);

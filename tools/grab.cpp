@@ -1,0 +1,37 @@
+// lexandor-grab: renders the program's windows to PNG files, as they look when first shown.
+//
+//   QT_QPA_PLATFORM=offscreen lexandor-grab OUTDIR
+//
+// Writes OUTDIR/main-window.png, OUTDIR/help-window.png and OUTDIR/enlargement-window.png.
+#include "program.h"
+#include "tform1.h"
+#include "tform2.h"
+#include "tform3.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: lexandor-grab OUTDIR\n");
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    Program::prepareApplication();
+    Program program;
+    program.showMainWindow();
+    program.form2().show();
+    program.form3().show();
+    QCoreApplication::processEvents();
+    bool ok = true;
+    ok &= program.form1().grab().save(out.filePath(QStringLiteral("main-window.png")));
+    ok &= program.form2().grab().save(out.filePath(QStringLiteral("help-window.png")));
+    ok &= program.form3().grab().save(out.filePath(QStringLiteral("enlargement-window.png")));
+    if (!ok)
+        std::fprintf(stderr, "lexandor-grab: cannot write to %s\n", argv[1]);
+    return ok ? 0 : 1;
+}
