@@ -1,0 +1,81 @@
+// lexandor-make-pictures: draws every picture the windows show and writes them into one folder.
+//
+//   wave.jpg        the main window's backdrop: a large ocean wave curling over, with spray
+//   sponsor.bmp     the sponsor's panel: emblem, department mark, programme name, funding note
+//   credits.jpg     the credits panel: the project's roles, white on navy
+//   help.bmp        the help button's glyph: a glowing light bulb over the word "Help"
+//   flag-*.bmp      the language glyphs (en, fr, de, hu, nl, pl), grey bottom row transparent
+//   eu-flag.jpg     the enlargement window's backdrop: the European flag waving from a pole
+//
+// Everything is drawn here with QPainter and per-pixel passes; the random parts use fixed seeds,
+// so running the program again gives the same pictures. To redraw the committed files:
+//
+//   cmake --build build --target lexandor_make_pictures &&
+//     QT_QPA_PLATFORM=offscreen build/resources/generator/lexandor-make-pictures resources/pictures
+
+#include "canvas.h"
+#include "drawings.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QString>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+struct Picture {
+    const char* name;
+    std::function<QImage()> draw;
+};
+
+bool save(const QImage& image, const QString& path) {
+    if (path.endsWith(QLatin1String(".bmp"))) {
+        // RGB888 makes the BMP writer store 24 bits per pixel.
+        return image.convertToFormat(QImage::Format_RGB888).save(path, "BMP");
+    }
+    return image.convertToFormat(QImage::Format_RGB32).save(path, "JPG", 90);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    if (arguments.size() != 2) {
+        std::fprintf(stderr, "usage: lexandor-make-pictures OUTDIR\n");
+        return 2;
+    }
+    const QDir folder(arguments.at(1));
+    if (!folder.exists() && !QDir().mkpath(folder.path())) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(folder.path()));
+        return 1;
+    }
+    canvas::loadFonts();
+
+    using drawings::Flag;
+    const Picture pictures[] = {
+        {"wave.jpg", drawings::wave},
+        {"sponsor.bmp", drawings::sponsor},
+        {"credits.jpg", drawings::credits},
+        {"help.bmp", drawings::helpGlyph},
+        {"eu-flag.jpg", drawings::europeanFlag},
+        {"flag-en.bmp", [] { return drawings::flag(Flag::English); }},
+        {"flag-fr.bmp", [] { return drawings::flag(Flag::French); }},
+        {"flag-de.bmp", [] { return drawings::flag(Flag::German); }},
+        {"flag-hu.bmp", [] { return drawings::flag(Flag::Hungarian); }},
+        {"flag-nl.bmp", [] { return drawings::flag(Flag::Dutch); }},
+        {"flag-pl.bmp", [] { return drawings::flag(Flag::Polish); }},
+    };
+    int failures = 0;
+    for (const Picture& picture : pictures) {
+        const QString path = folder.filePath(QString::fromLatin1(picture.name));
+        if (!save(picture.draw(), path)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            ++failures;
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}
