@@ -51,7 +51,7 @@ double outerRadius(double angle) {
     return 292 - 31 * angle;
 }
 double thickness(double angle) {
-    return angle < 0 ? 150 : 150 - 104 * smooth(0, TipAngle, angle) - 10 * (angle > M_PI ? 1 : 0);
+    return angle < 0 ? 150 : 150 - 104 * smooth(0, TipAngle, angle);
 }
 double innerRadius(double angle) {
     return outerRadius(angle) - thickness(angle);
@@ -162,6 +162,40 @@ Rgb foregroundWater(double x, double y) {
     return scale(c, 1 + 0.25 * (canvas::fractalNoise(x / 12.0, y / 4.0, 3, 67) - 0.5));
 }
 
+// The colour at one point: the water's surfaces with their edges blended over a pixel or two,
+// over the tube or the distant background behind them.
+Rgb shadeAt(double x, double y, double angle, double r) {
+    const double inner = innerRadius(std::min(angle, TipAngle));
+    const Rgb background = y < Horizon ? sky(x, y) : distantSea(x, y);
+    const Rgb behind = r < inner + 1.5 ? tube(x, y) : background;
+    const double insideEdge = smooth(inner - 1, inner + 1, r);
+    Rgb c = behind;
+    if (angle <= M_PI / 2) {
+        const double cover = insideEdge * smooth(crestLine(x) - 1, crestLine(x) + 1, y);
+        if (cover > 0) {
+            Rgb water = face(x, y, angle, r);
+            // Hand over to the lip's shading where the crest starts to curl.
+            const double curl = smooth(M_PI / 2 - 0.3, M_PI / 2, angle);
+            if (curl > 0 && r <= outerRadius(angle)) {
+                water = lerp(water, lip(angle, r), curl);
+            }
+            c = lerp(behind, water, cover);
+        }
+    } else if (angle <= TipAngle + 0.35) {
+        // The falling lip breaks up raggedly where it meets the water.
+        const double ragged = canvas::fractalNoise(r / 10.0, angle * 6.0, 3, 71) - 0.5;
+        const double end = smooth(TipAngle - 0.12, TipAngle + 0.3, angle + 0.3 * ragged);
+        const double outer = outerRadius(angle);
+        const double cover = smooth(innerRadius(angle) - 1, innerRadius(angle) + 1, r) *
+                             smooth(outer + 1, outer - 1, r) * (1 - end);
+        if (cover > 0) {
+            c = lerp(behind, lip(angle, r), cover);
+        }
+    }
+    const double front = foreground(x);
+    return lerp(c, foregroundWater(x, y), smooth(front - 1, front + 1, y));
+}
+
 void shade(QImage& image) {
     for (int y = 0; y < Height; ++y) {
         QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -175,27 +209,7 @@ void shade(QImage& image) {
             if (angle < -M_PI / 2) {
                 angle += 2 * M_PI;
             }
-            Rgb c;
-            if (py >= foreground(px)) {
-                c = foregroundWater(px, py);
-            } else if (angle <= M_PI / 2 && r >= innerRadius(angle)) {
-                if (py < crestLine(px)) {
-                    c = py < Horizon ? sky(px, py) : distantSea(px, py);
-                } else {
-                    c = face(px, py, angle, r);
-                    // Hand over to the lip's shading where the crest starts to curl.
-                    const double curl = smooth(M_PI / 2 - 0.3, M_PI / 2, angle);
-                    if (curl > 0 && r <= outerRadius(angle)) {
-                        c = lerp(c, lip(angle, r), curl);
-                    }
-                }
-            } else if (angle <= TipAngle && r >= innerRadius(angle) && r <= outerRadius(angle)) {
-                c = lip(angle, r);
-            } else if (r < innerRadius(std::min(angle, TipAngle))) {
-                c = tube(px, py);
-            } else {
-                c = py < Horizon ? sky(px, py) : distantSea(px, py);
-            }
+            const Rgb c = shadeAt(px, py, angle, r);
             row[x] = qRgb(std::clamp(int(c.r), 0, 255), std::clamp(int(c.g), 0, 255),
                           std::clamp(int(c.b), 0, 255));
         }
