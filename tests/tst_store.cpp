@@ -7,9 +7,9 @@
 #include "language.h"
 #include "resultset.h"
 #include "statements.h"
-#include "transaction.h"
 #include "unicodetext.h"
 
+#include <QDir>
 #include <QFile>
 #include <QtTest>
 
@@ -17,15 +17,19 @@ using namespace store;
 
 namespace {
 
-// Small fixture: synonyms, words under two concepts, accents and capitals of every language.
+// Synonyms (2), one word under two concepts (tax: 1 and 7), capitals and accents of every
+// language (4, 5 differ only in case), an apostrophe (6).
 const QString Source = QStringLiteral(
     "id\tEN\tDE\tFR\tHU\tNL\tPL\n"
     "1\ttax\tSteuer\timpôt\tadó\tbelasting\tpodatek\n"
-    "2\tvalue added tax|VAT\tMehrwertsteuer\ttaxe sur la valeur ajoutée\thozzáadottérték-adó\tbelasting over de toegevoegde waarde\tpodatek od towarów i usług\n"
-    "3\ttax base\tBemessungsgrundlage\tassiette fiscale\tadóalap\tbelastinggrondslag\tpodstawa opodatkowania\n"
-    "4\tÉlément\tÜberwachung\télément\tárvíztűrő\tvrijheid\tłódź\n"
+    "2\tvalue added tax|VAT\tMehrwertsteuer\ttaxe sur la valeur ajoutée\thozzáadottérték-adó\t"
+    "belasting over de toegevoegde waarde\tpodatek od towarów i usług\n"
+    "3\ttax base\tBemessungsgrundlage\tassiette fiscale\tadóalap\tbelastinggrondslag\t"
+    "podstawa opodatkowania\n"
+    "4\télément\tüberwachung\télément\tárvíztűrő\tvrijheid\tłódź\n"
     "5\tÉLÉMENT\tÜBERWACHUNG\tÉLÉMENT\tÁRVÍZTŰRŐ\tVRIJHEID\tŁÓDŹ\n"
-    "6\tMember State's right\tMitgliedstaat\tdroit d'établissement\tcsatlakozás\tlidstaat\tżądanie\n"
+    "6\tMember State's right\tMitgliedstaat\tdroit d'établissement\tcsatlakozás\tlidstaat\t"
+    "żądanie\n"
     "7\ttax\tAbgabe\ttaxe\tilleték\theffing\topłata\n");
 
 QStringList column(const ResultSet& rs, int c) {
@@ -33,6 +37,22 @@ QStringList column(const ResultSet& rs, int c) {
     for (int r = 0; r < rs.rowCount(); ++r)
         out << rs.value(r, c);
     return out;
+}
+
+QStringList run(Connection& c, const Statement& s, int col = 0) {
+    ResultSet rs(&c);
+    rs.setStatement(s);
+    rs.open();
+    return column(rs, col);
+}
+
+QString failureOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no failure>");
 }
 
 } // namespace
@@ -44,13 +64,41 @@ private slots:
     void listLanguageWordsOrdersByWord_data() {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QStringList>("words");
-        QTest::newRow("English") << "EN"
-                                 << QStringList{"Élément", "ÉLÉMENT", "Member State's right", "tax",
-                                                "tax", "tax base", "value added tax", "VAT"};
-        QTest::newRow("Polish ł after l, ż last")
-            << "PL"
-            << QStringList{"łódź", "ŁÓDŹ", "opłata", "podatek", "podatek od towarów i usług",
-                           "podstawa opodatkowania", "żądanie"};
+        QTest::newRow("English, case only between equal words")
+            << "EN" << QStringList{"élément", "ÉLÉMENT",  "Member State's right", "tax",
+                                   "tax",     "tax base", "value added tax",      "VAT"};
+        QTest::newRow("German, Ü with U")
+            << "DE"
+            << QStringList{"Abgabe", "Bemessungsgrundlage", "Mehrwertsteuer", "Mitgliedstaat",
+                           "Steuer", "überwachung",         "ÜBERWACHUNG"};
+        QTest::newRow("French, apostrophe and accents")
+            << "FR" << QStringList{"assiette fiscale",
+                                   "droit d'établissement",
+                                   "élément",
+                                   "ÉLÉMENT",
+                                   "impôt",
+                                   "taxe",
+                                   "taxe sur la valeur ajoutée"};
+        QTest::newRow("Hungarian")
+            << "HU" << QStringList{"adó",       "adóalap",     "árvíztűrő",
+                                   "ÁRVÍZTŰRŐ", "csatlakozás", "hozzáadottérték-adó",
+                                   "illeték"};
+        QTest::newRow("Dutch") << "NL"
+                               << QStringList{"belasting",
+                                              "belasting over de toegevoegde waarde",
+                                              "belastinggrondslag",
+                                              "heffing",
+                                              "lidstaat",
+                                              "vrijheid",
+                                              "VRIJHEID"};
+        QTest::newRow("Polish, ł after l, ż last")
+            << "PL" << QStringList{"łódź",
+                                   "ŁÓDŹ",
+                                   "opłata",
+                                   "podatek",
+                                   "podatek od towarów i usług",
+                                   "podstawa opodatkowania",
+                                   "żądanie"};
     }
     void listLanguageWordsOrdersByWord() {
         QFETCH(QString, code);
@@ -62,7 +110,395 @@ private slots:
         rs.open();
         QCOMPARE(rs.columnCount(), 2);
         QCOMPARE(rs.columnName(0).toLower(), QStringLiteral("connect"));
+        QCOMPARE(rs.columnName(1).toUpper(), code);
         QCOMPARE(column(rs, 1), words);
+        QCOMPARE(rs.currentRow(), 0);
+        // The same words, one column, in the enlargement window's list.
+        QCOMPARE(run(c, listWordsForEnlargement(*findLanguage(code))), words);
+    }
+
+    void searchWordsMatchesLike_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QStringList>("words");
+        QTest::newRow("prefix") << "EN"
+                                << "tax%" << QStringList{"tax", "tax", "tax base"};
+        QTest::newRow("substring")
+            << "EN"
+            << "%tax%" << QStringList{"tax", "tax", "tax base", "value added tax"};
+        QTest::newRow("upper-case pattern") << "EN"
+                                            << "TAX B%" << QStringList{"tax base"};
+        QTest::newRow("empty text lists all")
+            << "HU"
+            << "%" << QStringList{"adó",       "adóalap",     "árvíztűrő",
+                                  "ÁRVÍZTŰRŐ", "csatlakozás", "hozzáadottérték-adó",
+                                  "illeték"};
+        QTest::newRow("Hungarian capitals match small letters")
+            << "HU"
+            << "ÁRVÍZ%" << QStringList{"árvíztűrő", "ÁRVÍZTŰRŐ"};
+        QTest::newRow("Hungarian small letters match capitals")
+            << "HU"
+            << "%tűrő%" << QStringList{"árvíztűrő", "ÁRVÍZTŰRŐ"};
+        QTest::newRow("accent counts") << "HU"
+                                       << "arviz%" << QStringList{};
+        QTest::newRow("Polish Ł and ł") << "PL"
+                                        << "Łó%" << QStringList{"łódź", "ŁÓDŹ"};
+        QTest::newRow("Polish ż") << "PL"
+                                  << "%ŻĄ%" << QStringList{"żądanie"};
+        QTest::newRow("German Ü") << "DE"
+                                  << "über%" << QStringList{"überwachung", "ÜBERWACHUNG"};
+        QTest::newRow("French É") << "FR"
+                                  << "ÉL%" << QStringList{"élément", "ÉLÉMENT"};
+        QTest::newRow("Dutch ij") << "NL"
+                                  << "%IJ%" << QStringList{"vrijheid", "VRIJHEID"};
+        QTest::newRow("apostrophe is a character")
+            << "EN"
+            << "Member State's%" << QStringList{"Member State's right"};
+        QTest::newRow("apostrophe in French") << "FR"
+                                              << "%d'é%" << QStringList{"droit d'établissement"};
+        QTest::newRow("underscore is one character")
+            << "EN"
+            << "t_x%" << QStringList{"tax", "tax", "tax base"};
+        QTest::newRow("percent in the middle") << "EN"
+                                               << "v%t%" << QStringList{"value added tax", "VAT"};
+        QTest::newRow("underscore at the end") << "EN"
+                                               << "ta_" << QStringList{"tax", "tax"};
+        QTest::newRow("no match") << "EN"
+                                  << "xyz%" << QStringList{};
+    }
+    void searchWordsMatchesLike() {
+        QFETCH(QString, code);
+        QFETCH(QString, pattern);
+        QFETCH(QStringList, words);
+        DictionaryFixture fixture(Source);
+        Connection c("test");
+        QCOMPARE(run(c, searchWords(*findLanguage(code), pattern), 1), words);
+    }
+
+    void listTranslationsByConcept_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("conceptText");
+        QTest::addColumn<QStringList>("words");
+        QTest::newRow("one word") << "DE"
+                                  << "1" << QStringList{"Steuer"};
+        QTest::newRow("synonyms ordered by word") << "EN"
+                                                  << "2" << QStringList{"value added tax", "VAT"};
+        QTest::newRow("empty concept is 0") << "PL"
+                                            << "" << QStringList{};
+        QTest::newRow("unknown concept") << "HU"
+                                         << "99" << QStringList{};
+        QTest::newRow("negative number") << "NL"
+                                         << "-5" << QStringList{};
+    }
+    void listTranslationsByConcept() {
+        QFETCH(QString, code);
+        QFETCH(QString, conceptText);
+        QFETCH(QStringList, words);
+        DictionaryFixture fixture(Source);
+        Connection c("test");
+        ResultSet rs(&c);
+        rs.setStatement(listTranslations(*findLanguage(code), conceptText));
+        rs.open();
+        QCOMPARE(rs.columnCount(), 1);
+        QCOMPARE(column(rs, 0), words);
+        QCOMPARE(rs.currentValue(), words.value(0));
+    }
+
+    void conceptTextThatIsNoNumberFails_data() {
+        QTest::addColumn<QString>("conceptText");
+        QTest::newRow("letters") << "abc";
+        QTest::newRow("digits and letters") << "12a";
+        QTest::newRow("blank") << " ";
+        QTest::newRow("an injection") << "1 or 1=1";
+    }
+    void conceptTextThatIsNoNumberFails() {
+        QFETCH(QString, conceptText);
+        DictionaryFixture fixture(Source);
+        Connection c("test");
+        ResultSet rs(&c);
+        rs.setStatement(listTranslations(language(LanguageCode::EN), conceptText));
+        QCOMPARE(failureOf([&] { rs.open(); }),
+                 QStringLiteral("'%1' is not a valid integer value").arg(conceptText));
+        QVERIFY(!rs.isOpen());
+        QCOMPARE(rs.rowCount(), 0);
+    }
+
+    void emptyConceptFindsConceptZero() {
+        DictionaryFixture fixture(Source);
+        fixture.exec("insert into fren values (0, 'zéro')");
+        Connection c("test");
+        QCOMPARE(run(c, listTranslations(language(LanguageCode::FR), "")), QStringList{"zéro"});
+        QCOMPARE(run(c, fetchConceptWord(language(LanguageCode::FR), "")), QStringList{"zéro"});
+    }
+
+    void findConceptOfWordIgnoresCase_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QStringList>("concepts");
+        QTest::newRow("two concepts, first added first") << "EN"
+                                                         << "tax" << QStringList{"1", "7"};
+        QTest::newRow("capitals find small letters") << "EN"
+                                                     << "TAX BASE" << QStringList{"3"};
+        QTest::newRow("Hungarian case pair") << "HU"
+                                             << "árvíztűrő" << QStringList{"4", "5"};
+        QTest::newRow("Polish case pair") << "PL"
+                                          << "ŁÓDŹ" << QStringList{"4", "5"};
+        QTest::newRow("German case pair") << "DE"
+                                          << "Überwachung" << QStringList{"4", "5"};
+        QTest::newRow("French case pair") << "FR"
+                                          << "élément" << QStringList{"4", "5"};
+        QTest::newRow("apostrophe") << "EN"
+                                    << "member state's right" << QStringList{"6"};
+        QTest::newRow("accents count") << "HU"
+                                       << "arvizturo" << QStringList{};
+        QTest::newRow("whole word only") << "EN"
+                                         << "ta" << QStringList{};
+    }
+    void findConceptOfWordIgnoresCase() {
+        QFETCH(QString, code);
+        QFETCH(QString, word);
+        QFETCH(QStringList, concepts);
+        DictionaryFixture fixture(Source);
+        Connection c("test");
+        QCOMPARE(run(c, findConceptOfWord(*findLanguage(code), word)), concepts);
+    }
+
+    void fetchConceptWordReadsTheFieldByAnyCase() {
+        DictionaryFixture fixture(Source);
+        Connection c("test");
+        ResultSet rs(&c);
+        rs.setStatement(fetchConceptWord(language(LanguageCode::PL), "4"));
+        rs.open();
+        QCOMPARE(rs.columnIndex("pl"), 0);
+        QCOMPARE(rs.columnIndex("PL"), 0);
+        QCOMPARE(rs.currentValue(rs.columnIndex("pl")), QStringLiteral("łódź"));
+    }
+
+    void highestConcepts() {
+        DictionaryFixture fixture(Source);
+        Connection c("test");
+        ResultSet rs(&c);
+        rs.setStatement(readHighestConcept());
+        rs.open();
+        QCOMPARE(rs.currentValue(), QStringLiteral("7"));
+        rs.close();
+        rs.setStatement(readHighestEnglishConcept());
+        rs.open();
+        QCOMPARE(rs.columnName(0), QStringLiteral("MaxOfConnect"));
+        QCOMPARE(rs.currentValue(), QStringLiteral("7"));
+    }
+
+    void nullAndNoRowReadAsEmpty() {
+        DictionaryFixture fixture(QStringLiteral("id\tEN\n"));
+        fixture.exec("insert into pols values (NULL, 'bez pojęcia')");
+        Connection c("test");
+        ResultSet rs(&c);
+        rs.setStatement(readHighestConcept()); // maxcon has no row: one row, null
+        rs.open();
+        QCOMPARE(rs.rowCount(), 1);
+        QCOMPARE(rs.currentValue(), QString());
+        rs.close();
+        rs.setStatement(readHighestEnglishConcept()); // engl has no row
+        rs.open();
+        QCOMPARE(rs.currentValue(), QString());
+        rs.close();
+        rs.setStatement(listLanguageWords(language(LanguageCode::PL)));
+        rs.open();
+        QCOMPARE(rs.currentValue(0), QString());
+        QCOMPARE(rs.currentValue(1), QStringLiteral("bez pojęcia"));
+        rs.close();
+        rs.setStatement(listLanguageWords(language(LanguageCode::DE))); // empty table
+        rs.open();
+        QCOMPARE(rs.rowCount(), 0);
+        QCOMPARE(rs.currentRow(), -1);
+        QCOMPARE(rs.currentValue(0), QString());
+    }
+
+    void insertWordStoresExactly_data() {
+        QTest::addColumn<QString>("word");
+        QTest::newRow("apostrophe") << "Member State's";
+        QTest::newRow("spaces kept") << "  spaced  ";
+        QTest::newRow("empty word") << "";
+        QTest::newRow("Hungarian") << "őrzés ű";
+        QTest::newRow("quotes and semicolon") << "x'); drop table engl; --";
+    }
+    void insertWordStoresExactly() {
+        QFETCH(QString, word);
+        DictionaryFixture fixture(Source);
+        Connection c("test");
+        Command insert(&c);
+        insert.execute(insertWord(language(LanguageCode::EN), "42", word));
+        QCOMPARE(fixture.query("select EN from engl where connect = 42"),
+                 QList<QStringList>{{word}});
+        QCOMPARE(fixture.query("select count(*) from engl"), QList<QStringList>{{"9"}});
+    }
+
+    void insertWordWithoutConceptAddsNothing_data() {
+        QTest::addColumn<QString>("conceptText");
+        QTest::newRow("empty") << "";
+        QTest::newRow("not a number") << "1x";
+    }
+    void insertWordWithoutConceptAddsNothing() {
+        QFETCH(QString, conceptText);
+        DictionaryFixture fixture(Source);
+        Connection c("test");
+        Command insert(&c);
+        QCOMPARE(failureOf([&] {
+                     insert.execute(insertWord(language(LanguageCode::HU), conceptText, "szó"));
+                 }),
+                 QStringLiteral("'%1' is not a valid integer value").arg(conceptText));
+        QCOMPARE(fixture.query("select count(*) from hung"), QList<QStringList>{{"7"}});
+    }
+
+    void recordConceptAddsToMaxcon() {
+        DictionaryFixture fixture(Source);
+        Connection c("test");
+        Command(&c).execute(recordConcept(8));
+        QCOMPARE(fixture.query("select max(connect) from maxcon"), QList<QStringList>{{"8"}});
+    }
+
+    void twoConnectionsShareTheFile() {
+        DictionaryFixture fixture(Source);
+        Connection main("main"), enlargement("enlargement");
+        QCOMPARE(run(main, searchWords(language(LanguageCode::NL), "vrij%"), 1).size(), 2);
+        Command(&enlargement).execute(insertWord(language(LanguageCode::NL), "8", "vrijhandel"));
+        QCOMPARE(run(main, searchWords(language(LanguageCode::NL), "vrij%"), 1),
+                 (QStringList{"vrijhandel", "vrijheid", "VRIJHEID"}));
+        // Another program's row shows at the next statement too.
+        fixture.exec("insert into neth values (9, 'vrijstelling')");
+        QCOMPARE(run(main, searchWords(language(LanguageCode::NL), "vrij%"), 1).size(), 4);
+    }
+
+    void statementCannotChangeWhileOpen() {
+        DictionaryFixture fixture(Source);
+        Connection c("test");
+        ResultSet rs(&c);
+        rs.setStatement(readHighestConcept());
+        rs.open();
+        QVERIFY(failureOf([&] { rs.setStatement(readHighestEnglishConcept()); }) != "<no failure>");
+        rs.close();
+        rs.open(); // the same statement again
+        QCOMPARE(rs.currentValue(), QStringLiteral("7"));
+    }
+
+    void wrongFileGivesClearErrorAndStaysUntouched_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message");
+        QByteArray jet(2048, '\0');
+        jet.replace(0, 19, QByteArray("\x00\x01\x00\x00Standard Jet DB", 19));
+        QByteArray ace(2048, '\0');
+        ace.replace(0, 19, QByteArray("\x00\x01\x00\x00Standard ACE DB", 19));
+        QTest::newRow("empty file") << QByteArray() << "is empty";
+        QTest::newRow("text file") << QByteArray("connect;EN\n1;tax\n") << "not an SQLite database";
+        QTest::newRow("Access 97-2003 file") << jet << "is a Microsoft Access database";
+        QTest::newRow("Access 2007 file") << ace << "is a Microsoft Access database";
+        QTest::newRow("SQLite header, rubbish after")
+            << QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\x5a') << "data.mdb";
+    }
+    void wrongFileGivesClearErrorAndStaysUntouched() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        DictionaryFixture fixture;
+        {
+            QFile f(fixture.dataFile());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        Connection c("test");
+        ResultSet rs(&c);
+        rs.setStatement(listLanguageWords(language(LanguageCode::EN)));
+        const QString failure = failureOf([&] { rs.open(); });
+        QVERIFY2(failure.contains(message), qPrintable(failure));
+        QVERIFY(!c.isOpen());
+        QCOMPARE(fileBytes(fixture.dataFile()), content);
+        QCOMPARE(QDir(fixture.dir()).entryList(QDir::Files), QStringList{"data.mdb"});
+    }
+
+    void missingFileIsNotCreatedAndLaterFound() {
+        DictionaryFixture fixture;
+        Connection c("test");
+        ResultSet rs(&c);
+        rs.setStatement(listLanguageWords(language(LanguageCode::EN)));
+        const QString failure = failureOf([&] { rs.open(); });
+        QVERIFY2(failure.contains("Cannot find the dictionary file"), qPrintable(failure));
+        QVERIFY(!QFile::exists(fixture.dataFile()));
+        fixture.build(Source); // the file is put in place: the next statement finds it
+        rs.open();
+        QCOMPARE(rs.rowCount(), 8);
+    }
+
+    void folderNamedDataMdb() {
+        DictionaryFixture fixture;
+        QVERIFY(QDir(fixture.dir()).mkdir("data.mdb"));
+        Connection c("test");
+        ResultSet rs(&c);
+        rs.setStatement(readHighestConcept());
+        QVERIFY(failureOf([&] { rs.open(); }).contains("is a folder"));
+    }
+
+    void databaseWithoutTheTables() {
+        DictionaryFixture fixture(Source);
+        for (const char* t : {"engl", "fren", "germ", "hung", "neth", "pols", "maxcon"})
+            fixture.exec(QStringLiteral("drop table %1").arg(t));
+        fixture.exec("create table other (x)");
+        const QByteArray before = fileBytes(fixture.dataFile());
+        Connection c("test");
+        ResultSet rs(&c);
+        rs.setStatement(readHighestConcept());
+        QVERIFY(failureOf([&] { rs.open(); }).contains("holds no Lexandor dictionary"));
+        QCOMPARE(fileBytes(fixture.dataFile()), before);
+    }
+
+    void missingTableIsNamed() {
+        DictionaryFixture fixture(Source);
+        fixture.exec("drop table pols");
+        Connection c("test");
+        ResultSet rs(&c);
+        rs.setStatement(listLanguageWords(language(LanguageCode::PL)));
+        QCOMPARE(failureOf([&] { rs.open(); }),
+                 QStringLiteral("The dictionary has no table 'pols'"));
+        rs.setStatement(listLanguageWords(language(LanguageCode::EN))); // the rest still works
+        rs.open();
+        QCOMPARE(rs.rowCount(), 8);
+    }
+
+    void fileMadeByOtherTools() {
+        // Plain TEXT columns, no index, no declared collation: the program's rules still hold.
+        DictionaryFixture fixture;
+        fixture.exec("create table engl (connect, EN)");
+        fixture.exec("create table maxcon (connect)");
+        fixture.exec("insert into engl values (2, 'Zoll'), (1, 'árvíz'), (3, 'ÁRVÍZ'), (4, 'b')");
+        Connection c("test");
+        QCOMPARE(run(c, listWordsForEnlargement(language(LanguageCode::EN))),
+                 (QStringList{"árvíz", "ÁRVÍZ", "b", "Zoll"}));
+        QCOMPARE(run(c, findConceptOfWord(language(LanguageCode::EN), "ÁrVíZ")),
+                 (QStringList{"1", "3"}));
+    }
+
+    void likeMatcher_data() {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("match");
+        QTest::newRow("exact") << "abc"
+                               << "abc" << true;
+        QTest::newRow("case") << "ŐRZÉS"
+                              << "őrzés" << true;
+        QTest::newRow("percent empty run") << "a%b"
+                                           << "ab" << true;
+        QTest::newRow("percent backtracks") << "%a%b%c"
+                                            << "aXbYaZbc" << true;
+        QTest::newRow("underscore needs one") << "a_"
+                                              << "a" << false;
+        QTest::newRow("surrogate pair is one character")
+            << "_" << QString::fromUcs4(U"\U0001D11E") << true;
+        QTest::newRow("trailing text") << "ab"
+                                       << "abc" << false;
+    }
+    void likeMatcher() {
+        QFETCH(QString, pattern);
+        QFETCH(QString, text);
+        QFETCH(bool, match);
+        QCOMPARE(likeMatch(pattern, text), match);
     }
 };
 
