@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QStringList>
+
+/// The help window's text, one entry per memo line (164 lines): the dictionary's history,
+/// partners and editors, then installing and running it, looking words up, adding words, and
+/// what it needs of the computer. Lines may hold tabs; none holds a line break.
+QStringList helpTextLines();
