@@ -1,0 +1,200 @@
+// The shell: the application title, the error box and its "." rule, failures that end a handler
+// and leave the program running, showing and hiding the windows, and the end of the program.
+#include "apptitle.h"
+#include "connection.h"
+#include "errorbox.h"
+#include "fixture.h"
+#include "guard.h"
+#include "program.h"
+#include "tform1.h"
+#include "tform2.h"
+#include "tform3.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const QString Source = QStringLiteral("id\tEN\tDE\n1\ttax\tSteuer\n2\tcourt\tGericht\n");
+
+QPushButton* button(QWidget* window, const char* name) {
+    auto* b = window->findChild<QPushButton*>(QLatin1String(name));
+    Q_ASSERT(b);
+    return b;
+}
+
+} // namespace
+
+class TestShell final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Program::prepareApplication(); }
+
+    void boxText_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("letter gets a full stop") << "File not found"
+                                                 << "File not found.";
+        QTest::newRow("digit gets a full stop") << "Error 5"
+                                                << "Error 5.";
+        QTest::newRow("colon sorts after the stop") << "Reason:"
+                                                    << "Reason:.";
+        QTest::newRow("question mark too") << "Why?"
+                                           << "Why?.";
+        QTest::newRow("full stop stays single") << "Done."
+                                                << "Done.";
+        QTest::newRow("closing parenthesis sorts before") << "(see log)"
+                                                          << "(see log)";
+        QTest::newRow("exclamation sorts before") << "Stop!"
+                                                  << "Stop!";
+        QTest::newRow("quote sorts before") << "'' is not a valid integer value"
+                                            << "'' is not a valid integer value.";
+        QTest::newRow("ends in a quote") << "Bad value ''"
+                                         << "Bad value ''";
+        QTest::newRow("accented letter") << "Hiba: ő"
+                                         << "Hiba: ő.";
+        QTest::newRow("empty stays empty") << ""
+                                           << "";
+    }
+    void boxText() {
+        QFETCH(QString, message);
+        QFETCH(QString, text);
+        QCOMPARE(shell::ErrorBox::textFor(message), text);
+    }
+
+    void title_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("plain") << "/usr/bin/Lexandor"
+                               << "Lexandor";
+        QTest::newRow("extension dropped") << "C:/Programs/Lexandor.exe"
+                                           << "Lexandor";
+        QTest::newRow("from the first dot") << "/opt/LEX.v2.exe"
+                                            << "Lex";
+        QTest::newRow("rest lower case") << "/x/LEXANDOR"
+                                         << "Lexandor";
+        QTest::newRow("first kept as is") << "/x/lexandor"
+                                          << "lexandor";
+        QTest::newRow("accented") << "/x/SZÓTÁR"
+                                  << "Szótár";
+    }
+    void title() {
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        QCOMPARE(shell::titleFromExecutable(path), title);
+    }
+
+    void failingHandlerShowsTheBoxAndSkipsTheRest() {
+        ErrorBoxRecorder boxes;
+        bool restRan = false;
+        shell::guard([&] {
+            throw std::runtime_error("Something went wrong");
+            restRan = true;
+        });
+        QVERIFY(!restRan);
+        QCOMPARE(boxes.boxes().size(), 1);
+        const auto& box = boxes.boxes().first();
+        QCOMPARE(box.text, QStringLiteral("Something went wrong."));
+        QCOMPARE(box.caption, shell::applicationTitle());
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(box.modality, Qt::ApplicationModal);
+    }
+
+    void silentAbortShowsNothing() {
+        ErrorBoxRecorder boxes;
+        shell::guard([] { throw shell::Abort(); });
+        QVERIFY(boxes.boxes().isEmpty());
+    }
+
+    void startsWithoutDictionaryAndRecovers() {
+        DictionaryFixture fixture; // no data.mdb
+        ErrorBoxRecorder boxes;
+        Program program;
+        program.showMainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&program.form1()));
+        // Nothing opened at start-up.
+        QVERIFY(!program.form1().ADOConnection1.isOpen());
+        QVERIFY(!program.form3().ADOConnection1.isOpen());
+        QVERIFY(!program.form2().isVisible());
+        QVERIFY(!program.form3().isVisible());
+
+        QTest::mouseClick(button(&program.form1(), "BitBtn2"), Qt::LeftButton);
+        QCOMPARE(boxes.boxes().size(), 1);
+        QVERIFY(boxes.texts().first().contains("data.mdb"));
+        QVERIFY(program.form1().isVisible());
+
+        fixture.build(Source);
+        QTest::mouseClick(button(&program.form1(), "BitBtn2"), Qt::LeftButton);
+        QCOMPARE(boxes.boxes().size(), 1);
+        QCOMPARE(program.form1().ADODataSet1.rowCount(), 2);
+    }
+
+    void helpAndEnlargementShowAndHide() {
+        DictionaryFixture fixture(Source);
+        Program program;
+        program.showMainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&program.form1()));
+
+        QTest::mouseClick(button(&program.form1(), "BitBtn13"), Qt::LeftButton);
+        QVERIFY(program.form2().isVisible());
+        QTest::mouseClick(button(&program.form1(), "BitBtn13"), Qt::LeftButton);
+        const QWidgetList tops = QApplication::topLevelWidgets();
+        QCOMPARE(std::count_if(tops.begin(), tops.end(),
+                               [](QWidget* w) { return qobject_cast<TForm2*>(w) != nullptr; }),
+                 1);
+        QTest::mouseClick(button(&program.form2(), "Button1"), Qt::LeftButton);
+        QVERIFY(!program.form2().isVisible());
+
+        QTest::mouseClick(button(&program.form1(), "BitBtn14"), Qt::LeftButton);
+        QVERIFY(program.form3().isVisible());
+        QVERIFY(program.form1().isEnabled()); // not modal
+        program.form3().close();              // title-bar close only hides
+        QVERIFY(!program.form3().isVisible());
+        QVERIFY(program.form1().isVisible());
+        QTest::mouseClick(button(&program.form1(), "BitBtn14"), Qt::LeftButton);
+        QVERIFY(program.form3().isVisible());
+        QTest::mouseClick(button(&program.form3(), "Button2"), Qt::LeftButton);
+        QVERIFY(!program.form3().isVisible());
+    }
+
+    void translationListUsesTheEnlargementConnection() {
+        DictionaryFixture fixture(Source);
+        Program program;
+        QCOMPARE(program.form1().ADODataSet2.connection(), &program.form3().ADOConnection1);
+    }
+
+    void exitEndsTheProgramWithCodeZero_data() {
+        QTest::addColumn<bool>("byCloseBox");
+        QTest::newRow("Exit button") << false;
+        QTest::newRow("close box") << true;
+    }
+    void exitEndsTheProgramWithCodeZero() {
+        QFETCH(bool, byCloseBox);
+        DictionaryFixture fixture(Source);
+        Program program;
+        program.showMainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&program.form1()));
+        QTest::mouseClick(button(&program.form1(), "BitBtn13"), Qt::LeftButton);
+        QTest::mouseClick(button(&program.form1(), "BitBtn14"), Qt::LeftButton);
+        QTimer::singleShot(0, &program.form1(), [&] {
+            if (byCloseBox)
+                program.form1().close();
+            else
+                QTest::mouseClick(button(&program.form1(), "Button14"), Qt::LeftButton);
+        });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, qApp, [] { QCoreApplication::exit(99); });
+        watchdog.start(10000);
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(!program.form1().isVisible());
+    }
+};
+
+QTEST_MAIN(TestShell)
+#include "tst_shell.moc"
