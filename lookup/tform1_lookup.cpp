@@ -74,15 +74,17 @@ void TForm1::Button4Click() {
     showCompoundLook();
 }
 
-// The caption follows the mode, so it always tells how the next keystroke searches.
+// The caption follows the mode, so it always tells how the next keystroke searches. The look
+// changes only when the Compound look is showing, so the caption keeps its first place until then.
 void TForm1::FormActivate() {
     searchMode = SearchMode::Term;
-    showTermLook();
+    if (!Label7->text().isEmpty())
+        showTermLook();
 }
 
 void TForm1::ChooseTranslationLanguage(const store::Language& l) {
     DBGrid2->show();
-    controls::setFontCharset(DBGrid2, l.gridCharset);
+    
     targetLanguage = &l;
     ADODataSet2.close();
     ADODataSet2.setStatement(store::listTranslations(l, currentConcept));
