@@ -12,10 +12,6 @@ workdir=${1:-"$HOME/Lexandor"}
 cmake -S "$here" -B "$here/build-release" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$here/build-release" -j"$(nproc)" --target Lexandor lexandor_dictionary
 
-mkdir -p "$workdir"
-if [ ! -e "$workdir/data.mdb" ]; then
-    cp --no-clobber "$here/build-release/data.mdb" "$workdir/data.mdb"
-    echo "Starter dictionary copied to $workdir/data.mdb"
-fi
+"$here/tools/place-dictionary.sh" "$here/build-release/data.mdb" "$workdir"
 cd "$workdir"
 exec "$here/build-release/app/Lexandor"

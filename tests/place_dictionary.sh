@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The run command's dictionary step: copies the starter only into a folder without data.mdb.
+set -u
+place=$1
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+passed=0 failed=0
+check() { if eval "$2"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL: $1"; fi; }
+
+printf 'starter' >"$dir/starter.mdb"
+"$place" "$dir/starter.mdb" "$dir/new" >/dev/null
+check "copied into an empty folder" '[ "$(cat "$dir/new/data.mdb")" = starter ]'
+
+mkdir -p "$dir/own" && printf 'my words' >"$dir/own/data.mdb"
+"$place" "$dir/starter.mdb" "$dir/own" >/dev/null
+check "an existing data.mdb is kept" '[ "$(cat "$dir/own/data.mdb")" = "my words" ]'
+
+mkdir -p "$dir/link" && ln -s /nonexistent "$dir/link/data.mdb"
+"$place" "$dir/starter.mdb" "$dir/link" >/dev/null
+check "a dangling link is not replaced" '[ -L "$dir/link/data.mdb" ]'
+check "no temporary file left" '[ -z "$(ls -A "$dir/new" | grep -v "^data.mdb$")" ]'
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
