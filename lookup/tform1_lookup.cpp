@@ -8,6 +8,7 @@
 #include "glyphbutton.h"
 #include "statements.h"
 
+#include <QLabel>
 #include <QLineEdit>
 
 using store::language;
@@ -84,7 +85,7 @@ void TForm1::FormActivate() {
 
 void TForm1::ChooseTranslationLanguage(const store::Language& l) {
     DBGrid2->show();
-    
+    controls::setFontCharset(DBGrid2, l.gridCharset);
     targetLanguage = &l;
     ADODataSet2.close();
     ADODataSet2.setStatement(store::listTranslations(l, currentConcept));
