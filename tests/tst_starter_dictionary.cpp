@@ -1,0 +1,241 @@
+// The starter dictionary as it ships: data/eu-terms.tsv built into a real data.mdb, read through
+// the program's own store and looked up in the real main window.
+#include "connection.h"
+#include "datagrid.h"
+#include "dictbuilder.h"
+#include "fixture.h"
+#include "glyphbutton.h"
+#include "language.h"
+#include "program.h"
+#include "resultset.h"
+#include "statements.h"
+#include "tform1.h"
+
+#include <QLineEdit>
+#include <QSet>
+#include <QtTest>
+
+#include <memory>
+
+using namespace store;
+
+namespace {
+
+QString sourcePath() {
+    return qEnvironmentVariable("LEXANDOR_SOURCE_DIR") + QStringLiteral("/data/eu-terms.tsv");
+}
+
+const QStringList Fields = {"constitution", "economy", "legislation", "politics", "trade"};
+
+void addLanguageRows() {
+    QTest::addColumn<QString>("code");
+    for (const Language& l : languages())
+        QTest::newRow(l.displayName) << QString::fromLatin1(l.codeText);
+}
+
+// Types the way a keyboard does, one key press per character, so that letters outside
+// Latin-1 (ő, ű, ł) arrive as typed text too.
+void typeText(QWidget* widget, const QString& text) {
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(c.toUpper().unicode()), QString(c),
+                            Qt::NoModifier);
+}
+
+// Every row of a grid, fetching the batches a user would reach by scrolling to the end.
+QStringList gridColumn(const QAbstractItemView* grid, int column) {
+    QAbstractItemModel* m = grid->model();
+    while (m->canFetchMore({}))
+        m->fetchMore({});
+    QStringList out;
+    for (int r = 0; r < m->rowCount(); ++r)
+        out << m->index(r, column).data().toString();
+    return out;
+}
+
+} // namespace
+
+class TestStarterDictionary final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        Program::prepareApplication();
+        QVERIFY2(QFileInfo::exists(sourcePath()), qPrintable(sourcePath()));
+        m_source = dict::readSourceFile(sourcePath());
+        m_fixture = std::make_unique<DictionaryFixture>();
+        m_fixture->build(m_source);
+    }
+    void cleanupTestCase() { m_fixture.reset(); }
+
+    void conceptsNumberedWithoutGapsOverFiveFields() {
+        QVERIFY2(m_source.concepts.size() >= 400,
+                 qPrintable(QString::number(m_source.concepts.size())));
+        QList<int> expected;
+        for (int id = 1; id <= m_source.concepts.size(); ++id)
+            expected << id;
+        QCOMPARE(m_source.concepts, expected);
+
+        const QList<QStringList> maxcon = m_fixture->query("select connect from maxcon");
+        QCOMPARE(maxcon.size(), m_source.concepts.size());
+
+        QMap<QString, int> perField;
+        for (int id : std::as_const(m_source.concepts)) {
+            const QString field = m_source.fields.value(id);
+            QVERIFY2(Fields.contains(field),
+                     qPrintable(QStringLiteral("concept %1: field '%2'").arg(id).arg(field)));
+            ++perField[field];
+        }
+        for (const QString& field : Fields)
+            QVERIFY2(perField.value(field) >= 50, qPrintable(field));
+    }
+
+    // Every concept shows at least one word in every language's translation list.
+    void everyConceptTranslatesIntoEachLanguage_data() { addLanguageRows(); }
+    void everyConceptTranslatesIntoEachLanguage() {
+        QFETCH(QString, code);
+        const Language& l = *findLanguage(code);
+        Connection c(QStringLiteral("test"));
+        ResultSet rs(&c);
+        rs.setStatement(listLanguageWords(l));
+        rs.open();
+        QCOMPARE(rs.rowCount(), m_source.words.value(code).size());
+        QCOMPARE(rs.columnName(1).toUpper(), code);
+
+        for (int id : std::as_const(m_source.concepts)) {
+            rs.close();
+            rs.setStatement(listTranslations(l, QString::number(id)));
+            rs.open();
+            QVERIFY2(rs.rowCount() >= 1, qPrintable(QStringLiteral("concept %1").arg(id)));
+            for (int r = 0; r < rs.rowCount(); ++r) {
+                const QString word = rs.value(r, 0);
+                QVERIFY2(!word.isEmpty() && word == word.trimmed() && !word.contains(u'|'),
+                         qPrintable(QStringLiteral("concept %1: '%2'").arg(id).arg(word)));
+            }
+        }
+    }
+
+    // A word stands once per concept, whatever its letter case.
+    void noDuplicateRows_data() {
+        QTest::addColumn<QString>("sql");
+        for (const Language& l : languages())
+            QTest::newRow(l.table)
+                << QStringLiteral("select connect, %1 from %2").arg(l.column(), l.tableName());
+        QTest::newRow("maxcon") << QStringLiteral("select connect, '' from maxcon");
+    }
+    void noDuplicateRows() {
+        QFETCH(QString, sql);
+        const QList<QStringList> rows = m_fixture->query(sql);
+        QVERIFY(!rows.isEmpty());
+        QSet<QString> seen;
+        for (const QStringList& row : rows) {
+            const QString key = row.at(0) + u'\t' + row.at(1).toCaseFolded();
+            QVERIFY2(!seen.contains(key), qPrintable(row.join(u' ')));
+            seen.insert(key);
+        }
+    }
+
+    // A new concept gets maxcon's highest number plus one, so that number must lie above
+    // every concept the words carry.
+    void highestConceptCoversEveryWord_data() { addLanguageRows(); }
+    void highestConceptCoversEveryWord() {
+        QFETCH(QString, code);
+        const Language& l = *findLanguage(code);
+        Connection c(QStringLiteral("test"));
+        ResultSet rs(&c);
+        rs.setStatement(readHighestConcept());
+        rs.open();
+        const int highest = rs.currentValue().toInt();
+        QCOMPARE(highest, m_source.concepts.size());
+        const QList<QStringList> top =
+            m_fixture->query(QStringLiteral("select max(connect) from %1").arg(l.tableName()));
+        QVERIFY(top.at(0).at(0).toInt() <= highest);
+        const QList<QStringList> unlisted =
+            m_fixture->query(QStringLiteral("select distinct connect from %1 where connect not in "
+                                            "(select connect from maxcon)")
+                                 .arg(l.tableName()));
+        QCOMPARE(unlisted, QList<QStringList>());
+    }
+
+    // Looked up as a user does: search flag, typing, translation flag.
+    void lookupInMainWindow_data() {
+        QTest::addColumn<QString>("searchFlag");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("translationFlag");
+        QTest::addColumn<QStringList>("translations");
+        QTest::newRow("English into German")
+            << "BitBtn2"
+            << "Edit1"
+            << "European Commission"
+            << "BitBtn9" << QStringList{"Europäische Kommission", "Kommission"};
+        QTest::newRow("English into Polish")
+            << "BitBtn2"
+            << "Edit1"
+            << "European Commission"
+            << "BitBtn12" << QStringList{"Komisja", "Komisja Europejska"};
+        QTest::newRow("Hungarian with ő into English")
+            << "BitBtn1"
+            << "Edit4"
+            << "Számvevőszék"
+            << "BitBtn8" << QStringList{"Court of Auditors", "European Court of Auditors"};
+        QTest::newRow("Hungarian with ű into German")
+            << "BitBtn1"
+            << "Edit4"
+            << "többnyelvűség"
+            << "BitBtn9" << QStringList{"Mehrsprachigkeit"};
+        QTest::newRow("Polish with ł into English") << "BitBtn6"
+                                                    << "Edit6"
+                                                    << "protokół"
+                                                    << "BitBtn8" << QStringList{"protocol"};
+        QTest::newRow("Polish with ś and ż into Hungarian")
+            << "BitBtn6"
+            << "Edit6"
+            << "tożsamość narodowa"
+            << "BitBtn7" << QStringList{"nemzeti identitás"};
+        QTest::newRow("French with apostrophe into Dutch")
+            << "BitBtn4"
+            << "Edit3"
+            << "Cour de justice de l'Union"
+            << "BitBtn11" << QStringList{"Hof van Justitie van de Europese Unie"};
+        QTest::newRow("German with ß into French")
+            << "BitBtn3"
+            << "Edit2"
+            << "Verhältnismäßigkeitsprinzip"
+            << "BitBtn10" << QStringList{"principe de proportionnalité"};
+    }
+    void lookupInMainWindow() {
+        QFETCH(QString, searchFlag);
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QString, translationFlag);
+        QFETCH(QStringList, translations);
+        ErrorBoxRecorder boxes;
+        Program program;
+        TForm1& form = program.form1();
+        program.showMainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        QTest::mouseClick(form.findChild<controls::GlyphButton*>(searchFlag), Qt::LeftButton);
+        QVERIFY(form.searchLanguage);
+        QCOMPARE(gridColumn(form.DBGrid1, 1).size(),
+                 m_source.words.value(QString::fromLatin1(form.searchLanguage->codeText)).size());
+        auto* edit = form.findChild<QLineEdit*>(box);
+        QVERIFY(edit->isVisible());
+        typeText(edit, typed);
+        QCOMPARE(edit->text(), typed);
+        const QStringList hits = gridColumn(form.DBGrid1, 1);
+        QVERIFY2(!hits.isEmpty() && hits.first().startsWith(typed), qPrintable(hits.join(u'|')));
+
+        QTest::mouseClick(form.findChild<controls::GlyphButton*>(translationFlag), Qt::LeftButton);
+        QVERIFY(form.DBGrid2->isVisible());
+        QCOMPARE(gridColumn(form.DBGrid2, 0), translations);
+        QCOMPARE(boxes.texts(), QStringList());
+    }
+
+private:
+    dict::Source m_source;
+    std::unique_ptr<DictionaryFixture> m_fixture;
+};
+
+QTEST_MAIN(TestStarterDictionary)
+#include "tst_starter_dictionary.moc"
