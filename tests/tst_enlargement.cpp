@@ -1,0 +1,635 @@
+// The enlargement window driven as a user drives it, on real dictionary files: its layout, the
+// configurations of its controls, New word, Save word, Word Enlargement, the word pick and Close.
+#include "connection.h"
+#include "datagrid.h"
+#include "fixture.h"
+#include "glyphbutton.h"
+#include "pictures.h"
+#include "tform3.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QWindow>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Concept 9 comes first in the file and shares "tax" with concept 3; the highest English concept
+// is 12, while maxcon's highest number is 20.
+const QString Source = QStringLiteral(
+    "id\tEN\tDE\tFR\tHU\tNL\tPL\n"
+    "9\ttax\tSteuer\timpôt\tadó\tbelasting\tpodatek\n"
+    "3\ttax\tAbgabe\ttaxe\tilleték\theffing\topłata\n"
+    "12\tcustoms union\tZollunion\tunion douanière\tvámunió\tdouane-unie\tunia celna\n"
+    "5\tMember State's right\tRecht des Mitgliedstaats\tdroit de l'État membre\ttagállami "
+    "jog\trecht van de lidstaat\tprawo państwa członkowskiego\n");
+
+std::unique_ptr<DictionaryFixture> makeDictionary() {
+    auto fixture = std::make_unique<DictionaryFixture>(Source);
+    fixture->exec(QStringLiteral("insert into maxcon values (20)"));
+    return fixture;
+}
+
+// The window as the user first sees it.
+std::unique_ptr<TForm3> showWindow() {
+    auto form = std::make_unique<TForm3>();
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get()))
+        qWarning("the enlargement window was not exposed");
+    return form;
+}
+
+template <typename T = QWidget> T* control(const TForm3& form, const QString& name) {
+    T* w = form.findChild<T*>(name);
+    if (!w)
+        qFatal("no control %s", qPrintable(name));
+    return w;
+}
+
+void press(const TForm3& form, const QString& name) {
+    QTest::mouseClick(control(form, name), Qt::LeftButton);
+}
+
+void pressAll(const TForm3& form, const QStringList& names) {
+    for (const QString& name : names)
+        press(form, name);
+}
+
+// Types character by character, letters outside Latin-1 included.
+void type(QLineEdit* edit, const QString& text) {
+    for (const QChar ch : text) {
+        QTest::sendKeyEvent(QTest::Press, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+}
+
+// "on" when every named control is enabled (or shown), "off" when none is, else "mixed".
+QString state(const TForm3& form, const QStringList& names, bool visibility) {
+    int on = 0;
+    for (const QString& name : names) {
+        const QWidget* w = control(form, name);
+        on += visibility ? !w->isHidden() : w->isEnabled();
+    }
+    return on == names.size() ? QStringLiteral("on")
+           : on == 0          ? QStringLiteral("off")
+                              : QStringLiteral("mixed");
+}
+
+const QStringList Edits = {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6"};
+const QStringList Saves = {"Button3", "Button4", "Button5", "Button6", "Button7", "Button8"};
+const QStringList Flags = {"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4", "BitBtn5", "BitBtn6"};
+const QStringList Fixed = {"Button1", "Button9", "Button2", "DBGrid1"};
+
+QString configuration(const TForm3& form) {
+    return QStringLiteral("edits %1, saves %2, flags %3, list %4, others %5%6")
+        .arg(state(form, Edits, false), state(form, Saves, false), state(form, Flags, false),
+             state(form, {"DBGrid2"}, true), state(form, Fixed, false), state(form, Fixed, true));
+}
+
+const QString AtCreation = QStringLiteral("edits off, saves off, flags off, list off, others onon");
+const QString Editing = QStringLiteral("edits on, saves on, flags off, list off, others onon");
+const QString Picking = QStringLiteral("edits on, saves on, flags on, list on, others onon");
+
+QStringList texts(const TForm3& form) {
+    QStringList out;
+    for (const QString& name : Edits)
+        out << control<QLineEdit>(form, name)->text();
+    return out;
+}
+
+// Another program holding the file's exclusive lock until it goes.
+class ExclusiveLock final {
+public:
+    explicit ExclusiveLock(const QString& file) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(file);
+        if (!db.open() || !QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE")))
+            qFatal("cannot lock %s", qPrintable(file));
+    }
+    ~ExclusiveLock() {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name);
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    ExclusiveLock(const ExclusiveLock&) = delete;
+    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+
+private:
+    QString m_name = QStringLiteral("other-program");
+};
+
+using Rows = QList<QStringList>;
+
+} // namespace
+
+class TestEnlargement final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { store::Connection::setBusyTimeoutMs(200); }
+    void cleanup() { store::Connection::setBusyTimeoutMs(5000); }
+
+    void controlsStandWhereDesigned_data() {
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("font"); // family/pixels/bold; empty: the window's
+        QTest::addColumn<QString>("picture");
+        const QString none, big = "MS Sans Serif/16/bold", button = "MS Sans Serif/15/bold";
+        auto row = [&](const char* name, QRect r, const QString& caption, const QString& font,
+                       const QString& picture = QString()) {
+            QTest::newRow(name) << r << caption << font << picture;
+        };
+        row("Image1", {0, 0, 737, 553}, none, none);
+        row("Label7", {16, 24, 65, 20}, "English:", big);
+        row("Label8", {16, 64, 70, 20}, "German:", big);
+        row("Label9", {16, 104, 62, 20}, "French:", big);
+        row("Label10", {16, 144, 89, 20}, "Hungarian:", big);
+        row("Label11", {16, 184, 54, 20}, "Dutch:", big);
+        row("Label12", {16, 224, 54, 20}, "Polish:", big);
+        row("Label4", {40, 272, 212, 20}, "Select the word to enlarge", big);
+        row("DBGrid1", {592, 152, 89, 41}, none, none);
+        row("Button2", {616, 488, 105, 49}, "Close", button);
+        row("Button1", {592, 24, 140, 49}, "New word", button);
+        row("Button9", {592, 88, 140, 49}, "Word Enlargement", button);
+        for (int i = 0; i < 6; ++i) {
+            const int top = 24 + 40 * i;
+            row(qPrintable(Edits.at(i)), {120, top, 280, 21}, none, none);
+        }
+        // The German line carries Button5, the French line Button4.
+        const QStringList saveByLine = {"Button3", "Button5", "Button4",
+                                        "Button6", "Button7", "Button8"};
+        for (int i = 0; i < 6; ++i)
+            row(qPrintable(saveByLine.at(i)), {432, 24 + 40 * i, 81, 25}, "Save word", button);
+        row("DBGrid2", {120, 296, 385, 249}, none, none);
+        row("BitBtn2", {24, 320, 65, 41}, none, none, pictures::FlagEN);
+        row("BitBtn4", {24, 368, 65, 41}, none, none, pictures::FlagFR);
+        row("BitBtn3", {24, 416, 65, 41}, none, none, pictures::FlagDE);
+        row("BitBtn1", {520, 328, 65, 41}, none, none, pictures::FlagHU);
+        row("BitBtn5", {520, 376, 65, 41}, none, none, pictures::FlagNL);
+        row("BitBtn6", {520, 424, 65, 41}, none, none, pictures::FlagPL);
+    }
+    void controlsStandWhereDesigned() {
+        QFETCH(QRect, geometry);
+        QFETCH(QString, caption);
+        QFETCH(QString, font);
+        QFETCH(QString, picture);
+        const auto form = showWindow();
+        const QWidget* w = control(*form, QString::fromLatin1(QTest::currentDataTag()));
+        const QRect placed(w->mapTo(form.get(), QPoint(0, 0)), w->size());
+        if (qobject_cast<const QLabel*>(w) && !caption.isEmpty()) {
+            // Labels size themselves to their caption: the design's box, or wider.
+            QCOMPARE(placed.topLeft(), geometry.topLeft());
+            QCOMPARE(placed.height(), geometry.height());
+            QVERIFY(placed.width() >= geometry.width());
+        } else {
+            QCOMPARE(placed, geometry);
+        }
+        if (const auto* label = qobject_cast<const QLabel*>(w))
+            QCOMPARE(label->text(), caption);
+        if (const auto* button = qobject_cast<const QPushButton*>(w))
+            QCOMPARE(button->text(), caption);
+        const QFont f = w->font();
+        const QString expected = font.isEmpty() ? QStringLiteral("MS Sans Serif/11/") : font;
+        QCOMPARE(QStringLiteral("%1/%2/%3")
+                     .arg(f.family())
+                     .arg(f.pixelSize())
+                     .arg(f.bold() ? "bold" : ""),
+                 expected);
+        if (!picture.isEmpty())
+            QCOMPARE(qobject_cast<const controls::GlyphButton*>(w)->glyph(), QImage(picture));
+    }
+
+    // The window's frame, place, backdrop, focus, tab order, and what resizing does.
+    void windowFrameFocusAndResizing() {
+        const auto form = showWindow();
+        QCOMPARE(form->windowTitle(), QStringLiteral("Enlargement"));
+        QCOMPARE(form->frameGeometry(), QRect(255, 102, 764, 588));
+        QVERIFY(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+        QVERIFY(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(form->minimumSize() != form->maximumSize());
+        const auto* image = control<QLabel>(*form, "Image1");
+        QVERIFY(image->hasScaledContents());
+        QCOMPARE(image->pixmap().size(), QSize(470, 300));
+        QCOMPARE(configuration(*form), AtCreation);
+
+        const QStringList tabOrder = {
+            "Button2", "Button1", "Button3", "Edit1",   "Edit2",   "Edit3",   "Edit4",   "Edit5",
+            "Edit6",   "Button4", "Button5", "Button6", "Button7", "Button8", "DBGrid1", "Button9",
+            "DBGrid2", "BitBtn2", "BitBtn4", "BitBtn3", "BitBtn1", "BitBtn5", "BitBtn6"};
+        QStringList chain;
+        QWidget* w = control(*form, "Button2");
+        do {
+            if (tabOrder.contains(w->objectName()) && !chain.contains(w->objectName()))
+                chain << w->objectName();
+            w = w->nextInFocusChain();
+        } while (w != control(*form, "Button2"));
+        QCOMPARE(chain, tabOrder);
+
+        // Close has the focus at once, so Space presses it.
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QCOMPARE(QApplication::focusWidget(), control(*form, "Button2"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY(form->isHidden());
+
+        // Bigger: nothing moves or stretches. Smaller: scroll bars reach what is cut off.
+        form->show();
+        auto* scroller = form->findChild<QScrollArea*>();
+        QVERIFY(scroller);
+        form->resize(1100, 800);
+        QTest::qWait(20);
+        QCOMPARE(QRect(image->mapTo(form.get(), QPoint(0, 0)), image->size()),
+                 QRect(0, 0, 737, 553));
+        QCOMPARE(control(*form, "Button2")->mapTo(form.get(), QPoint(0, 0)), QPoint(616, 488));
+        QVERIFY(!scroller->horizontalScrollBar()->isVisible());
+        QVERIFY(!scroller->verticalScrollBar()->isVisible());
+        form->resize(400, 300);
+        QTest::qWait(20);
+        QVERIFY(scroller->horizontalScrollBar()->isVisible());
+        QVERIFY(scroller->verticalScrollBar()->isVisible());
+        scroller->horizontalScrollBar()->setValue(scroller->horizontalScrollBar()->maximum());
+        scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
+        const QWidget* close = control(*form, "Button2");
+        const QRect shown(close->mapTo(scroller->viewport(), QPoint(0, 0)), close->size());
+        QVERIFY(scroller->viewport()->rect().contains(shown));
+        QCOMPARE(close->size(), QSize(105, 49));
+    }
+
+    // What each action leaves enabled and shown, switched before any work on the file.
+    void controlsAfterEachAction_data() {
+        QTest::addColumn<bool>("withFile");
+        QTest::addColumn<QStringList>("presses");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("New word") << true << QStringList{"Button1"} << Editing;
+        QTest::newRow("Word Enlargement") << true << QStringList{"Button9"} << Picking;
+        QTest::newRow("New word after Word Enlargement")
+            << true << QStringList{"Button9", "BitBtn2", "Button1"} << Editing;
+        QTest::newRow("Close after New word")
+            << true << QStringList{"Button1", "Button2"} << AtCreation;
+        QTest::newRow("Close after Word Enlargement")
+            << true << QStringList{"Button9", "Button2"} << AtCreation;
+        QTest::newRow("New word without a dictionary")
+            << false << QStringList{"Button1"} << Editing;
+        QTest::newRow("Word Enlargement without a dictionary")
+            << false << QStringList{"Button9"} << Picking;
+    }
+    void controlsAfterEachAction() {
+        QFETCH(bool, withFile);
+        QFETCH(QStringList, presses);
+        QFETCH(QString, expected);
+        const auto fixture = withFile ? makeDictionary() : std::make_unique<DictionaryFixture>();
+        ErrorBoxRecorder boxes;
+        const auto form = showWindow();
+        pressAll(*form, presses);
+        QCOMPARE(configuration(*form), expected);
+        QCOMPARE(boxes.texts().isEmpty(), withFile);
+    }
+
+    void newWordOpensTheNextNumber_data() {
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<QString>("shown"); // DBGrid1: the number read, one below the new one
+        QTest::newRow("once") << 1 << "20";
+        QTest::newRow("twice") << 2 << "21";
+    }
+    void newWordOpensTheNextNumber() {
+        QFETCH(int, presses);
+        QFETCH(QString, shown);
+        const auto fixture = makeDictionary();
+        ErrorBoxRecorder boxes;
+        const auto form = showWindow();
+        for (int i = 0; i < presses; ++i)
+            press(*form, "Button1");
+        QCOMPARE(boxes.texts(), QStringList());
+        Rows maxcon = {{"3"}, {"5"}, {"9"}, {"12"}, {"20"}};
+        for (int i = 1; i <= presses; ++i)
+            maxcon << QStringList{QString::number(20 + i)};
+        QCOMPARE(fixture->query("select connect from maxcon order by connect"), maxcon);
+        QCOMPARE(form->DBGrid1->model()->index(0, 0).data().toString(), shown);
+        // Words go under the number opened last.
+        type(form->Edit1, QStringLiteral("excise duty"));
+        press(*form, "Button3");
+        QCOMPARE(fixture->query("select connect from engl where EN = 'excise duty'"),
+                 Rows{{QString::number(20 + presses)}});
+    }
+
+    // Every line stores its own edit in its own language, exactly as typed, and again when
+    // pressed again.
+    void savedWordsAreStoredExactly_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("English, apostrophe") << "Edit1"
+                                             << "Button3"
+                                             << "engl"
+                                             << "Council's vote";
+        QTest::newRow("German, spaces around") << "Edit2"
+                                               << "Button5"
+                                               << "germ"
+                                               << "  Zoll  ";
+        QTest::newRow("French, accents") << "Edit3"
+                                         << "Button4"
+                                         << "fren"
+                                         << "taxe ajoutée";
+        QTest::newRow("Hungarian, double acute") << "Edit4"
+                                                 << "Button6"
+                                                 << "hung"
+                                                 << "tűrő ő";
+        QTest::newRow("Dutch, empty word") << "Edit5"
+                                           << "Button7"
+                                           << "neth"
+                                           << "";
+        QTest::newRow("Polish, Ł and ż") << "Edit6"
+                                         << "Button8"
+                                         << "pols"
+                                         << "Łódź żądanie";
+    }
+    void savedWordsAreStoredExactly() {
+        QFETCH(QString, edit);
+        QFETCH(QString, button);
+        QFETCH(QString, table);
+        QFETCH(QString, word);
+        const auto fixture = makeDictionary();
+        ErrorBoxRecorder boxes;
+        const auto form = showWindow();
+        press(*form, "Button1");
+        auto* box = control<QLineEdit>(*form, edit);
+        for (int time = 0; time < 2; ++time) {
+            type(box, word);
+            press(*form, button);
+            QCOMPARE(box->text(), QString());
+        }
+        QCOMPARE(boxes.texts(), QStringList());
+        const QString column = table == "engl"   ? "EN"
+                               : table == "germ" ? "DE"
+                               : table == "fren" ? "FR"
+                               : table == "hung" ? "HU"
+                               : table == "neth" ? "NL"
+                                                 : "PL";
+        const Rows rows = fixture->query(
+            QStringLiteral("select connect, typeof(%1), %1 from %2 where connect = 21")
+                .arg(column, table));
+        QCOMPARE(rows, (Rows{{"21", "text", word}, {"21", "text", word}}));
+        QCOMPARE(control<QPushButton>(*form, button)->isEnabled(), true);
+    }
+
+    void twoLinesUnderOneConcept() {
+        const auto fixture = makeDictionary();
+        ErrorBoxRecorder boxes;
+        const auto form = showWindow();
+        press(*form, "Button1");
+        const QStringList typed = {"anti-dumping duty",  "Antidumpingzoll",  "droit antidumping",
+                                   "dömpingellenes vám", "antidumpingrecht", "cło antydumpingowe"};
+        for (int i = 0; i < 6; ++i)
+            type(control<QLineEdit>(*form, Edits.at(i)), typed.at(i));
+        press(*form, "Button3");
+        press(*form, "Button4");
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(texts(*form),
+                 (QStringList{"", typed.at(1), "", typed.at(3), typed.at(4), typed.at(5)}));
+        QCOMPARE(fixture->query("select connect, EN from engl where connect = 21"),
+                 (Rows{{"21", typed.at(0)}}));
+        QCOMPARE(fixture->query("select connect, FR from fren where connect = 21"),
+                 (Rows{{"21", typed.at(2)}}));
+        for (const char* other : {"germ", "hung", "neth", "pols"})
+            QCOMPARE(fixture->query(QStringLiteral("select count(*) from %1 where connect = 21")
+                                        .arg(QLatin1String(other))),
+                     Rows{{"0"}});
+    }
+
+    // A failed New word records nothing, keeps the working concept and has already switched
+    // the controls.
+    void newWordFailures_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("maxcon empty") << "empty"
+                                      << "'' is not a valid integer value.";
+        QTest::newRow("highest is the largest 32-bit number")
+            << "largest"
+            << "No new concept can be opened: the highest concept number recorded, 2147483647, "
+               "is the largest a concept can have.";
+        QTest::newRow("another program locks the file")
+            << "locked"
+            << "The dictionary is locked by another program; try again in a moment (database "
+               "is locked)";
+    }
+    void newWordFailures() {
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        const auto fixture = makeDictionary();
+        ErrorBoxRecorder boxes;
+        const auto form = showWindow();
+        press(*form, "Button9"); // the working concept: 12, the highest English one
+        if (fault == "empty")
+            fixture->exec("delete from maxcon");
+        if (fault == "largest")
+            fixture->exec("insert into maxcon values (2147483647)");
+        const Rows before = fixture->query("select connect from maxcon order by rowid");
+        {
+            std::unique_ptr<ExclusiveLock> lock;
+            if (fault == "locked")
+                lock = std::make_unique<ExclusiveLock>(fixture->dataFile());
+            press(*form, "Button1");
+        }
+        QCOMPARE(boxes.texts(), QStringList{message});
+        QCOMPARE(configuration(*form), Editing);
+        QCOMPARE(fixture->query("select connect from maxcon order by rowid"), before);
+        type(form->Edit2, QStringLiteral("Verbrauchsteuer"));
+        press(*form, "Button5");
+        QCOMPARE(fixture->query("select connect from germ where DE = 'Verbrauchsteuer'"),
+                 Rows{{"12"}});
+    }
+
+    // A word the store does not take stays in its edit, and the box says why.
+    void failedSaveKeepsTheWord_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no concept yet") << "no concept"
+                                        << "'' is not a valid integer value.";
+        QTest::newRow("another program locks the file")
+            << "locked"
+            << "The dictionary is locked by another program; try again in a moment (database "
+               "is locked)";
+    }
+    void failedSaveKeepsTheWord() {
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        const auto fixture = makeDictionary();
+        if (fault == "no concept")
+            fixture->exec("delete from maxcon");
+        ErrorBoxRecorder boxes;
+        const auto form = showWindow();
+        press(*form, "Button1");
+        boxes.clear();
+        type(form->Edit6, QStringLiteral("akcyza"));
+        {
+            std::unique_ptr<ExclusiveLock> lock;
+            if (fault == "locked")
+                lock = std::make_unique<ExclusiveLock>(fixture->dataFile());
+            press(*form, "Button8");
+        }
+        QCOMPARE(boxes.texts(), QStringList{message});
+        QCOMPARE(form->Edit6->text(), QStringLiteral("akcyza"));
+        QCOMPARE(fixture->query("select count(*) from pols"), Rows{{"4"}});
+    }
+
+    // Which concept Word Enlargement takes, shown by where the next Hungarian word goes.
+    void wordEnlargementTakesAConcept_data() {
+        QTest::addColumn<QString>("change"); // made to the file first
+        QTest::addColumn<QStringList>("presses");
+        QTest::addColumn<QString>("expectedConcept");
+        QTest::newRow("before any flag: the highest English concept")
+            << "" << QStringList{"Button9"} << "12";
+        QTest::newRow("before any flag, no English word: none")
+            << "delete from engl" << QStringList{"Button9"} << "";
+        QTest::newRow("after New word: the number it recorded")
+            << "" << QStringList{"Button1", "Button9"} << "21";
+        QTest::newRow("a flag alone changes nothing")
+            << "" << QStringList{"Button9", "BitBtn3"} << "12";
+        QTest::newRow("after a flag: the first listed word")
+            << "" << QStringList{"Button9", "BitBtn3", "Button9"} << "3";
+        QTest::newRow("New word keeps the list language")
+            << "" << QStringList{"Button9", "BitBtn6", "Button1", "Button9"} << "3";
+        QTest::newRow("after a flag: the empty word listed first")
+            << "insert into germ values (30, '')" << QStringList{"Button9", "BitBtn3", "Button9"}
+            << "30";
+    }
+    void wordEnlargementTakesAConcept() {
+        QFETCH(QString, change);
+        QFETCH(QStringList, presses);
+        QFETCH(QString, expectedConcept);
+        const auto fixture = makeDictionary();
+        if (!change.isEmpty())
+            fixture->exec(change);
+        ErrorBoxRecorder boxes;
+        const auto form = showWindow();
+        pressAll(*form, presses);
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(form->workingConcept, expectedConcept);
+        type(form->Edit4, QStringLiteral("jövedéki adó"));
+        press(*form, "Button6");
+        if (expectedConcept.isEmpty()) {
+            QCOMPARE(boxes.texts(), QStringList{"'' is not a valid integer value."});
+        } else {
+            QCOMPARE(fixture->query("select connect from hung where HU = 'jövedéki adó'"),
+                     Rows{{expectedConcept}});
+        }
+    }
+
+    // Picking a word takes its concept by its text; titles and the row marker pick nothing.
+    void pickingAWord_data() {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("expectedConcept");
+        // The English list: customs union (12), Member State's right (5), tax (9), tax (3).
+        QTest::newRow("the second 'tax': the first the store returns") << "cell" << 3 << "9";
+        QTest::newRow("a word with an apostrophe") << "cell" << 1 << "5";
+        QTest::newRow("column title") << "title" << 3 << "12";
+        QTest::newRow("row marker") << "marker" << 3 << "12";
+    }
+    void pickingAWord() {
+        QFETCH(QString, where);
+        QFETCH(int, row);
+        QFETCH(QString, expectedConcept);
+        const auto fixture = makeDictionary();
+        ErrorBoxRecorder boxes;
+        const auto form = showWindow();
+        pressAll(*form, {"Button9", "BitBtn2"});
+        QCOMPARE(form->workingConcept, QStringLiteral("12"));
+        controls::DataGrid* list = form->DBGrid2;
+        QCOMPARE(list->model()->rowCount(), 4);
+        QCOMPARE(list->model()->index(3, 0).data().toString(), QStringLiteral("tax"));
+        const QRect cell = list->visualRect(list->model()->index(row, 0));
+        if (where == "cell")
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+        if (where == "title")
+            QTest::mouseClick(list->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                              {cell.center().x(), list->horizontalHeader()->height() / 2});
+        if (where == "marker")
+            QTest::mouseClick(list->verticalHeader()->viewport(), Qt::LeftButton, {},
+                              {list->verticalHeader()->width() / 2, cell.center().y()});
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(form->workingConcept, expectedConcept);
+        type(form->Edit2, QStringLiteral("Verbrauchsabgabe"));
+        press(*form, "Button5");
+        QCOMPARE(fixture->query("select connect from germ where DE = 'Verbrauchsabgabe'"),
+                 Rows{{expectedConcept}});
+    }
+
+    // The word list is a snapshot: a word saved in its language shows once its flag is pressed
+    // again, which also puts the current row back on the first word.
+    void wordListShowsNewWordsWhenChosenAgain() {
+        const auto fixture = makeDictionary();
+        ErrorBoxRecorder boxes;
+        const auto form = showWindow();
+        pressAll(*form, {"Button9", "BitBtn2"});
+        controls::DataGrid* list = form->DBGrid2;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(2, 0)).center());
+        type(form->Edit1, QStringLiteral("anti-subsidy"));
+        press(*form, "Button3");
+        QCOMPARE(list->model()->rowCount(), 4);
+        press(*form, "BitBtn2");
+        QCOMPARE(list->model()->rowCount(), 5);
+        QCOMPARE(list->model()->index(0, 0).data().toString(), QStringLiteral("anti-subsidy"));
+        QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("EN"));
+        QCOMPARE(list->currentIndex().row(), 0);
+        press(*form, "Button9"); // looks the first word up: saved under the picked concept 9
+        QCOMPARE(form->workingConcept, QStringLiteral("9"));
+        QCOMPARE(boxes.texts(), QStringList());
+    }
+
+    // Close puts the editing controls away; the title bar's close only hides. Neither ends the
+    // program, and both keep the typed words, the concept and the list.
+    void closingTheWindow_data() {
+        QTest::addColumn<bool>("closeButton");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Close") << true << AtCreation;
+        QTest::newRow("title bar") << false << Picking;
+    }
+    void closingTheWindow() {
+        QFETCH(bool, closeButton);
+        QFETCH(QString, expected);
+        const auto fixture = makeDictionary();
+        ErrorBoxRecorder boxes;
+        QSignalSpy programEnds(qApp, &QGuiApplication::lastWindowClosed);
+        const auto form = showWindow();
+        pressAll(*form, {"Button9", "BitBtn4"});
+        type(form->Edit3, QStringLiteral("accise"));
+        QTest::mouseClick(form->DBGrid2->viewport(), Qt::LeftButton, {},
+                          form->DBGrid2->visualRect(form->DBGrid2->model()->index(2, 0)).center());
+        const QString picked = form->workingConcept;
+        QCOMPARE(picked, QStringLiteral("3")); // "taxe"
+        if (closeButton)
+            press(*form, "Button2");
+        else
+            form->windowHandle()->close();
+        QVERIFY(form->isHidden());
+        QCOMPARE(programEnds.count(), 0);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QCOMPARE(configuration(*form), expected);
+        QCOMPARE(form->Edit3->text(), QStringLiteral("accise"));
+        QCOMPARE(form->workingConcept, picked);
+        press(*form, "Button9"); // the same list at the same row
+        QCOMPARE(configuration(*form), Picking);
+        QCOMPARE(form->workingConcept, picked);
+        QCOMPARE(boxes.texts(), QStringList());
+    }
+};
+
+QTEST_MAIN(TestEnlargement)
+#include "tst_enlargement.moc"
