@@ -148,6 +148,9 @@ QString statementText(const Statement& s) {
     Q_UNREACHABLE();
 }
 
+// A null QString binds as SQL NULL; an empty word is stored and looked up as the empty text.
+static QString nonNull(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
+
 int conceptNumberOrZero(const QString& conceptText) {
     return conceptText.isEmpty() ? 0 : toInt32(conceptText);
 }
@@ -158,14 +161,14 @@ void prepareStatement(QSqlQuery& query, const Statement& s) {
     switch (s.id) {
     case StatementId::SearchWords:
     case StatementId::FindConceptOfWord:
-        values << s.text;
+        values << nonNull(s.text);
         break;
     case StatementId::ListTranslations:
     case StatementId::FetchConceptWord:
         values << conceptNumberOrZero(s.conceptText);
         break;
     case StatementId::InsertWord:
-        values << toInt32(s.conceptText) << s.text;
+        values << toInt32(s.conceptText) << nonNull(s.text);
         break;
     default:
         break;

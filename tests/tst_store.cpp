@@ -319,6 +319,7 @@ private slots:
         QTest::newRow("apostrophe") << "Member State's";
         QTest::newRow("spaces kept") << "  spaced  ";
         QTest::newRow("empty word") << "";
+        QTest::newRow("null text is the empty word") << QString();
         QTest::newRow("Hungarian") << "őrzés ű";
         QTest::newRow("quotes and semicolon") << "x'); drop table engl; --";
     }
@@ -329,7 +330,9 @@ private slots:
         Command insert(&c);
         insert.execute(insertWord(language(LanguageCode::EN), "42", word));
         QCOMPARE(fixture.query("select EN from engl where connect = 42"),
-                 QList<QStringList>{{word}});
+                 QList<QStringList>{{word.isNull() ? QStringLiteral("") : word}});
+        QCOMPARE(run(c, findConceptOfWord(language(LanguageCode::EN), word)),
+                 QStringList{"42"});
         QCOMPARE(fixture.query("select count(*) from engl"), QList<QStringList>{{"9"}});
     }
 
