@@ -1,5 +1,7 @@
 #include "syscolors.h"
 
+#include <QWidget>
+
 namespace controls {
 
 QColor systemColor(SystemColor c) {
@@ -26,6 +28,18 @@ QColor systemColor(SystemColor c) {
         return QColor(0xE3, 0xE3, 0xE3);
     }
     return QColor(Qt::black);
+}
+
+void setColours(QWidget* w, QColor text, QColor ground) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::Text, text);
+    if (ground.isValid()) {
+        p.setColor(QPalette::Window, ground);
+        w->setAutoFillBackground(true);
+    }
+    w->setPalette(p);
 }
 
 } // namespace controls

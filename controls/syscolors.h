@@ -2,6 +2,8 @@
 
 #include <QColor>
 
+class QWidget;
+
 namespace controls {
 
 /// The desktop's system colours the windows are designed in, each with one fixed value here.
@@ -19,5 +21,9 @@ enum class SystemColor {
 };
 
 QColor systemColor(SystemColor c);
+
+/// Gives a control its text colour (window, button and edit text alike) and, when `ground` is
+/// valid, an opaque ground of that colour.
+void setColours(QWidget* widget, QColor text, QColor ground = QColor());
 
 } // namespace controls

@@ -15,6 +15,7 @@
 #include <QScrollArea>
 
 using controls::designFont;
+using controls::setColours;
 using controls::SystemColor;
 using controls::systemColor;
 
@@ -24,18 +25,6 @@ const QString Sans = QStringLiteral("MS Sans Serif");
 
 // The design's drawing surface: the photograph's size, which holds every control.
 constexpr QSize CanvasSize{737, 553};
-
-void setColours(QWidget* w, QColor text, QColor ground = QColor()) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::Text, text);
-    if (ground.isValid()) {
-        p.setColor(QPalette::Window, ground);
-        w->setAutoFillBackground(true);
-    }
-    w->setPalette(p);
-}
 
 // White bold captions on black; opaque, and never narrower than their caption.
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, QRect geometry) {

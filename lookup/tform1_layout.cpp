@@ -16,6 +16,7 @@
 #include <QPushButton>
 
 using controls::designFont;
+using controls::setColours;
 using controls::SystemColor;
 using controls::systemColor;
 
@@ -23,18 +24,6 @@ namespace {
 
 const QString Sans = QStringLiteral("MS Sans Serif");
 const QString Arial = QStringLiteral("Arial");
-
-void setColours(QWidget* w, QColor text, QColor ground = QColor()) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::Text, text);
-    if (ground.isValid()) {
-        p.setColor(QPalette::Window, ground);
-        w->setAutoFillBackground(true);
-    }
-    w->setPalette(p);
-}
 
 // Labels are opaque: they fill their rectangle with their ground, their parent's colour unless
 // another is given.
