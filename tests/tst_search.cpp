@@ -517,6 +517,33 @@ private slots:
         QCOMPARE(controls::fontCharset(app.translationList()), charset);
     }
 
+    // A translation flag whose statement fails still chooses the language; every later search
+    // tries the list again.
+    void aFailingTranslationFlagStillChoosesTheLanguage() {
+        Lookup app;
+        QVERIFY(app.start());
+        ErrorBoxRecorder errors;
+        app.click("BitBtn2");
+        app.typeInto("Edit1", "ta");
+        app.fixture.exec(QStringLiteral("alter table pols rename to gone"));
+        app.click("BitBtn12");
+        QCOMPARE(errors.boxes().size(), 1);
+        QVERIFY(errors.texts().first().contains(QStringLiteral("pols")));
+        QVERIFY(app.translationList()->isVisible());
+        QCOMPARE(app.translations(), QStringList{});
+        QCOMPARE(QString::fromLatin1(app.form().targetLanguage->codeText), QStringLiteral("PL"));
+        QCOMPARE(controls::fontCharset(app.translationList()), 238);
+
+        type(app.box("Edit1"), "x");
+        QCOMPARE(errors.boxes().size(), 2);
+        QCOMPARE(app.hits(), (QStringList{"tax", "tax", "tax base", "taxation"}));
+        QCOMPARE(app.form().currentConcept, QStringLiteral("1"));
+        app.fixture.exec(QStringLiteral("alter table gone rename to pols"));
+        type(app.box("Edit1"), "a");
+        QCOMPARE(errors.boxes().size(), 2);
+        QCOMPARE(app.translations(), QStringList{"opodatkowanie"});
+    }
+
     // Only a translation flag or a search re-runs the translation list.
     void translationListRerunsOnFlagOrSearchOnly() {
         Lookup app;
