@@ -56,6 +56,12 @@ void DataGrid::mousePressEvent(QMouseEvent* event) {
     QTableView::mousePressEvent(event);
 }
 
+// The second press of a double click arrives here instead; its release is a click too.
+void DataGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    m_pressedOnCell = event->button() == Qt::LeftButton && indexAt(event->pos()).isValid();
+    QTableView::mouseDoubleClickEvent(event);
+}
+
 void DataGrid::mouseReleaseEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->pos());
     const bool click = event->button() == Qt::LeftButton && m_pressedOnCell && index.isValid();
