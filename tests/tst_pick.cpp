@@ -1,6 +1,7 @@
 // Picking a hit in the main window: a click on a row of the hit list copies a word of the row's
 // concept into the search box, which searches again and brings the translation list along.
 #include "dataedit.h"
+#include "driver.h"
 #include "fixture.h"
 #include "program.h"
 #include "tform1.h"
@@ -32,58 +33,10 @@ const QString Source = QStringLiteral(
     "10\ttariff\tZoll\ttarif\tvám\ttarief\tcło\n"
     "11\tinch\tZoll\tpouce\thüvelyk\tduim\tcal\n");
 
-QStringList gridColumn(const QAbstractItemView* grid, int column) {
-    QStringList out;
-    const QAbstractItemModel* model = grid->model();
-    for (int row = 0; row < model->rowCount(); ++row)
-        out << model->data(model->index(row, column)).toString();
-    return out;
-}
-
-void type(QWidget* widget, const QString& text) {
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
-// The running program on the fixture dictionary, its main window shown and active.
-class Lookup final {
+// The running program on this file's fixture dictionary.
+class Lookup final : public MainWindowDriver {
 public:
-    Lookup() : fixture(Source) {}
-
-    bool start() {
-        program = std::make_unique<Program>();
-        program->showMainWindow();
-        return QTest::qWaitForWindowActive(&form());
-    }
-
-    TForm1& form() const { return program->form1(); }
-    template <typename T = QWidget> T* find(const char* name) const {
-        T* widget = form().findChild<T*>(QLatin1String(name));
-        if (!widget)
-            qFatal("no control %s", name);
-        return widget;
-    }
-    void click(const char* name) const { QTest::mouseClick(find(name), Qt::LeftButton); }
-    QLineEdit* box(const char* name) const { return find<QLineEdit>(name); }
-    void typeInto(const char* name, const QString& text) const {
-        QTest::mouseClick(box(name), Qt::LeftButton);
-        type(box(name), text);
-    }
-    QTableView* hitList() const { return find<QTableView>("DBGrid1"); }
-    QStringList hits() const { return gridColumn(hitList(), 1); }
-    QStringList hitConcepts() const { return gridColumn(hitList(), 0); }
-    QStringList translations() const { return gridColumn(find<QTableView>("DBGrid2"), 0); }
-    QString pickedWord() const { return find<QLineEdit>("DBEdit1")->text(); }
-
-    // A left click on a cell of the hit list, as the user makes it.
-    void clickHit(int row, int column = 1, Qt::MouseButton button = Qt::LeftButton) const {
-        QTableView* grid = hitList();
-        const QRect cell = grid->visualRect(grid->model()->index(row, column));
-        QTest::mouseClick(grid->viewport(), button, {}, cell.center());
-    }
-
-    DictionaryFixture fixture;
-    std::unique_ptr<Program> program;
+    explicit Lookup(const QString& source = Source) : MainWindowDriver(source) {}
 };
 
 } // namespace
@@ -274,7 +227,7 @@ private slots:
         app.click("BitBtn9");
         app.typeInto("Edit1", "tax");
         QSignalSpy searches(&app.form().ADODataSet1, &store::ResultSet::opened);
-        QTableView* grid = app.hitList();
+        auto* grid = qobject_cast<QTableView*>(app.hitList());
         if (gesture == "title") {
             QHeaderView* header = grid->horizontalHeader();
             QVERIFY(header->isVisible());

@@ -1,6 +1,7 @@
 // Searching as you type in the main window and translating the hit: the search boxes, the two
 // search modes and their caption, activation, the translation flags and list, and failures,
 // all through the real windows on a real dictionary file.
+#include "driver.h"
 #include "fixture.h"
 #include "fonts.h"
 #include "program.h"
@@ -56,53 +57,10 @@ const QStringList AllEnglish = {"100% owned",
                                 "value added tax",
                                 "VAT"};
 
-QStringList gridColumn(const QAbstractItemView* grid, int column) {
-    QStringList out;
-    const QAbstractItemModel* model = grid->model();
-    for (int row = 0; row < model->rowCount(); ++row)
-        out << model->data(model->index(row, column)).toString();
-    return out;
-}
-
-// Types like a user: one key press per character, whatever the alphabet.
-void type(QWidget* widget, const QString& text) {
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
-// The running program on the fixture dictionary, its main window shown and active.
-class Lookup final {
+// The running program on this file's fixture dictionary.
+class Lookup final : public MainWindowDriver {
 public:
-    explicit Lookup(const QString& source = Source) : fixture(source) {}
-
-    bool start() {
-        program = std::make_unique<Program>();
-        program->showMainWindow();
-        return QTest::qWaitForWindowActive(&form());
-    }
-
-    TForm1& form() const { return program->form1(); }
-    template <typename T = QWidget> T* find(const char* name) const {
-        T* widget = form().findChild<T*>(QLatin1String(name));
-        if (!widget)
-            qFatal("no control %s", name);
-        return widget;
-    }
-    void click(const char* name) const { QTest::mouseClick(find(name), Qt::LeftButton); }
-    QLineEdit* box(const char* name) const { return find<QLineEdit>(name); }
-    // Clicks into the search box and types.
-    void typeInto(const char* name, const QString& text) const {
-        QTest::mouseClick(box(name), Qt::LeftButton);
-        type(box(name), text);
-    }
-    QAbstractItemView* hitList() const { return find<QAbstractItemView>("DBGrid1"); }
-    QAbstractItemView* translationList() const { return find<QAbstractItemView>("DBGrid2"); }
-    QStringList hits() const { return gridColumn(hitList(), 1); }
-    QStringList translations() const { return gridColumn(translationList(), 0); }
-    QLabel* label(const char* name) const { return find<QLabel>(name); }
-
-    DictionaryFixture fixture;
-    std::unique_ptr<Program> program;
+    explicit Lookup(const QString& source = Source) : MainWindowDriver(source) {}
 };
 
 } // namespace
@@ -191,7 +149,7 @@ private slots:
         QVERIFY(edit->isVisible());
         QTest::mouseClick(edit, Qt::LeftButton);
         for (int i = 0; i < typed.size(); ++i) {
-            type(edit, typed.at(i));
+            typeText(edit, typed.at(i));
             QCOMPARE(edit->text(), typed.left(i + 1));
             QVERIFY(!app.hits().isEmpty());
             QCOMPARE(app.hits().first(), firstHitAfterEachKey.at(i));
@@ -329,7 +287,7 @@ private slots:
         QCOMPARE(label7->text(), QStringLiteral("(Compound term):"));
         QCOMPARE(label7->pos(), QPoint(4, 75));
         QCOMPARE(app.hits(), byPrefix); // the button searches nothing
-        type(app.box("Edit1"), " ");
+        typeText(app.box("Edit1"), " ");
         QCOMPARE(app.hits(), (QStringList{"harmonised tax base", "tax base"}));
         QCOMPARE(app.form().currentConcept, QStringLiteral("5"));
 
@@ -397,7 +355,7 @@ private slots:
         QCOMPARE(label5->pos(), resets ? QPoint(4, 72) : QPoint(4, 58));
         QCOMPARE(label7->text(), QString::fromLatin1(resets ? "" : "(Compound term):"));
         QCOMPARE(label7->pos(), resets ? QPoint(4, 23) : QPoint(4, 75));
-        type(app.box("Edit1"), " ");
+        typeText(app.box("Edit1"), " ");
         QCOMPARE(app.hits(), resets ? QStringList{"tax base"}
                                     : (QStringList{"harmonised tax base", "tax base"}));
     }
@@ -429,7 +387,7 @@ private slots:
         QCOMPARE(app.translations(), QStringList{"Zoll"});
 
         app.fixture.exec(QStringLiteral("alter table %1 rename to gone").arg(table));
-        type(app.box("Edit1"), "x");
+        typeText(app.box("Edit1"), "x");
         QCOMPARE(errors.boxes().size(), 1);
         QVERIFY2(errors.texts().first().contains(table), qPrintable(errors.texts().first()));
         QCOMPARE(app.box("Edit1")->text(), QStringLiteral("tax"));
@@ -534,12 +492,12 @@ private slots:
         QCOMPARE(QString::fromLatin1(app.form().targetLanguage->codeText), QStringLiteral("PL"));
         QCOMPARE(controls::fontCharset(app.translationList()), 238);
 
-        type(app.box("Edit1"), "x");
+        typeText(app.box("Edit1"), "x");
         QCOMPARE(errors.boxes().size(), 2);
         QCOMPARE(app.hits(), (QStringList{"tax", "tax", "tax base", "taxation"}));
         QCOMPARE(app.form().currentConcept, QStringLiteral("1"));
         app.fixture.exec(QStringLiteral("alter table gone rename to pols"));
-        type(app.box("Edit1"), "a");
+        typeText(app.box("Edit1"), "a");
         QCOMPARE(errors.boxes().size(), 2);
         QCOMPARE(app.translations(), QStringList{"opodatkowanie"});
     }
@@ -562,7 +520,7 @@ private slots:
         QCOMPARE(app.translations(), (QStringList{"Abgabensteuer", "Steuer"}));
         app.fixture.exec(QStringLiteral("insert into germ values (4, 'Besteuerungsrecht')"));
         app.click("BitBtn2");
-        type(app.box("Edit1"), "a");
+        typeText(app.box("Edit1"), "a");
         QCOMPARE(app.translations(), (QStringList{"Besteuerung", "Besteuerungsrecht"}));
     }
 };

@@ -3,6 +3,7 @@
 #include "connection.h"
 #include "datagrid.h"
 #include "dictbuilder.h"
+#include "driver.h"
 #include "fixture.h"
 #include "glyphbutton.h"
 #include "language.h"
@@ -35,22 +36,6 @@ void addLanguageRows() {
 
 // Types the way a keyboard does, one key press per character, so that letters outside
 // Latin-1 (ő, ű, ł) arrive as typed text too.
-void typeText(QWidget* widget, const QString& text) {
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(c.toUpper().unicode()), QString(c),
-                            Qt::NoModifier);
-}
-
-// Every row of a grid, fetching the batches a user would reach by scrolling to the end.
-QStringList gridColumn(const QAbstractItemView* grid, int column) {
-    QAbstractItemModel* m = grid->model();
-    while (m->canFetchMore({}))
-        m->fetchMore({});
-    QStringList out;
-    for (int r = 0; r < m->rowCount(); ++r)
-        out << m->index(r, column).data().toString();
-    return out;
-}
 
 } // namespace
 

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "fixture.h"
+#include "program.h"
+#include "tform1.h"
+
+#include <QAbstractItemView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+/// Every row of a grid's column as the user can scroll to it (rows the grid has not fetched yet
+/// are fetched first).
+QStringList gridColumn(const QAbstractItemView* grid, int column);
+
+/// Types like a user: one key press per character, whatever the alphabet (QTest::keyClicks drops
+/// every character outside Latin-1, such as ő, ű and ł).
+void typeText(QWidget* widget, const QString& text);
+
+/// The running program on a fixture dictionary, its main window shown and active, with the
+/// controls found by their names.
+class MainWindowDriver {
+public:
+    explicit MainWindowDriver(const QString& source) : fixture(source) {}
+
+    /// Starts the program; false when its main window does not become active.
+    bool start();
+
+    TForm1& form() const { return program->form1(); }
+
+    template <typename T = QWidget> T* find(const char* name) const {
+        T* widget = form().findChild<T*>(QLatin1String(name));
+        if (!widget)
+            qFatal("no control %s", name);
+        return widget;
+    }
+    void click(const char* name) const;
+    QLineEdit* box(const char* name) const { return find<QLineEdit>(name); }
+    /// Clicks into the search box and types.
+    void typeInto(const char* name, const QString& text) const;
+    QAbstractItemView* hitList() const { return find<QAbstractItemView>("DBGrid1"); }
+    QAbstractItemView* translationList() const { return find<QAbstractItemView>("DBGrid2"); }
+    QStringList hits() const { return gridColumn(hitList(), 1); }
+    QStringList hitConcepts() const { return gridColumn(hitList(), 0); }
+    QStringList translations() const { return gridColumn(translationList(), 0); }
+    QString pickedWord() const { return find<QLineEdit>("DBEdit1")->text(); }
+    QLabel* label(const char* name) const { return find<QLabel>(name); }
+    /// A click on a cell of the hit list, as the user makes it.
+    void clickHit(int row, int column = 1, Qt::MouseButton button = Qt::LeftButton) const;
+
+    DictionaryFixture fixture;
+    std::unique_ptr<Program> program;
+};
