@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "error.h"
+#include "indexcache.h"
 #include "sqlerror.h"
 
 #include <QSqlQuery>
@@ -16,6 +17,10 @@ void Command::execute(const Statement& statement) {
     prepareStatement(query, statement);
     if (!query.exec())
         throw sqlError(query.lastError());
+    // The other connection sees the new row through the file's data version; this one needs
+    // telling, and so does every index the two share.
+    if (statement.id == StatementId::InsertWord && statement.language && m_connection->state())
+        m_connection->state()->noteWrite(*statement.language);
 }
 
 } // namespace store

@@ -1,6 +1,7 @@
 #include "connection.h"
 
 #include "error.h"
+#include "indexcache.h"
 #include "sqlerror.h"
 #include "unicodetext.h"
 
@@ -76,6 +77,7 @@ Connection::Connection(const QString& role, QObject* parent)
 }
 
 Connection::~Connection() {
+    m_state.reset();
     if (QSqlDatabase::contains(m_name)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_name, false);
@@ -129,6 +131,7 @@ void Connection::ensureOpen() {
     try {
         registerTextFunctions(handleOf(db));
         checkHoldsDictionary(db, path);
+        m_state = std::make_unique<detail::ConnectionState>(handleOf(db), detail::fileKeyOf(path));
     } catch (...) {
         db.close();
         throw;

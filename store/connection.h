@@ -4,7 +4,12 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <memory>
+
 namespace store {
+namespace detail {
+class ConnectionState;
+}
 
 /// One connection to the dictionary file `data.mdb` in the working directory.
 ///
@@ -38,12 +43,16 @@ public:
     static int busyTimeoutMs();
     static void setBusyTimeoutMs(int ms);
 
+    /// The store's own bookkeeping for this connection while it is open (for the store only).
+    detail::ConnectionState* state() const { return m_state.get(); }
+
 signals:
     void opened();
 
 private:
     QString m_name;
     bool m_open = false;
+    std::unique_ptr<detail::ConnectionState> m_state;
 };
 
 } // namespace store

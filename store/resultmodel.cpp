@@ -28,7 +28,8 @@ int ResultModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ResultModel::data(const QModelIndex& index, int role) const {
-    if (!m_set || !index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!m_set || !index.isValid() ||
+        (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole))
         return {};
     return m_set->value(index.row(), index.column());
 }

@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "error.h"
+#include "rowsource.h"
 #include "sqlerror.h"
 
 #include <QSqlQuery>
@@ -25,7 +26,7 @@ void ResultSet::setConnection(Connection* connection) {
 
 void ResultSet::clearRows() {
     m_columns.clear();
-    m_cells.clear();
+    m_rows.reset();
     m_rowCount = 0;
     m_currentRow = -1;
 }
@@ -55,38 +56,47 @@ void ResultSet::open() {
         throw Error(QStringLiteral("The result set has no statement"));
     m_connection->ensureOpen();
 
+    QStringList columns;
+    std::shared_ptr<const detail::RowSource> rows =
+        detail::indexedRows(*m_connection, m_statement, columns);
+    if (!rows)
+        rows = fetchRows(columns);
+    const int count = rows->rowCount();
+
+    emit aboutToChange();
+    m_columns = std::move(columns);
+    m_rows = std::move(rows);
+    m_rowCount = count;
+    m_currentRow = count > 0 ? 0 : -1;
+    m_open = true;
+    emit changed();
+    emit opened();
+    emit currentRowChanged(m_currentRow);
+}
+
+// Runs the statement in SQL and fetches every row.
+std::shared_ptr<const detail::RowSource> ResultSet::fetchRows(QStringList& columns) {
     QSqlQuery query(m_connection->database());
     query.setForwardOnly(true);
     prepareStatement(query, m_statement);
     if (!query.exec())
         throw sqlError(query.lastError());
 
-    QStringList columns;
+    columns.clear();
     const QSqlRecord record = query.record();
     for (int c = 0; c < record.count(); ++c)
         columns << record.fieldName(c);
     std::vector<QString> cells;
-    int rows = 0;
     while (query.next()) {
         for (int c = 0; c < columns.size(); ++c) {
             const QVariant v = query.value(c);
             cells.push_back(v.isNull() ? QString() : v.toString());
         }
-        ++rows;
     }
     if (query.lastError().isValid())
         throw sqlError(query.lastError());
     query.finish(); // release the read lock at once: other connections may want to write
-
-    emit aboutToChange();
-    m_columns = std::move(columns);
-    m_cells = std::move(cells);
-    m_rowCount = rows;
-    m_currentRow = rows > 0 ? 0 : -1;
-    m_open = true;
-    emit changed();
-    emit opened();
-    emit currentRowChanged(m_currentRow);
+    return detail::fetchedRows(std::move(cells), static_cast<int>(columns.size()));
 }
 
 QString ResultSet::columnName(int column) const {
@@ -103,7 +113,7 @@ int ResultSet::columnIndex(const QString& name) const {
 QString ResultSet::value(int row, int column) const {
     if (!m_open || row < 0 || row >= m_rowCount || column < 0 || column >= m_columns.size())
         return QString();
-    return m_cells[static_cast<std::size_t>(row) * m_columns.size() + column];
+    return m_rows->value(row, column);
 }
 
 void ResultSet::setCurrentRow(int row) {

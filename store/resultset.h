@@ -6,13 +6,19 @@
 #include <QPointer>
 #include <QStringList>
 
-#include <vector>
+#include <memory>
 
 namespace store {
 
 class Connection;
+namespace detail {
+class RowSource;
+}
 
 /// A read-only result set: a snapshot of the rows its statement selected when it was opened.
+/// The word lists are answered from an in-memory index of their language (read from the table at
+/// the first statement that needs it, kept up to date with the rows added since), so opening one
+/// costs little however large the table; their values are made as they are read.
 ///
 /// Use it as every caller does: close(), setStatement(), open(), then read the current row,
 /// which right after opening is the first row. Values read as text: numbers as their decimal
@@ -67,13 +73,14 @@ signals:
 
 private:
     void clearRows();
+    std::shared_ptr<const detail::RowSource> fetchRows(QStringList& columns);
 
     QPointer<Connection> m_connection;
     Statement m_statement;
     bool m_hasStatement = false;
     bool m_open = false;
     QStringList m_columns;
-    std::vector<QString> m_cells; // row-major
+    std::shared_ptr<const detail::RowSource> m_rows;
     int m_rowCount = 0;
     int m_currentRow = -1;
 };

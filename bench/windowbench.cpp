@@ -1,0 +1,242 @@
+// Measuring through the windows: what the user waits for after a key or a click.
+#include "windowbench.h"
+
+#include "datagrid.h"
+#include "glyphbutton.h"
+#include "language.h"
+#include "program.h"
+#include "tform1.h"
+#include "tform3.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+#include <chrono>
+#include <cstdio>
+#include <time.h>
+
+namespace bench {
+namespace {
+
+double since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+std::int64_t monotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+QPushButton* searchFlag(TForm1& f, const store::Language& l) {
+    switch (l.code) {
+    case store::LanguageCode::EN:
+        return f.BitBtn2;
+    case store::LanguageCode::DE:
+        return f.BitBtn3;
+    case store::LanguageCode::FR:
+        return f.BitBtn4;
+    case store::LanguageCode::HU:
+        return f.BitBtn1;
+    case store::LanguageCode::NL:
+        return f.BitBtn5;
+    case store::LanguageCode::PL:
+        return f.BitBtn6;
+    }
+    return nullptr;
+}
+
+QPushButton* translationFlag(TForm1& f, const store::Language& l) {
+    switch (l.code) {
+    case store::LanguageCode::EN:
+        return f.BitBtn8;
+    case store::LanguageCode::DE:
+        return f.BitBtn9;
+    case store::LanguageCode::FR:
+        return f.BitBtn10;
+    case store::LanguageCode::HU:
+        return f.BitBtn7;
+    case store::LanguageCode::NL:
+        return f.BitBtn11;
+    case store::LanguageCode::PL:
+        return f.BitBtn12;
+    }
+    return nullptr;
+}
+
+// A key as the keyboard sends it, for any letter (QTest's own helpers take Latin-1 only).
+void typeCharacter(QWidget* w, QChar c) {
+    QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+void settle() {
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+PaintWatch::PaintWatch(QWidget* first, QWidget* second) : m_first(first), m_second(second) {
+    first->installEventFilter(this);
+    second->installEventFilter(this);
+}
+
+void PaintWatch::reset() {
+    m_firstPainted = m_secondPainted = false;
+}
+
+bool PaintWatch::wait(int timeoutMs, bool firstOnly) {
+    QElapsedTimer t;
+    t.start();
+    while (!(m_firstPainted && (firstOnly || m_secondPainted))) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    return true;
+}
+
+bool PaintWatch::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint) {
+        if (watched == m_first)
+            m_firstPainted = true;
+        if (watched == m_second)
+            m_secondPainted = true;
+    }
+    return false;
+}
+
+WindowBench::WindowBench(Program& program)
+    : m_program(program),
+      m_watch(program.form1().DBGrid1->viewport(), program.form1().DBGrid2->viewport()) {}
+
+double WindowBench::chooseLanguages(const store::Language& l, const store::Language& target) {
+    TForm1& f = m_program.form1();
+    m_watch.reset();
+    const auto t0 = std::chrono::steady_clock::now();
+    QTest::mouseClick(searchFlag(f, l), Qt::LeftButton);
+    QTest::mouseClick(translationFlag(f, target), Qt::LeftButton);
+    m_watch.wait();
+    return since(t0);
+}
+
+double WindowBench::pressSearchFlagAgain(const store::Language& l) {
+    TForm1& f = m_program.form1();
+    settle();
+    m_watch.reset();
+    const auto t0 = std::chrono::steady_clock::now();
+    QTest::mouseClick(searchFlag(f, l), Qt::LeftButton);
+    m_watch.wait(5000, true); // the translation list stays as it is
+    return since(t0);
+}
+
+double WindowBench::type(const store::Language& l, const SearchText& text) {
+    TForm1& f = m_program.form1();
+    if (text.compound)
+        QTest::mouseClick(f.Button4, Qt::LeftButton);
+    else
+        QTest::mouseClick(f.Button3, Qt::LeftButton);
+    f.searchMode = text.compound ? SearchMode::Compound : SearchMode::Term;
+    QLineEdit* box = f.searchBox(l);
+    box->setText(text.text.chopped(1));
+    settle();
+    m_watch.reset();
+    const auto t0 = std::chrono::steady_clock::now();
+    typeCharacter(box, text.text.back());
+    m_watch.wait();
+    const double t = since(t0);
+    if (box->text() != text.text)
+        std::fprintf(stderr, "typing went wrong: '%s'\n", qPrintable(box->text()));
+    return t;
+}
+
+StartupFigures measureStartup(int runs) {
+    StartupFigures figures;
+    for (int i = 0; i < runs; ++i) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessEnvironment(env);
+        const std::int64_t t0 = monotonicNs();
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--child"), "startup"});
+        child.waitForFinished(30000);
+        const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
+        if (words.size() < 3 || words.at(0) != "shown")
+            continue;
+        figures.ms.add(static_cast<double>(words.at(1).toLongLong() - t0) / 1e6);
+        figures.openedDatabase = figures.openedDatabase || words.at(2) != "closed";
+    }
+    return figures;
+}
+
+MemoryFigures measureMemory() {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), "memory"});
+    child.waitForFinished(600000);
+    const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
+    MemoryFigures m;
+    if (words.size() == 3 && words.at(0) == "memory") {
+        m.peakMiB = words.at(1).toDouble() / 1024;
+        m.residentMiB = words.at(2).toDouble() / 1024;
+    }
+    return m;
+}
+
+namespace {
+
+double statusKiB(const char* field) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(static_cast<qsizetype>(qstrlen(field)))
+                .trimmed()
+                .split(' ')
+                .at(0)
+                .toDouble();
+    return 0;
+}
+
+} // namespace
+
+int runChild(const QString& role) {
+    int argc = 1;
+    char name[] = "lexandor-bench";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    Program::prepareApplication();
+    Program program;
+    TForm1& f = program.form1();
+    PaintWatch watch(&f, &f);
+    program.showMainWindow();
+    watch.wait(30000);
+    if (role == QLatin1String("startup")) {
+        const bool opened = f.ADOConnection1.isOpen() || program.form3().ADOConnection1.isOpen();
+        std::printf("shown %lld %s\n", static_cast<long long>(monotonicNs()),
+                    opened ? "opened" : "closed");
+        return 0;
+    }
+    // Every language searched once, and one of them translated.
+    for (const store::Language& l : store::languages()) {
+        QTest::mouseClick(searchFlag(f, l), Qt::LeftButton);
+        typeCharacter(f.searchBox(l), QChar(u'a'));
+        settle();
+    }
+    QTest::mouseClick(translationFlag(f, store::language(store::LanguageCode::DE)), Qt::LeftButton);
+    settle();
+    std::printf("memory %.0f %.0f\n", statusKiB("VmHWM:"), statusKiB("VmRSS:"));
+    return 0;
+}
+
+} // namespace bench

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "stats.h"
+#include "texts.h"
+
+#include <QObject>
+
+#include <map>
+#include <vector>
+
+class Program;
+class QWidget;
+
+namespace store {
+struct Language;
+}
+
+namespace bench {
+
+/// Notes when two widgets have been painted.
+class PaintWatch final : public QObject {
+    Q_OBJECT
+
+public:
+    PaintWatch(QWidget* first, QWidget* second);
+    void reset();
+    /// Processes events until both (or the first) were painted since reset(); false after
+    /// `timeoutMs`.
+    bool wait(int timeoutMs = 5000, bool firstOnly = false);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* m_first;
+    QWidget* m_second;
+    bool m_firstPainted = false;
+    bool m_secondPainted = false;
+};
+
+/// Keystrokes and flag presses through the real main window on the offscreen platform, from the
+/// event to the moment both grids have painted their new rows.
+class WindowBench final {
+public:
+    explicit WindowBench(Program& program);
+
+    /// Presses L's search flag and `target`'s translation flag.
+    double chooseLanguages(const store::Language& l, const store::Language& target);
+    /// Presses the search flag of the current search language again.
+    double pressSearchFlagAgain(const store::Language& l);
+    /// Puts the text but its last character into the box, then times typing the last one.
+    double type(const store::Language& l, const SearchText& text);
+
+private:
+    Program& m_program;
+    PaintWatch m_watch;
+};
+
+/// Start-up of a fresh process to the main window painted, and whether it opened the file.
+struct StartupFigures {
+    Samples ms;
+    bool openedDatabase = false;
+};
+StartupFigures measureStartup(int runs);
+
+/// Peak and final resident memory, in MiB, of a fresh process that searched all six languages.
+struct MemoryFigures {
+    double peakMiB = 0;
+    double residentMiB = 0;
+};
+MemoryFigures measureMemory();
+
+/// Runs the child side of measureStartup() or measureMemory() ("startup", "memory").
+int runChild(const QString& role);
+
+} // namespace bench

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+namespace store::detail {
+
+/// Appends the case-folded form of UTF-8 `text` to `out`, as UTF-8: each character folded on its
+/// own (simple folding, so "_" still stands for one character), exactly as the store's LIKE
+/// folds (unicodetext.cpp); ill-formed bytes read as U+FFFD, as QString::fromUtf8 reads them.
+void appendFolded(std::string& out, std::string_view utf8);
+
+/// The case-folded UTF-8 form of `text`.
+std::string foldedUtf8(std::string_view utf8);
+
+/// LIKE on folded UTF-8 texts: "%" any run of characters, "_" one character, everything else
+/// itself. Both arguments must be well-formed UTF-8 (appendFolded's output always is).
+bool likeFoldedUtf8(std::string_view pattern, std::string_view text);
+
+} // namespace store::detail

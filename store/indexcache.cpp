@@ -1,0 +1,167 @@
+// Keeping the word indexes up to date: cheap checks before every statement, the rows added
+// since read when the table grew, the table read afresh when it changed otherwise.
+#include "indexcache.h"
+
+#include "error.h"
+#include "progress.h"
+#include "sqlerror.h"
+#include "sqlitecall.h"
+#include "wordindex.h"
+
+#include <QFile>
+#include <QSqlError>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <mutex>
+
+namespace store {
+namespace {
+
+ReadProgressHandler& progressHandler() {
+    static ReadProgressHandler handler;
+    return handler;
+}
+
+} // namespace
+
+void setReadProgressHandler(ReadProgressHandler handler) {
+    progressHandler() = std::move(handler);
+}
+
+namespace detail {
+namespace {
+
+bool g_indexed = true;
+std::uint64_t g_indexedAnswers = 0;
+
+// One index per file and language, shared by the connections; `writes` counts the rows this
+// process added, which the other connections' data version does not show to the writer itself.
+struct Shared {
+    std::weak_ptr<WordIndex> index;
+    std::uint64_t writes = 0;
+};
+
+Shared& shared(const FileKey& file, const Language& l) {
+    static std::map<QString, Shared> registry;
+    const QString key = QStringLiteral("%1\n%2\n%3\n%4")
+                            .arg(file.path)
+                            .arg(file.device)
+                            .arg(file.inode)
+                            .arg(QLatin1String(l.codeText));
+    return registry[key];
+}
+
+std::int64_t single(sqlite3* handle, const QString& sql) {
+    SqliteStatement st(handle, sql);
+    return st.next() ? sqlite3_column_int64(st.get(), 0) : 0;
+}
+
+TableSignature signatureOf(sqlite3* handle, const Language& l) {
+    // Two statements: count(*) alone is answered from the smallest b-tree, max(rowid) alone
+    // from the last page.
+    TableSignature s;
+    s.maxRowid = single(handle, QStringLiteral("SELECT max(rowid) FROM %1").arg(l.tableName()));
+    s.rows = single(handle, QStringLiteral("SELECT count(*) FROM %1").arg(l.tableName()));
+    return s;
+}
+
+// A read transaction: the checks and the rows read see one state of the file.
+class ReadTransaction final {
+public:
+    explicit ReadTransaction(sqlite3* handle) : m_handle(handle) { sqliteExec(handle, "BEGIN"); }
+    ~ReadTransaction() {
+        if (!sqlite3_get_autocommit(m_handle))
+            sqlite3_exec(m_handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+    void commit() { sqliteExec(m_handle, "COMMIT"); }
+
+private:
+    sqlite3* m_handle;
+};
+
+Error lockError(const SqliteFailure& f) {
+    return sqlError(QSqlError(QStringLiteral("Unable to fetch row"), f.message,
+                              QSqlError::StatementError, QString::number(f.code)));
+}
+
+} // namespace
+
+FileKey fileKeyOf(const QString& path) {
+    FileKey key;
+    key.path = path;
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
+        key.device = static_cast<std::uint64_t>(info.st_dev);
+        key.inode = static_cast<std::uint64_t>(info.st_ino);
+    }
+    return key;
+}
+
+void setIndexedLookups(bool on) {
+    g_indexed = on;
+}
+
+bool indexedLookups() {
+    return g_indexed;
+}
+
+std::uint64_t indexedAnswers() {
+    return g_indexedAnswers;
+}
+
+void countIndexedAnswer() {
+    ++g_indexedAnswers;
+}
+
+ConnectionState::ConnectionState(sqlite3* handle, FileKey file)
+    : m_handle(handle), m_file(std::move(file)) {}
+
+ConnectionState::~ConnectionState() = default;
+
+void ConnectionState::noteWrite(const Language& l) {
+    ++shared(m_file, l).writes;
+}
+
+std::shared_ptr<const WordIndex> ConnectionState::freshIndex(const Language& l) {
+    if (!g_indexed || !sqlite3_get_autocommit(m_handle))
+        return nullptr; // inside a transaction the connection sees rows others do not
+    Binding& b = m_bindings[static_cast<std::size_t>(l.code)];
+    Shared& s = shared(m_file, l);
+    try {
+        const std::int64_t dataVersion = single(m_handle, QStringLiteral("PRAGMA data_version"));
+        std::shared_ptr<WordIndex> index = s.index.lock();
+        if (!(b.index && b.index == index && b.dataVersion == dataVersion &&
+              b.writes == s.writes)) {
+            const std::uint64_t writes = s.writes;
+            ReadTransaction transaction(m_handle);
+            const TableSignature signature = signatureOf(m_handle, l);
+            if (!index || index->signature() != signature) {
+                if (!(index && index->appendNewRows(m_handle, signature))) {
+                    const ReadProgressHandler& handler = progressHandler();
+                    index = WordIndex::build(m_handle, l, signature,
+                                             [&](std::int64_t done, std::int64_t total) {
+                                                 if (handler)
+                                                     handler(ReadProgress{&l, done, total});
+                                             });
+                    s.index = index;
+                }
+            }
+            transaction.commit();
+            b = Binding{index, dataVersion, writes};
+        }
+        return index->usable() ? index : nullptr;
+    } catch (const SqliteFailure& f) {
+        if (f.isBusy())
+            throw lockError(f);
+        b = Binding{};
+        return nullptr; // SQL runs the statement and reports what is wrong
+    }
+}
+
+} // namespace detail
+} // namespace store

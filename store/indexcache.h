@@ -1,0 +1,69 @@
+#pragma once
+
+#include "language.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+struct sqlite3;
+
+namespace store::detail {
+
+class WordIndex;
+
+/// Which file a connection opened: its path and, so that a file put in its place counts as
+/// another file, its device and inode numbers at that moment.
+struct FileKey {
+    QString path;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+FileKey fileKeyOf(const QString& path);
+
+/// Whether the word lists are answered from the in-memory indexes (the default) or every
+/// statement runs in SQL; the benchmark and the tests compare the two.
+void setIndexedLookups(bool on);
+bool indexedLookups();
+
+/// How many statements have been answered from an index so far (for the tests and the
+/// benchmark, which check that they measure what they mean to).
+std::uint64_t indexedAnswers();
+void countIndexedAnswer();
+
+/// What the store keeps for one open connection: its raw handle and, per language, the word
+/// index it last found up to date. Indexes are shared by all connections to the same file.
+class ConnectionState final {
+public:
+    ConnectionState(sqlite3* handle, FileKey file);
+    ~ConnectionState();
+    ConnectionState(const ConnectionState&) = delete;
+    ConnectionState& operator=(const ConnectionState&) = delete;
+
+    sqlite3* handle() const { return m_handle; }
+
+    /// An index of `l`'s table holding every row this connection sees now: rows another
+    /// connection or program committed since are read first. nullptr when the statement is to
+    /// run in SQL instead: indexes switched off, a transaction open on this connection, a table
+    /// the index does not represent, or an SQLite failure other than a lock (SQL then reports
+    /// it). Throws Error when the file is locked by another program.
+    std::shared_ptr<const WordIndex> freshIndex(const Language& l);
+
+    /// Notes that this connection added rows to `l`'s table.
+    void noteWrite(const Language& l);
+
+private:
+    struct Binding {
+        std::shared_ptr<WordIndex> index;
+        std::int64_t dataVersion = -1;
+        std::uint64_t writes = 0;
+    };
+
+    sqlite3* m_handle;
+    FileKey m_file;
+    std::array<Binding, 6> m_bindings;
+};
+
+} // namespace store::detail

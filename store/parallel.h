@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace store::detail {
+
+/// How many pieces work over `items` items is worth splitting into: 1 for small inputs, up to
+/// the worker count for large ones.
+int piecesFor(std::size_t items, std::size_t minItemsPerPiece = 32768);
+
+/// Runs `work(piece)` for piece = 0 .. pieces-1, on the calling thread and on persistent worker
+/// threads, and returns when all have finished. `work` must not throw.
+void runPieces(int pieces, const std::function<void(int piece)>& work);
+
+/// The half-open range [begin, end) of `piece` when `items` are cut into `pieces` equal runs.
+inline std::size_t pieceBegin(std::size_t items, int pieces, int piece) {
+    return items * static_cast<std::size_t>(piece) / static_cast<std::size_t>(pieces);
+}
+
+} // namespace store::detail

@@ -1,0 +1,112 @@
+#include "rowsource.h"
+
+#include "connection.h"
+#include "foldedtext.h"
+#include "indexcache.h"
+#include "sqlitecall.h"
+#include "statements.h"
+#include "wordindex.h"
+
+#include <sqlite3.h>
+
+namespace store::detail {
+namespace {
+
+class FetchedRows final : public RowSource {
+public:
+    FetchedRows(std::vector<QString> cells, int columns)
+        : m_cells(std::move(cells)), m_columns(columns) {}
+    int rowCount() const override {
+        return m_columns > 0 ? static_cast<int>(m_cells.size() / m_columns) : 0;
+    }
+    QString value(int row, int column) const override {
+        return m_cells[static_cast<std::size_t>(row) * m_columns + column];
+    }
+
+private:
+    std::vector<QString> m_cells;
+    int m_columns;
+};
+
+// Rows of a word index: the concept number (when asked for) and the word.
+class IndexedRows final : public RowSource {
+public:
+    IndexedRows(std::shared_ptr<const WordIndex> index, Selection rows, bool withConcept)
+        : m_index(std::move(index)), m_rows(std::move(rows)), m_withConcept(withConcept) {}
+    int rowCount() const override { return static_cast<int>(m_rows.size()); }
+    QString value(int row, int column) const override {
+        const std::uint32_t id = m_rows.id(static_cast<std::size_t>(row));
+        return m_withConcept && column == 0 ? m_index->conceptText(id) : m_index->word(id);
+    }
+
+private:
+    std::shared_ptr<const WordIndex> m_index;
+    Selection m_rows;
+    bool m_withConcept;
+};
+
+// The pattern's UTF-8 text exactly as SQLite hands a bound text to LIKE.
+std::string patternBytes(sqlite3* handle, const QString& pattern) {
+    SqliteStatement st(handle, QStringLiteral("SELECT ?"));
+    st.bindText16(1, pattern);
+    st.next();
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
+    return std::string(text ? text : "",
+                       static_cast<std::size_t>(sqlite3_column_bytes(st.get(), 0)));
+}
+
+} // namespace
+
+std::shared_ptr<const RowSource> fetchedRows(std::vector<QString> cells, int columns) {
+    return std::make_shared<FetchedRows>(std::move(cells), columns);
+}
+
+std::shared_ptr<const RowSource> indexedRows(Connection& connection, const Statement& s,
+                                             QStringList& columns) {
+    bool withConcept = false;
+    std::int64_t conceptId = 0;
+    switch (s.id) {
+    case StatementId::ListLanguageWords:
+    case StatementId::SearchWords:
+        withConcept = true;
+        break;
+    case StatementId::ListTranslations:
+        conceptId = conceptNumberOrZero(s.conceptText); // a text that is no number fails first
+        break;
+    case StatementId::ListWordsForEnlargement:
+        break;
+    default:
+        return nullptr;
+    }
+    ConnectionState* state = connection.state();
+    if (!state || !s.language)
+        return nullptr;
+    const std::shared_ptr<const WordIndex> index = state->freshIndex(*s.language);
+    if (!index)
+        return nullptr;
+
+    Selection rows;
+    switch (s.id) {
+    case StatementId::SearchWords:
+        try { // a null pattern is bound as the empty text, as in SQL
+            rows = index->matching(foldedUtf8(patternBytes(state->handle(), s.text)));
+        } catch (const SqliteFailure&) {
+            return nullptr;
+        }
+        break;
+    case StatementId::ListTranslations:
+        rows = index->withConcept(conceptId);
+        break;
+    default:
+        rows = index->all();
+        break;
+    }
+    columns.clear();
+    if (withConcept)
+        columns << index->conceptColumn();
+    columns << index->wordColumn();
+    countIndexedAnswer();
+    return std::make_shared<IndexedRows>(index, std::move(rows), withConcept);
+}
+
+} // namespace store::detail

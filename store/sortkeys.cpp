@@ -1,0 +1,74 @@
+#include "sortkeys.h"
+
+#include <unicode/ucol.h>
+#include <unicode/ustring.h>
+
+#include <stdexcept>
+
+namespace store::detail {
+
+SortKeys::~SortKeys() {
+    if (m_collator)
+        ucol_close(m_collator);
+}
+
+SortKeys::SortKeys(SortKeys&& other) noexcept
+    : m_collator(other.m_collator), m_bytes(std::move(other.m_bytes)),
+      m_start(std::move(other.m_start)), m_utf16(std::move(other.m_utf16)) {
+    other.m_collator = nullptr;
+}
+
+void SortKeys::open(const char* locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    m_collator = ucol_open(locale, &status);
+    if (U_FAILURE(status))
+        throw std::runtime_error(std::string("no ICU collation for ") + locale + ": " +
+                                 u_errorName(status));
+    ucol_setStrength(m_collator, UCOL_TERTIARY); // as the connections' ordering collation
+}
+
+// Writes the key of `utf8` at the end of `out` (without ICU's closing NUL); returns its length.
+std::size_t SortKeys::write(std::string_view utf8, std::string& out) {
+    // ICU reads ill-formed UTF-8 as U+FFFD, as its UTF-8 comparison does.
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = 0;
+    if (m_utf16.size() < utf8.size() + 1)
+        m_utf16.resize(utf8.size() + 1);
+    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(m_utf16.data()),
+                         static_cast<int32_t>(m_utf16.size()), &length, utf8.data(),
+                         static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr, &status);
+    if (U_FAILURE(status))
+        length = 0;
+    const std::size_t at = out.size();
+    std::size_t room = 4 * static_cast<std::size_t>(length) + 16;
+    for (;;) {
+        out.resize(at + room);
+        const int32_t needed = ucol_getSortKey(
+            m_collator, reinterpret_cast<const UChar*>(m_utf16.data()), length,
+            reinterpret_cast<uint8_t*>(out.data() + at), static_cast<int32_t>(room));
+        if (needed <= static_cast<int32_t>(room)) {
+            const std::size_t keyLength = needed > 0 ? static_cast<std::size_t>(needed) - 1 : 0;
+            out.resize(at + keyLength);
+            return keyLength;
+        }
+        room = static_cast<std::size_t>(needed);
+    }
+}
+
+void SortKeys::add(std::string_view utf8) {
+    write(utf8, m_bytes);
+    m_start.push_back(m_bytes.size());
+}
+
+std::string SortKeys::keyOf(std::string_view utf8) {
+    std::string key;
+    write(utf8, key);
+    return key;
+}
+
+int SortKeys::compare(std::string_view a, std::string_view b) {
+    const int c = keyOf(a).compare(keyOf(b));
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+} // namespace store::detail

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct UCollator;
+
+namespace store::detail {
+
+/// ICU sort keys of words in one language, at the strength the lists order by (tertiary):
+/// comparing two keys bytewise gives the collation's order of the two words.
+class SortKeys final {
+public:
+    SortKeys() = default;
+    ~SortKeys();
+    SortKeys(SortKeys&& other) noexcept;
+    SortKeys& operator=(SortKeys&&) = delete;
+    SortKeys(const SortKeys&) = delete;
+    SortKeys& operator=(const SortKeys&) = delete;
+
+    /// Opens the collator of an ICU locale ("hu"). Throws std::runtime_error
+    /// when ICU has no such collator.
+    void open(const char* locale);
+
+    /// Appends the key of a UTF-8 word; key(i) is the i-th appended.
+    void add(std::string_view utf8);
+    std::string_view key(std::size_t i) const {
+        return {m_bytes.data() + m_start[i], m_start[i + 1] - m_start[i]};
+    }
+
+    /// The collation's comparison of two UTF-8 words (-1, 0, 1), from their keys.
+    int compare(std::string_view a, std::string_view b);
+
+private:
+    std::string keyOf(std::string_view utf8);
+    std::size_t write(std::string_view utf8, std::string& out);
+
+    UCollator* m_collator = nullptr;
+    std::string m_bytes;
+    std::vector<std::uint64_t> m_start{0};
+    std::vector<char16_t> m_utf16;
+};
+
+} // namespace store::detail

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "language.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+
+namespace store::detail {
+
+/// The rows a statement selected from a word index, in the order the lists show them: either a
+/// run of the index's display order, or the ids themselves.
+struct Selection {
+    std::shared_ptr<const std::vector<std::uint32_t>> order; ///< set for a run of the order
+    std::size_t begin = 0, end = 0;                          ///< the run
+    std::vector<std::uint32_t> ids;                          ///< otherwise: the row ids
+
+    std::size_t size() const { return order ? end - begin : ids.size(); }
+    std::uint32_t id(std::size_t row) const { return order ? (*order)[begin + row] : ids[row]; }
+};
+
+/// How much of a table there is; changes when rows are added or removed.
+struct TableSignature {
+    std::int64_t maxRowid = 0;
+    std::int64_t rows = 0;
+    bool operator==(const TableSignature&) const = default;
+};
+
+/// Called while a table is read for the first time: rows read so far and rows in all.
+using ReadProgressFn = std::function<void(std::int64_t done, std::int64_t total)>;
+
+/// One word table held in memory: its words, their folded forms for matching, their concept
+/// numbers, and the orders the statements need, built once from the table and then kept up to
+/// date by reading only the rows added since.
+///
+/// The display order is exactly that of the SQL statements: rows without a word first (by
+/// rowid), then by the language's ICU collation (tertiary strength), equal words by their bytes,
+/// then by rowid. Matching is exactly the store's LIKE: each character case-folded on its own.
+/// Row ids number the rows in rowid order and never change; rows added later get new ids.
+class WordIndex final {
+public:
+    /// Reads the table of `l` through `handle`, which the caller holds in a read transaction
+    /// whose state `signature` describes. Returns an index that is not usable() when the table
+    /// holds values the index does not represent (a word that is a number or a blob, a concept
+    /// that is no 32-bit integer); the statement then runs in SQL. Throws on SQLite failure
+    /// (the caller reports it or falls back to SQL).
+    static std::shared_ptr<WordIndex> build(sqlite3* handle, const Language& l,
+                                            const TableSignature& signature,
+                                            const ReadProgressFn& progress);
+
+    /// Reads the rows added since (rowid above the last one read) and merges them in. Returns
+    /// false when the table changed otherwise (rows removed) or holds values the index does not
+    /// represent: the caller then builds a new index.
+    bool appendNewRows(sqlite3* handle, const TableSignature& signature);
+
+    bool usable() const { return m_usable; }
+    const TableSignature& signature() const { return m_signature; }
+    const Language& language() const { return *m_language; }
+    std::size_t rowCount() const { return m_concept.size(); }
+
+    /// The result column names the table's declaration gives ("connect", "EN" as declared).
+    const QString& conceptColumn() const { return m_conceptColumn; }
+    const QString& wordColumn() const { return m_wordColumn; }
+
+    /// Every row, in display order.
+    Selection all() const;
+    /// The rows whose word matches `pattern` (already folded) under LIKE, in display order;
+    /// rows without a word never match.
+    Selection matching(std::string_view foldedPattern) const;
+    /// The rows whose concept number is `conceptId`, in display order.
+    Selection withConcept(std::int64_t conceptId) const;
+
+    /// A row's word as text; the empty text for a row without a word.
+    QString word(std::uint32_t id) const;
+    /// A row's concept number as decimal text; the empty text when it has none.
+    QString conceptText(std::uint32_t id) const;
+
+    /// Bytes held, for the memory figures.
+    std::size_t memoryBytes() const;
+
+private:
+    struct Builder;
+    WordIndex() = default;
+
+    std::string_view wordBytes(std::uint32_t id) const {
+        return {m_words.data() + m_wordStart[id], m_wordStart[id + 1] - m_wordStart[id]};
+    }
+    std::string_view foldedBytes(std::uint32_t id) const {
+        return {m_folded.data() + m_foldStart[id], m_foldStart[id + 1] - m_foldStart[id] - 1};
+    }
+    bool isNull(std::uint32_t id) const { return (m_null[id >> 6] >> (id & 63)) & 1; }
+
+    Selection inDisplayOrder(std::vector<std::uint32_t> ids) const;
+    Selection fromMarks(std::vector<std::uint64_t>& marks, std::size_t count) const;
+    std::pair<std::size_t, std::size_t> foldedRange(std::string_view text, bool prefix) const;
+    Selection containing(std::string_view needle, std::string_view verify) const;
+    Selection verified(std::vector<std::uint32_t> candidates, std::string_view pattern) const;
+
+    const Language* m_language = nullptr;
+    bool m_usable = false;
+    TableSignature m_signature;
+    QString m_conceptColumn, m_wordColumn;
+
+    // By row id.
+    std::string m_words;                    // UTF-8, one after the other
+    std::vector<std::uint32_t> m_wordStart; // rowCount() + 1 offsets
+    std::string m_folded;                   // folded UTF-8, each followed by a NUL
+    std::vector<std::uint32_t> m_foldStart; // rowCount() + 1 offsets (NUL excluded from length)
+    std::vector<std::int32_t> m_concept;    // NullConcept when missing
+    std::vector<std::uint64_t> m_null;      // bit per row: no word
+
+    // Orders.
+    std::shared_ptr<const std::vector<std::uint32_t>> m_order; // ids by display position
+    std::vector<std::uint32_t> m_position;                     // display position by id
+    std::size_t m_nullWords = 0;                               // rows without a word, first
+    std::vector<std::uint32_t> m_byFolded;  // ids of rows with a word, by folded bytes
+    std::vector<std::uint32_t> m_byConcept; // ids of rows with a concept, by concept, position
+};
+
+} // namespace store::detail

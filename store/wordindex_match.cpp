@@ -1,0 +1,231 @@
+// Answering the statements from a word index: every row, the rows matching a LIKE pattern, the
+// rows of a concept; always in display order.
+#include "wordindex.h"
+
+#include "foldedtext.h"
+#include "parallel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstring>
+#include <limits>
+
+namespace store::detail {
+namespace {
+
+constexpr std::int32_t NullConcept = std::numeric_limits<std::int32_t>::min();
+
+bool isWildcard(char c) {
+    return c == '%' || c == '_';
+}
+
+// The longest run of the pattern without wildcards: every matching word contains it.
+std::string_view longestLiteral(std::string_view p) {
+    std::string_view best;
+    std::size_t i = 0;
+    while (i < p.size()) {
+        while (i < p.size() && isWildcard(p[i]))
+            ++i;
+        const std::size_t b = i;
+        while (i < p.size() && !isWildcard(p[i]))
+            ++i;
+        if (i - b > best.size())
+            best = p.substr(b, i - b);
+    }
+    return best;
+}
+
+void mark(std::vector<std::uint64_t>& marks, std::uint32_t position) {
+    std::atomic_ref<std::uint64_t>(marks[position >> 6])
+        .fetch_or(std::uint64_t(1) << (position & 63), std::memory_order_relaxed);
+}
+
+} // namespace
+
+Selection WordIndex::all() const {
+    Selection s;
+    s.order = m_order;
+    s.begin = 0;
+    s.end = m_order ? m_order->size() : 0;
+    return s;
+}
+
+Selection WordIndex::fromMarks(std::vector<std::uint64_t>& marks, std::size_t count) const {
+    Selection s;
+    s.ids.reserve(count);
+    const std::vector<std::uint32_t>& order = *m_order;
+    for (std::size_t w = 0; w < marks.size(); ++w)
+        for (std::uint64_t bits = marks[w]; bits; bits &= bits - 1)
+            s.ids.push_back(order[(w << 6) + static_cast<std::size_t>(std::countr_zero(bits))]);
+    return s;
+}
+
+Selection WordIndex::inDisplayOrder(std::vector<std::uint32_t> ids) const {
+    const std::size_t n = rowCount();
+    if (ids.size() < n / 16 + 16) {
+        for (std::uint32_t& id : ids)
+            id = m_position[id];
+        std::sort(ids.begin(), ids.end());
+        const std::vector<std::uint32_t>& order = *m_order;
+        for (std::uint32_t& pos : ids)
+            pos = order[pos];
+        Selection s;
+        s.ids = std::move(ids);
+        return s;
+    }
+    std::vector<std::uint64_t> marks((n + 63) / 64, 0);
+    for (std::uint32_t id : ids)
+        marks[m_position[id] >> 6] |= std::uint64_t(1) << (m_position[id] & 63);
+    return fromMarks(marks, ids.size());
+}
+
+// The run of the folded order whose words equal `text`, or begin with it (`prefix`).
+std::pair<std::size_t, std::size_t> WordIndex::foldedRange(std::string_view text,
+                                                           bool prefix) const {
+    auto head = [&](std::uint32_t id) {
+        const std::string_view f = foldedBytes(id);
+        return prefix ? f.substr(0, text.size()) : f;
+    };
+    const auto lo = std::partition_point(m_byFolded.begin(), m_byFolded.end(),
+                                         [&](std::uint32_t id) { return head(id) < text; });
+    const auto hi = std::partition_point(lo, m_byFolded.end(),
+                                         [&](std::uint32_t id) { return head(id) == text; });
+    return {static_cast<std::size_t>(lo - m_byFolded.begin()),
+            static_cast<std::size_t>(hi - m_byFolded.begin())};
+}
+
+// The rows whose folded word contains `needle` and, when `verify` is given, matches it as a
+// whole pattern. An empty needle looks at every row that has a word.
+Selection WordIndex::containing(std::string_view needle, std::string_view verify) const {
+    const std::size_t n = rowCount();
+    if (needle.find('\0') != std::string_view::npos)
+        needle = {}; // the rows' separators would match: look at each row on its own
+    std::vector<std::uint64_t> marks((n + 63) / 64, 0);
+    const int pieces = piecesFor(m_folded.size(), 1 << 20);
+    std::vector<std::size_t> counts(static_cast<std::size_t>(pieces), 0);
+    runPieces(pieces, [&](int p) {
+        const std::size_t b = pieceBegin(n, pieces, p), e = pieceBegin(n, pieces, p + 1);
+        std::size_t count = 0;
+        auto take = [&](std::uint32_t id) {
+            if (verify.empty() || likeFoldedUtf8(verify, foldedBytes(id))) {
+                mark(marks, m_position[id]);
+                ++count;
+            }
+        };
+        if (needle.empty()) {
+            for (std::size_t id = b; id < e; ++id)
+                if (!isNull(static_cast<std::uint32_t>(id)))
+                    take(static_cast<std::uint32_t>(id));
+        } else {
+            const char* const base = m_folded.data();
+            const char* at = base + m_foldStart[b];
+            const char* const end = base + m_foldStart[e];
+            std::size_t id = b;
+            while (at < end) {
+                const void* found =
+                    needle.size() == 1
+                        ? std::memchr(at, needle[0], static_cast<std::size_t>(end - at))
+                        : memmem(at, static_cast<std::size_t>(end - at), needle.data(),
+                                 needle.size());
+                if (!found)
+                    break;
+                const auto offset =
+                    static_cast<std::uint32_t>(static_cast<const char*>(found) - base);
+                // The row holding the match: gallop forward from the last one.
+                std::size_t step = 1;
+                while (id + step < e && m_foldStart[id + step] <= offset) {
+                    id += step;
+                    step *= 2;
+                }
+                id = static_cast<std::size_t>(
+                         std::upper_bound(m_foldStart.begin() + static_cast<std::ptrdiff_t>(id),
+                                          m_foldStart.begin() + static_cast<std::ptrdiff_t>(
+                                                                    std::min(id + step, e) + 1),
+                                          offset) -
+                         m_foldStart.begin()) -
+                     1;
+                take(static_cast<std::uint32_t>(id));
+                ++id;
+                at = base + m_foldStart[id];
+            }
+        }
+        counts[static_cast<std::size_t>(p)] = count;
+    });
+    std::size_t total = 0;
+    for (std::size_t c : counts)
+        total += c;
+    return fromMarks(marks, total);
+}
+
+Selection WordIndex::verified(std::vector<std::uint32_t> candidates,
+                              std::string_view pattern) const {
+    const int pieces = piecesFor(candidates.size(), 16384);
+    std::vector<std::vector<std::uint32_t>> kept(static_cast<std::size_t>(pieces));
+    runPieces(pieces, [&](int p) {
+        const std::size_t b = pieceBegin(candidates.size(), pieces, p),
+                          e = pieceBegin(candidates.size(), pieces, p + 1);
+        for (std::size_t i = b; i < e; ++i)
+            if (likeFoldedUtf8(pattern, foldedBytes(candidates[i])))
+                kept[static_cast<std::size_t>(p)].push_back(candidates[i]);
+    });
+    std::vector<std::uint32_t> ids;
+    for (const auto& k : kept)
+        ids.insert(ids.end(), k.begin(), k.end());
+    return inDisplayOrder(std::move(ids));
+}
+
+Selection WordIndex::matching(std::string_view p) const {
+    const bool underscore = p.find('_') != std::string_view::npos;
+    const bool percent = p.find('%') != std::string_view::npos;
+    if (!underscore && !percent) { // the whole word, without regard to case
+        const auto [lo, hi] = foldedRange(p, false);
+        return inDisplayOrder({m_byFolded.begin() + static_cast<std::ptrdiff_t>(lo),
+                               m_byFolded.begin() + static_cast<std::ptrdiff_t>(hi)});
+    }
+    std::size_t lead = 0, trail = 0;
+    while (lead < p.size() && p[lead] == '%')
+        ++lead;
+    while (trail < p.size() - lead && p[p.size() - 1 - trail] == '%')
+        ++trail;
+    const std::string_view core = p.substr(lead, p.size() - lead - trail);
+    if (core.empty()) { // "%": every row that has a word
+        Selection s = all();
+        s.begin = m_nullWords;
+        return s;
+    }
+    const bool literal = core.find_first_of("%_") == std::string_view::npos;
+    if (literal && lead == 0) { // "text%": a run of the folded order
+        const auto [lo, hi] = foldedRange(core, true);
+        return inDisplayOrder({m_byFolded.begin() + static_cast<std::ptrdiff_t>(lo),
+                               m_byFolded.begin() + static_cast<std::ptrdiff_t>(hi)});
+    }
+    if (literal && trail > 0) // "%text%": a scan of the folded words
+        return containing(core, core.find('\0') == std::string_view::npos ? std::string_view() : p);
+
+    // Any other pattern: narrow by what every match must hold, then match each candidate.
+    const std::size_t firstWildcard = p.find_first_of("%_");
+    const std::string_view head = p.substr(0, firstWildcard);
+    if (!head.empty()) {
+        const auto [lo, hi] = foldedRange(head, true);
+        return verified({m_byFolded.begin() + static_cast<std::ptrdiff_t>(lo),
+                         m_byFolded.begin() + static_cast<std::ptrdiff_t>(hi)},
+                        p);
+    }
+    return containing(longestLiteral(p), p);
+}
+
+Selection WordIndex::withConcept(std::int64_t conceptId) const {
+    Selection s;
+    if (conceptId <= NullConcept || conceptId > std::numeric_limits<std::int32_t>::max())
+        return s;
+    const auto c = static_cast<std::int32_t>(conceptId);
+    const auto lo = std::partition_point(m_byConcept.begin(), m_byConcept.end(),
+                                         [&](std::uint32_t id) { return m_concept[id] < c; });
+    const auto hi = std::partition_point(lo, m_byConcept.end(),
+                                         [&](std::uint32_t id) { return m_concept[id] == c; });
+    s.ids.assign(lo, hi);
+    return s;
+}
+
+} // namespace store::detail

@@ -1,0 +1,396 @@
+// The word lists answered from memory give exactly what SQL gives: the same rows in the same
+// order, on a generated dictionary full of accents, case pairs, wildcard characters, apostrophes,
+// synonyms, missing words and concepts; and rows added or removed elsewhere show at once.
+#include "command.h"
+#include "connection.h"
+#include "fixture.h"
+#include "indexcache.h"
+#include "language.h"
+#include "progress.h"
+#include "resultset.h"
+#include "statements.h"
+#include "transaction.h"
+
+#include <QtTest>
+
+#include <cstdint>
+
+using namespace store;
+
+namespace {
+
+// A small deterministic random source, the same on every machine.
+class Random {
+public:
+    explicit Random(std::uint64_t seed) : m_state(seed) {}
+    std::uint64_t next() {
+        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
+    template <typename T> const T& pick(const QList<T>& list) {
+        return list.at(below(list.size()));
+    }
+
+private:
+    std::uint64_t m_state;
+};
+
+// Letters of each language, the ones that need care among them.
+QStringList lettersOf(const QString& code) {
+    const QString base = QStringLiteral("abcdefghijklmnoprstuvz");
+    static const QMap<QString, QString> extra{
+        {"EN", "éïôç"},         {"DE", "äöüßÄÖÜẞ"}, {"FR", "éèêàçôœÉÈ"},
+        {"HU", "áéíóöőúüűÁŐŰ"}, {"NL", "ëïéĳ"},     {"PL", "ąćęłńóśźżŁŚŻ"},
+    };
+    QStringList out;
+    for (QChar c : base + extra.value(code))
+        out << QString(c);
+    // Hungarian digraphs and their doubled forms, which its collation treats as letters.
+    if (code == "HU")
+        out << "cs"
+            << "ccs"
+            << "dzs"
+            << "gy"
+            << "ggy"
+            << "sz"
+            << "ssz"
+            << "zs"
+            << "ny";
+    return out;
+}
+
+QString makeWord(Random& r, const QStringList& letters) {
+    QString w;
+    const int length = 1 + r.below(7);
+    for (int i = 0; i < length; ++i)
+        w += r.pick(letters);
+    return w;
+}
+
+// A term: one to four words, sometimes capitalised, with the characters users type and
+// databases hold: apostrophes, hyphens, "%" and "_" as letters, a decomposed accent.
+QString makeTerm(Random& r, const QStringList& letters) {
+    QString t;
+    const int words = 1 + r.below(4);
+    for (int i = 0; i < words; ++i) {
+        if (i > 0)
+            t += QStringList{" ", " ", " ", "-", "'", " d'"}.at(r.below(6));
+        t += makeWord(r, letters);
+    }
+    switch (r.below(14)) {
+    case 0:
+        t = t.toUpper();
+        break;
+    case 1:
+        t[0] = t[0].toUpper();
+        break;
+    case 2:
+        t += QStringLiteral(" 50%");
+        break;
+    case 3:
+        t.insert(r.below(t.size() + 1), u'_');
+        break;
+    case 4:
+        t += QStringLiteral("e\u0301"); // e and a combining acute: equal to é for ICU
+        break;
+    case 5:
+        t = QStringLiteral(" ") + t;
+        break;
+    default:
+        break;
+    }
+    return t;
+}
+
+// About 2500 words per language under 2000 concepts: synonyms, words shared by concepts,
+// case pairs, empty words, rows without a word or a concept.
+dict::Source generatedSource() {
+    dict::Source source;
+    Random r(20240611);
+    for (const Language& l : languages()) {
+        const QStringList letters = lettersOf(l.column());
+        QList<dict::WordRow>& rows = source.words[l.column()];
+        QStringList earlier;
+        for (int c = 1; c <= 2000; ++c) {
+            const int count = r.below(10) == 0 ? 0 : 1 + (r.below(4) == 0);
+            for (int k = 0; k < count; ++k) {
+                QString w = makeTerm(r, letters);
+                const int odd = r.below(40);
+                if (odd == 0 && !earlier.isEmpty())
+                    w = r.pick(earlier); // the same word under another concept
+                else if (odd == 1 && !earlier.isEmpty())
+                    w = r.pick(earlier).toUpper(); // a case pair
+                else if (odd == 2)
+                    w.clear();
+                dict::WordRow row{c, w, false};
+                if (odd == 3)
+                    row.nullWord = true;
+                if (odd == 4)
+                    row.conceptId.reset();
+                rows << row;
+                earlier << w;
+            }
+        }
+    }
+    for (int c = 1; c <= 2000; ++c)
+        source.concepts << c;
+    return source;
+}
+
+// Every row of a result set, all columns joined, so a comparison shows the first difference.
+QStringList rowsOf(ResultSet& rs) {
+    QStringList out;
+    for (int row = 0; row < rs.rowCount(); ++row) {
+        QStringList cells;
+        for (int c = 0; c < rs.columnCount(); ++c)
+            cells << rs.value(row, c);
+        out << cells.join(u'\t');
+    }
+    return out;
+}
+
+QStringList run(Connection& c, const Statement& s) {
+    ResultSet rs(&c);
+    rs.setStatement(s);
+    rs.open();
+    return QStringList{rs.columnName(0) + u'|' + rs.columnName(1)} + rowsOf(rs);
+}
+
+// Runs the statement with the indexes and in plain SQL; the first difference, or the empty
+// text. `indexed`: the first run must have been answered from memory.
+QString differenceFromSql(Connection& c, const Statement& s, const QString& what,
+                          bool indexed = true) {
+    detail::setIndexedLookups(true);
+    const std::uint64_t answered = detail::indexedAnswers();
+    const QStringList fast = run(c, s);
+    if (indexed != (detail::indexedAnswers() > answered))
+        return what + (indexed ? QStringLiteral(": not answered from memory")
+                               : QStringLiteral(": answered from memory"));
+    detail::setIndexedLookups(false);
+    const QStringList sql = run(c, s);
+    detail::setIndexedLookups(true);
+    if (fast == sql)
+        return QString();
+    int i = 0;
+    while (i < fast.size() && i < sql.size() && fast.at(i) == sql.at(i))
+        ++i;
+    return QStringLiteral("%1: %2 rows from memory, %3 from SQL; row %4 is '%5' from memory, "
+                          "'%6' from SQL")
+        .arg(what)
+        .arg(fast.size() - 1)
+        .arg(sql.size() - 1)
+        .arg(i)
+        .arg(fast.value(i), sql.value(i));
+}
+
+#define COMPARE_WITH_SQL(...)                                                                      \
+    do {                                                                                           \
+        const QString difference = differenceFromSql(__VA_ARGS__);                                 \
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));                                    \
+    } while (false)
+
+// Texts a user could type, cut from the dictionary's own words, and some made up.
+QStringList searchTexts(const dict::Source& source, const Language& l, int count) {
+    Random r(qHash(l.column()));
+    const QList<dict::WordRow>& rows = source.words.value(l.column());
+    QStringList texts{"", "a", "%", "_", "'", " ", "-", "50%", "e\u0301", "xyzzy"};
+    while (texts.size() < count) {
+        const QString w = r.pick(rows).word;
+        if (w.isEmpty())
+            continue;
+        const int from = r.below(w.size());
+        QString t = w.mid(from, 1 + r.below(std::min<int>(10, w.size() - from)));
+        switch (r.below(6)) {
+        case 0:
+            t = t.toUpper();
+            break;
+        case 1:
+            t.insert(r.below(t.size() + 1), r.below(2) ? u'_' : u'%');
+            break;
+        default:
+            break;
+        }
+        texts << t;
+    }
+    return texts;
+}
+
+} // namespace
+
+class TestStoreScale final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { detail::setIndexedLookups(true); }
+
+    void searchGivesWhatSqlGives_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("mode");
+        for (const Language& l : languages())
+            for (const char* mode : {"Term", "Compound", "exact", "suffix"})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(l.column(), mode)))
+                    << l.column() << QString::fromLatin1(mode);
+    }
+    void searchGivesWhatSqlGives() {
+        QFETCH(QString, code);
+        QFETCH(QString, mode);
+        const dict::Source source = generatedSource();
+        DictionaryFixture fixture;
+        fixture.build(source);
+        Connection c("test");
+        const Language& l = *findLanguage(code);
+        for (const QString& t : searchTexts(source, l, 120)) {
+            const QString pattern = mode == "Term"       ? t + u'%'
+                                    : mode == "Compound" ? u'%' + t + u'%'
+                                    : mode == "suffix"   ? u'%' + t
+                                                         : t;
+            COMPARE_WITH_SQL(c, searchWords(l, pattern),
+                             QStringLiteral("pattern '%1'").arg(pattern));
+        }
+    }
+
+    void listsGiveWhatSqlGives_data() {
+        QTest::addColumn<QString>("code");
+        for (const Language& l : languages())
+            QTest::newRow(l.codeText) << l.column();
+    }
+    void listsGiveWhatSqlGives() {
+        QFETCH(QString, code);
+        DictionaryFixture fixture;
+        fixture.build(generatedSource());
+        Connection c("test");
+        const Language& l = *findLanguage(code);
+        COMPARE_WITH_SQL(c, listLanguageWords(l), "every word");
+        COMPARE_WITH_SQL(c, listWordsForEnlargement(l), "the enlargement list");
+        COMPARE_WITH_SQL(c, searchWords(l, QString()), "a null pattern");
+        for (const QString& conceptText :
+             QStringList{"", "0", "-1", "1", "17", "999", "1999", "2000", "2001"})
+            COMPARE_WITH_SQL(c, listTranslations(l, conceptText), "concept " + conceptText);
+        for (int conceptNumber = 1; conceptNumber <= 2000; conceptNumber += 7)
+            COMPARE_WITH_SQL(c, listTranslations(l, QString::number(conceptNumber)),
+                             QStringLiteral("concept %1").arg(conceptNumber));
+    }
+
+    void firstReadReportsProgress() {
+        DictionaryFixture fixture;
+        fixture.build(generatedSource());
+        const qint64 rows = fixture.query("select count(*) from hung").at(0).at(0).toLongLong();
+        QList<ReadProgress> reports;
+        setReadProgressHandler([&](const ReadProgress& p) { reports << p; });
+        Connection c("test");
+        ResultSet rs(&c);
+        rs.setStatement(searchWords(language(LanguageCode::HU), "a%"));
+        rs.open();
+        rs.close();
+        rs.setStatement(searchWords(language(LanguageCode::HU), "b%"));
+        rs.open(); // read once only
+        setReadProgressHandler({});
+        QVERIFY(reports.size() >= 2);
+        QCOMPARE(reports.first().done, 0);
+        QCOMPARE(reports.last().done, rows);
+        QVERIFY(reports.last().finished());
+        for (const ReadProgress& p : reports) {
+            QCOMPARE(p.language, &language(LanguageCode::HU));
+            QCOMPARE(p.total, rows);
+        }
+    }
+
+    void changesShowAtTheNextStatement_data() {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QStringList>("changes"); // SQL another program runs; empty: none
+        QTest::addColumn<QStringList>("words");   // words the store adds through `writer`
+        QTest::newRow("another program adds rows")
+            << "program"
+            << QStringList{"insert into neth values (5, 'aardappel')",
+                           "insert into neth values (NULL, 'Aardbei'), (6, NULL)",
+                           "insert into neth values (7, 'ÄÄRD')"}
+            << QStringList{};
+        QTest::newRow("another program removes and adds rows")
+            << "program"
+            << QStringList{"delete from neth where rowid % 3 = 0",
+                           "insert into neth values (8, 'aarde')"}
+            << QStringList{};
+        QTest::newRow("another program empties the table")
+            << "program" << QStringList{"delete from neth"} << QStringList{};
+        QTest::newRow("many rows at once")
+            << "program"
+            << QStringList{"insert into neth select connect + 5000, NL || 'x' from neth"}
+            << QStringList{};
+        QTest::newRow("the other connection saves words")
+            << "other" << QStringList{} << QStringList{"aarde", "Aa", "zee"};
+        QTest::newRow("the same connection saves words")
+            << "same" << QStringList{} << QStringList{"aarde", "AARDE", ""};
+    }
+    void changesShowAtTheNextStatement() {
+        QFETCH(QString, writer);
+        QFETCH(QStringList, changes);
+        QFETCH(QStringList, words);
+        DictionaryFixture fixture;
+        fixture.build(generatedSource());
+        Connection main("main"), enlargement("enlargement");
+        const Language& nl = language(LanguageCode::NL);
+        const QList<Statement> statements{searchWords(nl, "aa%"), searchWords(nl, "%aa%"),
+                                          listLanguageWords(nl), listTranslations(nl, "5"),
+                                          listTranslations(nl, "1")};
+        for (const Statement& s : statements) { // both connections have read the table
+            COMPARE_WITH_SQL(main, s, "before");
+            COMPARE_WITH_SQL(enlargement, s, "before");
+        }
+        for (const QString& sql : changes)
+            fixture.exec(sql);
+        const int ofConcept = run(enlargement, listTranslations(nl, "5")).size();
+        Connection& by = writer == "same" ? main : enlargement;
+        for (const QString& w : words)
+            Command(&by).execute(insertWord(nl, "5", w));
+        for (const Statement& s : statements) {
+            COMPARE_WITH_SQL(main, s, "after, main connection");
+            COMPARE_WITH_SQL(enlargement, s, "after, enlargement connection");
+        }
+        if (!words.isEmpty())
+            QCOMPARE(run(main, listTranslations(nl, "5")).size(), ofConcept + words.size());
+    }
+
+    void rowsOfAnUnfinishedTransactionShowOnlyToItsConnection() {
+        DictionaryFixture fixture;
+        fixture.build(generatedSource());
+        Connection main("main"), enlargement("enlargement");
+        const Statement s = searchWords(language(LanguageCode::PL), "żółw%");
+        QCOMPARE(run(main, s).size(), 1); // the title only
+        {
+            WriteTransaction t(enlargement);
+            Command(&enlargement).execute(insertWord(language(LanguageCode::PL), "3", "żółw"));
+            QCOMPARE(run(enlargement, s).size(), 2);
+            QCOMPARE(run(main, s).size(), 1);
+        } // rolled back
+        QCOMPARE(run(enlargement, s).size(), 1);
+        QCOMPARE(run(main, s).size(), 1);
+    }
+
+    void tablesTheIndexDoesNotHoldStillWork_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a number as word") << "insert into engl values (3, 112)";
+        QTest::newRow("a concept as text") << "insert into engl values ('x3', 'tax')";
+        QTest::newRow("a concept beyond 32 bits") << "insert into engl values (5000000000, 'tax')";
+        QTest::newRow("a blob as word") << "insert into engl values (4, x'41')";
+    }
+    void tablesTheIndexDoesNotHoldStillWork() {
+        QFETCH(QString, change);
+        DictionaryFixture fixture;
+        fixture.exec("create table engl (connect, EN)");
+        fixture.exec("create table maxcon (connect)");
+        fixture.exec("insert into engl values (2, 'Zoll'), (1, 'tax'), (3, 'TAX'), (4, '1x')");
+        fixture.exec(change);
+        Connection c("test");
+        const Language& en = language(LanguageCode::EN);
+        for (const QString& p : QStringList{"%", "t%", "%1%", "_"})
+            COMPARE_WITH_SQL(c, searchWords(en, p), "pattern " + p, false);
+        COMPARE_WITH_SQL(c, listLanguageWords(en), "every word", false);
+        COMPARE_WITH_SQL(c, listTranslations(en, "3"), "concept 3", false);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStoreScale)
+#include "tst_store_scale.moc"
