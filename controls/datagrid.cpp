@@ -28,6 +28,9 @@ DataGrid::DataGrid(QWidget* parent, const Options& options)
                                                                       : QHeaderView::Fixed);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setDefaultSectionSize(64);
+    // The last column (the words) takes the grid's remaining width, so terms are not cut short
+    // at a narrow default; a term longer still shows whole in its tooltip.
+    horizontalHeader()->setStretchLastSection(true);
 }
 
 void DataGrid::setResultSet(store::ResultSet* resultSet) {
