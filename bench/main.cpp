@@ -137,7 +137,7 @@ struct RowKey {
 };
 
 struct RowFigures {
-    Samples store, window, storeOnReferenceTexts, plainSql, scan;
+    Samples store, window, windowHandler, storeOnReferenceTexts, plainSql, scan;
     int texts = 0;
     qint64 minCount = -1, maxCount = 0;
 };
@@ -252,8 +252,10 @@ SizeFigures measureSize(qint64 size, const Options& o) {
             for (int r = 0; r < o.repeat; ++r)
                 f.flagWindow.add(window.pressSearchFlagAgain(l));
             for (const SearchText& t : texts[l.code])
-                for (int r = 0; r < std::max(3, o.repeat / 2); ++r)
+                for (int r = 0; r < std::max(3, o.repeat / 2); ++r) {
                     f.rows[keyOf(t)].window.add(window.type(l, t));
+                    f.rows[keyOf(t)].windowHandler.add(window.lastHandlerMs);
+                }
         }
     }
 
@@ -294,8 +296,8 @@ QString report(const std::vector<SizeFigures>& all, const Options& o) {
         if (f.generatedSeconds >= 0)
             out << "; generated in " << QString::number(f.generatedSeconds, 'f', 1) << " s";
         out << ".\n\n| keystroke | texts | rows | store min | median | p95 | window median | p95 "
-               "| (a) median | × (a) | (b) median | × (b) |\n"
-               "|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+               "| of which handler | (a) median | × (a) | (b) median | × (b) |\n"
+               "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
         double worstStore = 0, worstWindow = 0, leastA = 1e9, leastB = 1e9;
         for (const auto& [key, row] : f.rows) {
             const double oursRef = row.storeOnReferenceTexts.median();
@@ -304,9 +306,9 @@ QString report(const std::vector<SizeFigures>& all, const Options& o) {
                 << " | " << row.minCount << "–" << row.maxCount << " | " << ms(row.store.min())
                 << " | " << ms(row.store.median()) << " | " << ms(row.store.p95()) << " | "
                 << ms(row.window.median()) << " | " << ms(row.window.p95()) << " | "
-                << ms(row.plainSql.median()) << " | " << ratio(row.plainSql.median(), oursRef)
-                << " | " << ms(row.scan.median()) << " | " << ratio(row.scan.median(), oursRef)
-                << " |\n";
+                << ms(row.windowHandler.median()) << " | " << ms(row.plainSql.median()) << " | "
+                << ratio(row.plainSql.median(), oursRef) << " | " << ms(row.scan.median()) << " | "
+                << ratio(row.scan.median(), oursRef) << " |\n";
             worstStore = std::max(worstStore, row.store.p95());
             worstWindow = std::max(worstWindow, row.window.p95());
             if (!row.plainSql.empty())

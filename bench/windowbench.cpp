@@ -149,6 +149,7 @@ double WindowBench::type(const store::Language& l, const SearchText& text) {
     m_watch.reset();
     const auto t0 = std::chrono::steady_clock::now();
     typeCharacter(box, text.text.back());
+    lastHandlerMs = since(t0);
     m_watch.wait();
     const double t = since(t0);
     if (box->text() != text.text)

@@ -50,6 +50,8 @@ public:
     double pressSearchFlagAgain(const store::Language& l);
     /// Puts the text but its last character into the box, then times typing the last one.
     double type(const store::Language& l, const SearchText& text);
+    /// Of the last type(): the time until the key's handlers had run, before any painting.
+    double lastHandlerMs = 0;
 
 private:
     Program& m_program;

@@ -2,6 +2,7 @@
 // since read when the table grew, the table read afresh when it changed otherwise.
 #include "indexcache.h"
 
+#include "connection.h"
 #include "error.h"
 #include "progress.h"
 #include "sqlerror.h"
@@ -123,6 +124,31 @@ ConnectionState::ConnectionState(sqlite3* handle, FileKey file)
 
 ConnectionState::~ConnectionState() = default;
 
+sqlite3* ConnectionState::openReader() const {
+    // Other handles see what this one sees only while its read transaction keeps writers out,
+    // which a write-ahead log does not.
+    {
+        SqliteStatement mode(m_handle, QStringLiteral("PRAGMA journal_mode"));
+        if (!mode.next() ||
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0)))
+                    .compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+            return nullptr;
+    }
+    sqlite3* reader = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(m_file.path).constData(), &reader,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close(reader);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(reader, Connection::busyTimeoutMs());
+    const FileKey now = fileKeyOf(m_file.path);
+    if (now.device != m_file.device || now.inode != m_file.inode) { // another file by that name
+        sqlite3_close(reader);
+        return nullptr;
+    }
+    return reader;
+}
+
 void ConnectionState::noteWrite(const Language& l) {
     ++shared(m_file, l).writes;
 }
@@ -143,11 +169,13 @@ std::shared_ptr<const WordIndex> ConnectionState::freshIndex(const Language& l) 
             if (!index || index->signature() != signature) {
                 if (!(index && index->appendNewRows(m_handle, signature))) {
                     const ReadProgressHandler& handler = progressHandler();
-                    index = WordIndex::build(m_handle, l, signature,
-                                             [&](std::int64_t done, std::int64_t total) {
-                                                 if (handler)
-                                                     handler(ReadProgress{&l, done, total});
-                                             });
+                    index = WordIndex::build(
+                        m_handle, l, signature,
+                        [&](std::int64_t done, std::int64_t total) {
+                            if (handler)
+                                handler(ReadProgress{&l, done, total});
+                        },
+                        [this] { return openReader(); });
                     s.index = index;
                 }
             }

@@ -55,6 +55,8 @@ public:
     void noteWrite(const Language& l);
 
 private:
+    sqlite3* openReader() const;
+
     struct Binding {
         std::shared_ptr<WordIndex> index;
         std::int64_t dataVersion = -1;

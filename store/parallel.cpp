@@ -13,6 +13,7 @@ namespace store::detail {
 namespace {
 
 constexpr int MaxWorkers = 8;
+bool g_fine = false;
 
 int workerCount() {
     static const int count =
@@ -32,7 +33,17 @@ QThreadPool& pool() {
 
 } // namespace
 
+void setFineSplitting(bool on) {
+    g_fine = on;
+}
+
+bool fineSplitting() {
+    return g_fine;
+}
+
 int piecesFor(std::size_t items, std::size_t minItemsPerPiece) {
+    if (g_fine)
+        minItemsPerPiece = std::max<std::size_t>(minItemsPerPiece / 4096, 1);
     const std::size_t wanted = items / std::max<std::size_t>(minItemsPerPiece, 1);
     return static_cast<int>(std::clamp<std::size_t>(wanted, 1, workerCount()));
 }

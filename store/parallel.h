@@ -9,6 +9,11 @@ namespace store::detail {
 /// the worker count for large ones.
 int piecesFor(std::size_t items, std::size_t minItemsPerPiece = 32768);
 
+/// Splits even small inputs into many pieces (for the tests, which check that every way of
+/// splitting gives the same rows).
+void setFineSplitting(bool on);
+bool fineSplitting();
+
 /// Runs `work(piece)` for piece = 0 .. pieces-1, on the calling thread and on persistent worker
 /// threads, and returns when all have finished. `work` must not throw.
 void runPieces(int pieces, const std::function<void(int piece)>& work);

@@ -24,6 +24,12 @@ public:
     /// when ICU has no such collator.
     void open(const char* locale);
 
+    /// Makes room for `keys` keys of `bytes` bytes in all.
+    void reserve(std::size_t keys, std::size_t bytes) {
+        m_start.reserve(keys + 1);
+        m_bytes.reserve(bytes);
+    }
+
     /// Appends the key of a UTF-8 word; key(i) is the i-th appended.
     void add(std::string_view utf8);
     std::string_view key(std::size_t i) const {

@@ -8,7 +8,12 @@
 
 #include <sqlite3.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 namespace store::detail {
@@ -62,24 +67,25 @@ QString readQuery(const Language& l, bool onlyNew) {
         .arg(l.column(), l.tableName(), onlyNew ? QStringLiteral(" WHERE rowid > ?") : QString());
 }
 
-// A sort entry: the key's first eight bytes, big-endian, decide most comparisons alone.
+// A sort entry: the key's first sixteen bytes, big-endian, decide most comparisons alone.
 struct Entry {
-    std::uint64_t prefix;
+    std::uint64_t high, low;
     const char* key;
     std::uint32_t length;
     std::uint32_t id;
     std::string_view bytes() const { return {key, length}; }
 };
 
-std::uint64_t prefixOf(std::string_view bytes) {
+std::uint64_t bigEndian(std::string_view bytes, std::size_t from) {
     std::uint64_t p = 0;
-    for (std::size_t i = 0; i < 8; ++i)
+    for (std::size_t i = from; i < from + 8; ++i)
         p = (p << 8) | (i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u);
     return p;
 }
 
 Entry entryOf(std::string_view key, std::uint32_t id) {
-    return Entry{prefixOf(key), key.data(), static_cast<std::uint32_t>(key.size()), id};
+    return Entry{bigEndian(key, 0), bigEndian(key, 8), key.data(),
+                 static_cast<std::uint32_t>(key.size()), id};
 }
 
 int compareBytes(std::string_view a, std::string_view b) {
@@ -87,7 +93,8 @@ int compareBytes(std::string_view a, std::string_view b) {
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-// Sorts in pieces on the workers, then merges the pieces pairwise.
+// Sorts in pieces on the workers, then merges the pieces pairwise, each merge cut into parts
+// that the workers share. `less` must be a strict total order (no two elements equal).
 template <typename T, typename Less> void parallelSort(std::vector<T>& v, Less less) {
     int pieces = piecesFor(v.size(), 65536);
     while (pieces & (pieces - 1))
@@ -106,17 +113,36 @@ template <typename T, typename Less> void parallelSort(std::vector<T>& v, Less l
     std::vector<T> buffer(v.size());
     for (int width = 1; width < pieces; width *= 2) {
         const int merges = pieces / (2 * width);
-        runPieces(merges, [&](int m) {
-            const std::size_t a = bounds[2 * width * m], b = bounds[2 * width * m + width],
-                              c = bounds[2 * width * (m + 1)];
-            std::merge(v.begin() + static_cast<std::ptrdiff_t>(a),
-                       v.begin() + static_cast<std::ptrdiff_t>(b),
-                       v.begin() + static_cast<std::ptrdiff_t>(b),
-                       v.begin() + static_cast<std::ptrdiff_t>(c),
-                       buffer.begin() + static_cast<std::ptrdiff_t>(a), less);
+        const int parts = pieces / merges; // every worker busy in every round
+        runPieces(merges * parts, [&](int task) {
+            const int m = task / parts, part = task % parts;
+            const T* a = v.data() + bounds[2 * width * m];
+            const T* b = v.data() + bounds[2 * width * m + width];
+            const T* c = v.data() + bounds[2 * width * (m + 1)];
+            const std::size_t na = static_cast<std::size_t>(b - a);
+            // This part merges a's elements [i0, i1) with b's below the same bounds.
+            const std::size_t i0 = pieceBegin(na, parts, part),
+                              i1 = pieceBegin(na, parts, part + 1);
+            auto cut = [&](std::size_t i) {
+                return i >= na ? c : std::lower_bound(b, c, a[i], less);
+            };
+            const T* j0 = part == 0 ? b : cut(i0);
+            const T* j1 = part + 1 == parts ? c : cut(i1);
+            T* out = buffer.data() + bounds[2 * width * m] + i0 + static_cast<std::size_t>(j0 - b);
+            std::merge(a + i0, a + i1, j0, j1, out, less);
         });
         v.swap(buffer);
     }
+}
+
+bool entryLess(const Entry& a, const Entry& b) {
+    if (a.high != b.high)
+        return a.high < b.high;
+    if (a.low != b.low)
+        return a.low < b.low;
+    if (const int c = compareBytes(a.bytes(), b.bytes()))
+        return c < 0;
+    return a.id < b.id;
 }
 
 void setBit(std::vector<std::uint64_t>& bits, std::size_t i) {
@@ -125,86 +151,272 @@ void setBit(std::vector<std::uint64_t>& bits, std::size_t i) {
 
 } // namespace
 
-// The parts of a build that run over all rows at once.
-struct WordIndex::Builder {
-    // Folds every word into m_folded / m_foldStart, in pieces on the workers.
-    static void fold(WordIndex& x) {
-        const std::size_t n = x.rowCount();
-        const int pieces = piecesFor(n);
-        std::vector<std::string> parts(static_cast<std::size_t>(pieces));
-        std::vector<std::vector<std::uint32_t>> lengths(static_cast<std::size_t>(pieces));
-        runPieces(pieces, [&](int p) {
-            std::string& out = parts[static_cast<std::size_t>(p)];
-            std::vector<std::uint32_t>& len = lengths[static_cast<std::size_t>(p)];
-            const std::size_t b = pieceBegin(n, pieces, p), e = pieceBegin(n, pieces, p + 1);
-            out.reserve(x.m_wordStart[e] - x.m_wordStart[b] + (e - b));
-            len.reserve(e - b);
-            for (std::size_t id = b; id < e; ++id) {
-                const std::size_t before = out.size();
-                appendFolded(out, x.wordBytes(static_cast<std::uint32_t>(id)));
-                out.push_back('\0'); // no folded pattern holds a NUL, so no match spans rows
-                len.push_back(static_cast<std::uint32_t>(out.size() - before));
-            }
-        });
-        std::size_t total = 0;
-        for (const std::string& part : parts)
-            total += part.size();
-        x.m_folded.clear();
-        x.m_folded.reserve(total);
-        x.m_foldStart.assign(1, 0);
-        x.m_foldStart.reserve(n + 1);
-        for (int p = 0; p < pieces; ++p) {
-            x.m_folded += parts[static_cast<std::size_t>(p)];
-            for (std::uint32_t len : lengths[static_cast<std::size_t>(p)])
-                x.m_foldStart.push_back(x.m_foldStart.back() + len);
-            std::string().swap(parts[static_cast<std::size_t>(p)]);
-        }
+// Rows read from one part of the table, folded and given their sort keys.
+struct WordIndex::Chunk {
+    std::string words;
+    std::vector<std::uint32_t> wordEnd;
+    std::vector<std::int32_t> conceptId;
+    std::vector<std::uint32_t> nulls; // chunk-local ids of rows without a word
+    std::string folded;
+    std::vector<std::uint32_t> foldEnd;
+    SortKeys keys;
+    std::int64_t lastRowid = 0;
+
+    std::size_t rows() const { return conceptId.size(); }
+    std::string_view word(std::size_t i) const {
+        const std::uint32_t b = i ? wordEnd[i - 1] : 0;
+        return {words.data() + b, wordEnd[i] - b};
     }
 
-    // The display order, from the ICU sort keys of every word.
-    static void order(WordIndex& x) {
-        const std::size_t n = x.rowCount();
-        const int pieces = piecesFor(n, 16384);
-        std::vector<SortKeys> keys(static_cast<std::size_t>(pieces));
-        for (SortKeys& k : keys)
-            k.open(x.language().locale); // here, not on a worker: it may throw
+    // Adds one row; false when the index cannot hold it.
+    bool add(const RawRow& row) {
+        if (words.size() + row.word.size() > std::numeric_limits<std::uint32_t>::max() / 4)
+            return false;
+        if (row.nullWord)
+            nulls.push_back(static_cast<std::uint32_t>(conceptId.size()));
+        conceptId.push_back(row.conceptId);
+        words.append(row.word);
+        wordEnd.push_back(static_cast<std::uint32_t>(words.size()));
+        lastRowid = row.rowid;
+        return true;
+    }
+
+    // Folds the words and makes their sort keys (rows without a word get empty ones).
+    void prepare() {
+        folded.reserve(words.size() + rows() + 16);
+        foldEnd.reserve(rows());
+        keys.reserve(rows(), 3 * words.size() + 8 * rows());
+        std::size_t nextNull = 0;
+        for (std::size_t i = 0; i < rows(); ++i) {
+            const bool isNull = nextNull < nulls.size() && nulls[nextNull] == i;
+            nextNull += isNull;
+            appendFolded(folded, word(i));
+            folded.push_back('\0'); // no folded pattern holds a NUL, so no match spans rows
+            foldEnd.push_back(static_cast<std::uint32_t>(folded.size()));
+            keys.add(isNull ? std::string_view() : word(i));
+        }
+    }
+};
+
+namespace {
+
+constexpr std::int64_t RowsPerChunk = 65536;
+constexpr std::int64_t ReadInPartsFrom = 150000;
+
+// Reads rows lo <= rowid <= hi (all rows when hi < lo) into chunks of RowsPerChunk rows.
+template <typename ChunkT, typename OnRows>
+bool readRows(sqlite3* handle, const Language& l, std::int64_t lo, std::int64_t hi,
+              std::vector<ChunkT>& chunks, OnRows onRows) {
+    const bool all = hi < lo;
+    SqliteStatement st(handle,
+                       QStringLiteral("SELECT rowid, connect, %1 FROM %2%3 ORDER BY rowid")
+                           .arg(l.column(), l.tableName(),
+                                all ? QString() : QStringLiteral(" WHERE rowid BETWEEN ? AND ?")));
+    if (!all) {
+        st.bindInt64(1, lo);
+        st.bindInt64(2, hi);
+    }
+    RawRow row;
+    while (st.next()) {
+        if (chunks.empty() || static_cast<std::int64_t>(chunks.back().rows()) >= RowsPerChunk) {
+            chunks.emplace_back();
+            chunks.back().words.reserve(RowsPerChunk * 20);
+            chunks.back().wordEnd.reserve(RowsPerChunk);
+            chunks.back().conceptId.reserve(RowsPerChunk);
+        }
+        if (!readRow(st.get(), row) || !chunks.back().add(row))
+            return false;
+        if (chunks.back().rows() % 4096 == 0)
+            onRows(4096);
+    }
+    return true;
+}
+
+} // namespace
+
+// The parts of a build that run over all rows at once.
+struct WordIndex::Builder {
+    // Reads the whole table into chunks: in parts on the workers, each on a handle of its
+    // own, when the table is large and the file allows it; else on `handle`. Folding and sort
+    // keys are made on the workers either way. False when the index cannot hold a value.
+    static bool read(sqlite3* handle, const Language& l, const TableSignature& signature,
+                     const ReadProgressFn& progress, const ReaderFn& openReader,
+                     std::vector<Chunk>& out) {
+        std::atomic<std::int64_t> done{0};
+        const std::int64_t inPartsFrom = fineSplitting() ? 64 : ReadInPartsFrom;
+        const int parts = signature.rows >= inPartsFrom && openReader
+                              ? piecesFor(static_cast<std::size_t>(signature.rows), 65536)
+                              : 1;
+        if (parts > 1 && readInParts(handle, l, signature, progress, openReader, parts, out))
+            return true;
+        out.clear(); // read in one go (a value the index cannot hold shows there too)
+        if (!readRows(handle, l, 0, -1, out, [&](std::int64_t rows) {
+                done += rows;
+                if (progress)
+                    progress(done.load(), signature.rows);
+            }))
+            return false;
+        for (Chunk& c : out)
+            c.keys.open(l.locale); // here: it may throw
+        const int pieces = piecesFor(out.size(), 1);
         runPieces(pieces, [&](int p) {
-            SortKeys& k = keys[static_cast<std::size_t>(p)];
-            const std::size_t b = pieceBegin(n, pieces, p), e = pieceBegin(n, pieces, p + 1);
-            for (std::size_t id = b; id < e; ++id)
-                k.add(x.isNull(static_cast<std::uint32_t>(id))
-                          ? std::string_view()
-                          : x.wordBytes(static_cast<std::uint32_t>(id)));
+            for (std::size_t i = pieceBegin(out.size(), pieces, p);
+                 i < pieceBegin(out.size(), pieces, p + 1); ++i)
+                out[i].prepare();
         });
+        return true;
+    }
+
+    // Each worker reads one run of rowids on a handle of its own and prepares its chunks; the
+    // caller's thread takes the first run on `handle` and reports the progress. False when a
+    // handle could not be had, a part failed, or the parts do not add up to the table.
+    static bool readInParts(sqlite3* handle, const Language& l, const TableSignature& signature,
+                            const ReadProgressFn& progress, const ReaderFn& openReader, int parts,
+                            std::vector<Chunk>& out) {
+        std::vector<sqlite3*> readers(static_cast<std::size_t>(parts), nullptr);
+        readers[0] = handle;
+        bool opened = true;
+        for (int p = 1; p < parts && opened; ++p)
+            opened = (readers[static_cast<std::size_t>(p)] = openReader()) != nullptr;
+        std::vector<std::vector<Chunk>> pieces(static_cast<std::size_t>(parts));
+        std::vector<char> ok(static_cast<std::size_t>(parts), 0);
+        std::atomic<std::int64_t> done{0};
+        if (opened) {
+            const std::int64_t span = signature.maxRowid;
+            runPieces(parts, [&](int p) {
+                const auto i = static_cast<std::size_t>(p);
+                const std::int64_t lo =
+                    p == 0 ? std::numeric_limits<std::int64_t>::min() : span * p / parts + 1;
+                const std::int64_t hi = p + 1 == parts ? std::numeric_limits<std::int64_t>::max()
+                                                       : span * (p + 1) / parts;
+                try {
+                    ok[i] = readRows(readers[i], l, lo, hi, pieces[i], [&](std::int64_t rows) {
+                        done += rows;
+                        if (p == 0 && progress)
+                            progress(done.load(), signature.rows);
+                    });
+                    for (Chunk& c : pieces[i]) {
+                        c.keys.open(l.locale);
+                        c.prepare();
+                    }
+                } catch (...) {
+                    ok[i] = 0;
+                }
+            });
+        }
+        for (int p = 1; p < parts; ++p)
+            if (readers[static_cast<std::size_t>(p)])
+                sqlite3_close(readers[static_cast<std::size_t>(p)]);
+        if (!opened || !std::all_of(ok.begin(), ok.end(), [](char c) { return c != 0; }))
+            return false;
+        for (auto& piece : pieces)
+            for (Chunk& c : piece)
+                out.push_back(std::move(c));
+        return consistent(out, signature);
+    }
+
+    static bool consistent(const std::vector<Chunk>& chunks, const TableSignature& signature) {
+        std::int64_t rows = 0, last = 0;
+        for (const Chunk& c : chunks) {
+            if (c.rows() == 0)
+                continue;
+            if (c.lastRowid <= last && rows > 0)
+                return false;
+            rows += static_cast<std::int64_t>(c.rows());
+            last = c.lastRowid;
+        }
+        return rows == signature.rows && last == signature.maxRowid;
+    }
+
+    // Copies the chunks' rows into the index, in rowid order, and makes the display order.
+    static void assemble(WordIndex& x, std::vector<Chunk>& chunks) {
+        std::vector<std::size_t> firstId{0}, firstWord{0}, firstFolded{0};
+        for (const Chunk& c : chunks) {
+            firstId.push_back(firstId.back() + c.rows());
+            firstWord.push_back(firstWord.back() + c.words.size());
+            firstFolded.push_back(firstFolded.back() + c.folded.size());
+        }
+        const std::size_t n = firstId.back();
+        x.m_words.resize(firstWord.back());
+        x.m_folded.resize(firstFolded.back());
+        x.m_wordStart.resize(n + 1);
+        x.m_foldStart.resize(n + 1);
+        x.m_concept.resize(n);
+        x.m_null.assign((n + 63) / 64, 0);
+        x.m_wordStart[0] = x.m_foldStart[0] = 0;
+        const int pieces = piecesFor(chunks.size(), 1);
+        runPieces(pieces, [&](int p) {
+            for (std::size_t k = pieceBegin(chunks.size(), pieces, p);
+                 k < pieceBegin(chunks.size(), pieces, p + 1); ++k) {
+                const Chunk& c = chunks[k];
+                std::copy(c.words.begin(), c.words.end(),
+                          x.m_words.begin() + static_cast<std::ptrdiff_t>(firstWord[k]));
+                std::copy(c.folded.begin(), c.folded.end(),
+                          x.m_folded.begin() + static_cast<std::ptrdiff_t>(firstFolded[k]));
+                std::copy(c.conceptId.begin(), c.conceptId.end(),
+                          x.m_concept.begin() + static_cast<std::ptrdiff_t>(firstId[k]));
+                for (std::size_t i = 0; i < c.rows(); ++i) {
+                    x.m_wordStart[firstId[k] + i + 1] =
+                        static_cast<std::uint32_t>(firstWord[k] + c.wordEnd[i]);
+                    x.m_foldStart[firstId[k] + i + 1] =
+                        static_cast<std::uint32_t>(firstFolded[k] + c.foldEnd[i]);
+                }
+            }
+        });
+        for (std::size_t k = 0; k < chunks.size(); ++k)
+            for (std::uint32_t i : chunks[k].nulls)
+                setBit(x.m_null, firstId[k] + i);
+        for (Chunk& c : chunks) { // only the keys are needed from here on
+            std::string().swap(c.words);
+            std::string().swap(c.folded);
+            std::vector<std::uint32_t>().swap(c.wordEnd);
+            std::vector<std::uint32_t>().swap(c.foldEnd);
+            std::vector<std::int32_t>().swap(c.conceptId);
+        }
+
+        // The display order: rows without a word first, then by sort key, bytes, rowid.
         std::vector<std::uint32_t> nulls;
         std::vector<Entry> entries;
-        entries.reserve(n);
-        for (int p = 0; p < pieces; ++p) {
-            const std::size_t b = pieceBegin(n, pieces, p), e = pieceBegin(n, pieces, p + 1);
-            for (std::size_t id = b; id < e; ++id) {
-                const auto i = static_cast<std::uint32_t>(id);
-                if (x.isNull(i))
-                    nulls.push_back(i);
-                else
-                    entries.push_back(entryOf(keys[static_cast<std::size_t>(p)].key(id - b), i));
+        std::vector<std::size_t> firstEntry{0};
+        for (std::size_t k = 0; k < chunks.size(); ++k)
+            firstEntry.push_back(firstEntry.back() + (firstId[k + 1] - firstId[k]) -
+                                 chunks[k].nulls.size());
+        entries.resize(firstEntry.back());
+        runPieces(pieces, [&](int p) {
+            for (std::size_t k = pieceBegin(chunks.size(), pieces, p);
+                 k < pieceBegin(chunks.size(), pieces, p + 1); ++k) {
+                std::size_t e = firstEntry[k];
+                for (std::size_t i = 0; i < firstId[k + 1] - firstId[k]; ++i) {
+                    const auto id = static_cast<std::uint32_t>(firstId[k] + i);
+                    if (!x.isNull(id))
+                        entries[e++] = entryOf(chunks[k].keys.key(i), id);
+                }
             }
-        }
+        });
+        for (std::uint32_t id = 0; id < n; ++id)
+            if (x.isNull(id))
+                nulls.push_back(id);
         parallelSort(entries, [&](const Entry& a, const Entry& b) {
-            if (a.prefix != b.prefix)
-                return a.prefix < b.prefix;
+            if (a.high != b.high)
+                return a.high < b.high;
+            if (a.low != b.low)
+                return a.low < b.low;
             if (const int c = compareBytes(a.bytes(), b.bytes()))
                 return c < 0;
             if (const int c = compareBytes(x.wordBytes(a.id), x.wordBytes(b.id)))
                 return c < 0;
             return a.id < b.id; // ids follow rowids
         });
-        std::vector<SortKeys>().swap(keys);
+        chunks.clear(); // the keys are no longer needed
 
-        auto order = std::make_shared<std::vector<std::uint32_t>>();
-        order->reserve(n);
-        order->insert(order->end(), nulls.begin(), nulls.end());
-        for (const Entry& e : entries)
-            order->push_back(e.id);
+        auto order = std::make_shared<std::vector<std::uint32_t>>(n);
+        std::copy(nulls.begin(), nulls.end(), order->begin());
+        runPieces(piecesFor(entries.size()), [&](int p) {
+            const int ps = piecesFor(entries.size());
+            for (std::size_t i = pieceBegin(entries.size(), ps, p);
+                 i < pieceBegin(entries.size(), ps, p + 1); ++i)
+                (*order)[nulls.size() + i] = entries[i].id;
+        });
         x.m_nullWords = nulls.size();
         x.m_order = std::move(order);
     }
@@ -216,17 +428,10 @@ struct WordIndex::Builder {
         for (std::uint32_t id = 0; id < n; ++id)
             if (!x.isNull(id))
                 entries.push_back(entryOf(x.foldedBytes(id), id));
-        parallelSort(entries, [&](const Entry& a, const Entry& b) {
-            if (a.prefix != b.prefix)
-                return a.prefix < b.prefix;
-            if (const int c = compareBytes(a.bytes(), b.bytes()))
-                return c < 0;
-            return a.id < b.id;
-        });
-        x.m_byFolded.clear();
-        x.m_byFolded.reserve(entries.size());
-        for (const Entry& e : entries)
-            x.m_byFolded.push_back(e.id);
+        parallelSort(entries, entryLess);
+        x.m_byFolded.resize(entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            x.m_byFolded[i] = entries[i].id;
     }
 
     static void positions(WordIndex& x) {
@@ -247,16 +452,15 @@ struct WordIndex::Builder {
                                 pos);
         }
         parallelSort(keyed, std::less<std::uint64_t>());
-        x.m_byConcept.clear();
-        x.m_byConcept.reserve(keyed.size());
-        for (std::uint64_t k : keyed)
-            x.m_byConcept.push_back(order[static_cast<std::uint32_t>(k)]);
+        x.m_byConcept.resize(keyed.size());
+        for (std::size_t i = 0; i < keyed.size(); ++i)
+            x.m_byConcept[i] = order[static_cast<std::uint32_t>(keyed[i])];
     }
 
     // Adds one row read from the table; false when the index cannot hold it.
     static bool addRow(WordIndex& x, const RawRow& row) {
         const std::size_t id = x.m_concept.size();
-        if (x.m_words.size() + row.word.size() > std::numeric_limits<std::uint32_t>::max() / 2)
+        if (x.m_words.size() + row.word.size() > std::numeric_limits<std::uint32_t>::max() / 4)
             return false;
         x.m_concept.push_back(row.conceptId);
         if ((id & 63) == 0)
@@ -271,43 +475,51 @@ struct WordIndex::Builder {
 
 std::shared_ptr<WordIndex> WordIndex::build(sqlite3* handle, const Language& l,
                                             const TableSignature& signature,
-                                            const ReadProgressFn& progress) {
+                                            const ReadProgressFn& progress,
+                                            const ReaderFn& openReader) {
+#if defined(__GLIBC__)
+    // Large blocks straight from the system and back to it when freed: left to itself, glibc
+    // raises this threshold after the first large free, and each later build's buffers then
+    // stay in the heap.
+    static const bool mapped = mallopt(M_MMAP_THRESHOLD, 1 << 20) != 0;
+    (void)mapped;
+#endif
     std::shared_ptr<WordIndex> x(new WordIndex);
     x->m_language = &l;
     x->m_signature = signature;
-
-    SqliteStatement st(handle, readQuery(l, false));
-    x->m_conceptColumn = st.columnName(1);
-    x->m_wordColumn = st.columnName(2);
-    const auto expected = static_cast<std::size_t>(std::max<std::int64_t>(signature.rows, 0));
-    x->m_concept.reserve(expected);
-    x->m_wordStart.reserve(expected + 1);
-    x->m_words.reserve(expected * 18);
-    x->m_wordStart.push_back(0);
-    RawRow row;
-    std::int64_t done = 0, maxRowid = 0;
+    {
+        SqliteStatement names(
+            handle,
+            QStringLiteral("SELECT connect, %1 FROM %2 LIMIT 0").arg(l.column(), l.tableName()));
+        x->m_conceptColumn = names.columnName(0);
+        x->m_wordColumn = names.columnName(1);
+    }
     if (progress)
         progress(0, signature.rows);
-    while (st.next()) {
-        if (!readRow(st.get(), row) || !Builder::addRow(*x, row)) {
-            std::shared_ptr<WordIndex> unusable(new WordIndex);
-            unusable->m_language = &l;
-            unusable->m_signature = signature;
-            return unusable;
-        }
-        maxRowid = row.rowid;
-        if (++done % ProgressStep == 0 && progress)
-            progress(done, signature.rows);
+    std::vector<Chunk> chunks;
+    if (!Builder::read(handle, l, signature, progress, openReader, chunks)) {
+        std::shared_ptr<WordIndex> unusable(new WordIndex);
+        unusable->m_language = &l;
+        unusable->m_signature = signature;
+        return unusable;
     }
-    x->m_signature = TableSignature{maxRowid, done};
-    Builder::fold(*x);
-    Builder::order(*x);
+    std::int64_t rows = 0, maxRowid = 0;
+    for (const Chunk& c : chunks) {
+        rows += static_cast<std::int64_t>(c.rows());
+        if (c.rows())
+            maxRowid = c.lastRowid;
+    }
+    x->m_signature = TableSignature{maxRowid, rows};
+    Builder::assemble(*x, chunks);
     Builder::folded(*x);
     Builder::positions(*x);
     Builder::concepts(*x);
     x->m_usable = true;
+#if defined(__GLIBC__)
+    malloc_trim(0); // the workers' arenas keep what the build freed: hand it back
+#endif
     if (progress)
-        progress(done, done);
+        progress(rows, rows);
     return x;
 }
 

@@ -15,15 +15,31 @@ struct sqlite3;
 
 namespace store::detail {
 
-/// The rows a statement selected from a word index, in the order the lists show them: either a
-/// run of the index's display order, or the ids themselves.
+/// A set of display positions as one bit each, with the count of bits before every block of
+/// 512, so that the n-th row is found without listing them all.
+struct RowMarks {
+    std::vector<std::uint64_t> bits;
+    std::vector<std::uint32_t> before; ///< set bits before each block of BlockWords words
+    std::size_t count = 0;
+    std::shared_ptr<const std::vector<std::uint32_t>> order; ///< ids by display position
+
+    static constexpr std::size_t BlockWords = 8;
+    /// The id of the n-th marked row (n < count).
+    std::uint32_t id(std::size_t n) const;
+};
+
+/// The rows a statement selected from a word index, in the order the lists show them: a run
+/// of the index's display order, marked display positions, or the ids themselves.
 struct Selection {
     std::shared_ptr<const std::vector<std::uint32_t>> order; ///< set for a run of the order
     std::size_t begin = 0, end = 0;                          ///< the run
+    std::shared_ptr<const RowMarks> marks;                   ///< set for marked positions
     std::vector<std::uint32_t> ids;                          ///< otherwise: the row ids
 
-    std::size_t size() const { return order ? end - begin : ids.size(); }
-    std::uint32_t id(std::size_t row) const { return order ? (*order)[begin + row] : ids[row]; }
+    std::size_t size() const { return order ? end - begin : marks ? marks->count : ids.size(); }
+    std::uint32_t id(std::size_t row) const {
+        return order ? (*order)[begin + row] : marks ? marks->id(row) : ids[row];
+    }
 };
 
 /// How much of a table there is; changes when rows are added or removed.
@@ -35,6 +51,10 @@ struct TableSignature {
 
 /// Called while a table is read for the first time: rows read so far and rows in all.
 using ReadProgressFn = std::function<void(std::int64_t done, std::int64_t total)>;
+
+/// Opens another read-only handle on the same file for reading part of a table on a worker
+/// thread, or gives nullptr when that is not safe (the table is then read on one handle).
+using ReaderFn = std::function<sqlite3*()>;
 
 /// One word table held in memory: its words, their folded forms for matching, their concept
 /// numbers, and the orders the statements need, built once from the table and then kept up to
@@ -51,9 +71,12 @@ public:
     /// holds values the index does not represent (a word that is a number or a blob, a concept
     /// that is no 32-bit integer); the statement then runs in SQL. Throws on SQLite failure
     /// (the caller reports it or falls back to SQL).
+    /// `openReader` lets large tables be read in parts at once; every part must see the state
+    /// `signature` describes (the caller's read transaction keeps writers out meanwhile).
     static std::shared_ptr<WordIndex> build(sqlite3* handle, const Language& l,
                                             const TableSignature& signature,
-                                            const ReadProgressFn& progress);
+                                            const ReadProgressFn& progress,
+                                            const ReaderFn& openReader = {});
 
     /// Reads the rows added since (rowid above the last one read) and merges them in. Returns
     /// false when the table changed otherwise (rows removed) or holds values the index does not
@@ -87,6 +110,7 @@ public:
 
 private:
     struct Builder;
+    struct Chunk;
     WordIndex() = default;
 
     std::string_view wordBytes(std::uint32_t id) const {
@@ -98,7 +122,7 @@ private:
     bool isNull(std::uint32_t id) const { return (m_null[id >> 6] >> (id & 63)) & 1; }
 
     Selection inDisplayOrder(std::vector<std::uint32_t> ids) const;
-    Selection fromMarks(std::vector<std::uint64_t>& marks, std::size_t count) const;
+    Selection fromMarks(std::vector<std::vector<std::uint64_t>>& perPiece) const;
     std::pair<std::size_t, std::size_t> foldedRange(std::string_view text, bool prefix) const;
     Selection containing(std::string_view needle, std::string_view verify) const;
     Selection verified(std::vector<std::uint32_t> candidates, std::string_view pattern) const;

@@ -6,10 +6,13 @@
 #include "parallel.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace store::detail {
 namespace {
@@ -37,8 +40,33 @@ std::string_view longestLiteral(std::string_view p) {
 }
 
 void mark(std::vector<std::uint64_t>& marks, std::uint32_t position) {
-    std::atomic_ref<std::uint64_t>(marks[position >> 6])
-        .fetch_or(std::uint64_t(1) << (position & 63), std::memory_order_relaxed);
+    marks[position >> 6] |= std::uint64_t(1) << (position & 63);
+}
+
+// The next place in [at, end) where `needle` (two bytes or more) starts: sixteen places at a
+// time, by its first and last byte, then the bytes between.
+const char* find(const char* at, const char* end, std::string_view needle) {
+    const std::size_t n = needle.size();
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(needle.front());
+    const __m128i last = _mm_set1_epi8(needle.back());
+    while (end - at >= static_cast<std::ptrdiff_t>(n + 15)) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + n - 1));
+        auto hits = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        while (hits) {
+            const int i = std::countr_zero(hits);
+            if (std::memcmp(at + i + 1, needle.data() + 1, n - 2) == 0)
+                return at + i;
+            hits &= hits - 1;
+        }
+        at += 16;
+    }
+#endif
+    const void* found =
+        memmem(at, static_cast<std::size_t>(end - at), needle.data(), needle.size());
+    return static_cast<const char*>(found);
 }
 
 } // namespace
@@ -51,13 +79,60 @@ Selection WordIndex::all() const {
     return s;
 }
 
-Selection WordIndex::fromMarks(std::vector<std::uint64_t>& marks, std::size_t count) const {
+std::uint32_t RowMarks::id(std::size_t n) const {
+    const auto block = static_cast<std::size_t>(
+        std::upper_bound(before.begin(), before.end(), static_cast<std::uint32_t>(n)) -
+        before.begin() - 1);
+    std::size_t rest = n - before[block];
+    for (std::size_t w = block * BlockWords;; ++w) {
+        std::uint64_t bits64 = bits[w];
+        const auto inWord = static_cast<std::size_t>(std::popcount(bits64));
+        if (rest < inWord) {
+            for (; rest > 0; --rest)
+                bits64 &= bits64 - 1;
+            return (*order)[(w << 6) + static_cast<std::size_t>(std::countr_zero(bits64))];
+        }
+        rest -= inWord;
+    }
+}
+
+// Joins the pieces' marks into one set with its block counts.
+Selection WordIndex::fromMarks(std::vector<std::vector<std::uint64_t>>& perPiece) const {
+    auto marks = std::make_shared<RowMarks>();
+    marks->order = m_order;
+    const std::size_t words = (rowCount() + 63) / 64;
+    const std::size_t blocks = (words + RowMarks::BlockWords - 1) / RowMarks::BlockWords;
+    if (perPiece.size() == 1) {
+        marks->bits = std::move(perPiece.front());
+    } else {
+        marks->bits.assign(words, 0);
+    }
+    std::vector<std::uint32_t> inBlock(blocks, 0);
+    const int pieces = piecesFor(blocks, 256);
+    runPieces(pieces, [&](int p) {
+        for (std::size_t b = pieceBegin(blocks, pieces, p); b < pieceBegin(blocks, pieces, p + 1);
+             ++b) {
+            std::uint32_t count = 0;
+            for (std::size_t w = b * RowMarks::BlockWords;
+                 w < std::min(words, (b + 1) * RowMarks::BlockWords); ++w) {
+                std::uint64_t v = marks->bits[w];
+                if (perPiece.size() > 1)
+                    for (const auto& piece : perPiece)
+                        v |= piece[w];
+                marks->bits[w] = v;
+                count += static_cast<std::uint32_t>(std::popcount(v));
+            }
+            inBlock[b] = count;
+        }
+    });
+    marks->before.resize(blocks + 1);
+    marks->before[0] = 0;
+    for (std::size_t b = 0; b < blocks; ++b)
+        marks->before[b + 1] = marks->before[b] + inBlock[b];
+    marks->before.pop_back();
+    marks->count = blocks ? marks->before.back() + inBlock.back() : 0;
     Selection s;
-    s.ids.reserve(count);
-    const std::vector<std::uint32_t>& order = *m_order;
-    for (std::size_t w = 0; w < marks.size(); ++w)
-        for (std::uint64_t bits = marks[w]; bits; bits &= bits - 1)
-            s.ids.push_back(order[(w << 6) + static_cast<std::size_t>(std::countr_zero(bits))]);
+    s.marks = std::move(marks);
     return s;
 }
 
@@ -74,10 +149,16 @@ Selection WordIndex::inDisplayOrder(std::vector<std::uint32_t> ids) const {
         s.ids = std::move(ids);
         return s;
     }
-    std::vector<std::uint64_t> marks((n + 63) / 64, 0);
-    for (std::uint32_t id : ids)
-        marks[m_position[id] >> 6] |= std::uint64_t(1) << (m_position[id] & 63);
-    return fromMarks(marks, ids.size());
+    const int pieces = piecesFor(ids.size(), 65536);
+    std::vector<std::vector<std::uint64_t>> marks(static_cast<std::size_t>(pieces));
+    runPieces(pieces, [&](int p) {
+        std::vector<std::uint64_t>& mine = marks[static_cast<std::size_t>(p)];
+        mine.assign((n + 63) / 64, 0);
+        for (std::size_t i = pieceBegin(ids.size(), pieces, p);
+             i < pieceBegin(ids.size(), pieces, p + 1); ++i)
+            mark(mine, m_position[ids[i]]);
+    });
+    return fromMarks(marks);
 }
 
 // The run of the folded order whose words equal `text`, or begin with it (`prefix`).
@@ -101,61 +182,52 @@ Selection WordIndex::containing(std::string_view needle, std::string_view verify
     const std::size_t n = rowCount();
     if (needle.find('\0') != std::string_view::npos)
         needle = {}; // the rows' separators would match: look at each row on its own
-    std::vector<std::uint64_t> marks((n + 63) / 64, 0);
     const int pieces = piecesFor(m_folded.size(), 1 << 20);
-    std::vector<std::size_t> counts(static_cast<std::size_t>(pieces), 0);
+    std::vector<std::vector<std::uint64_t>> marks(static_cast<std::size_t>(pieces));
     runPieces(pieces, [&](int p) {
+        std::vector<std::uint64_t>& mine = marks[static_cast<std::size_t>(p)];
+        mine.assign((n + 63) / 64, 0);
         const std::size_t b = pieceBegin(n, pieces, p), e = pieceBegin(n, pieces, p + 1);
-        std::size_t count = 0;
         auto take = [&](std::uint32_t id) {
-            if (verify.empty() || likeFoldedUtf8(verify, foldedBytes(id))) {
-                mark(marks, m_position[id]);
-                ++count;
-            }
+            if (verify.empty() || likeFoldedUtf8(verify, foldedBytes(id)))
+                mark(mine, m_position[id]);
         };
         if (needle.empty()) {
             for (std::size_t id = b; id < e; ++id)
                 if (!isNull(static_cast<std::uint32_t>(id)))
                     take(static_cast<std::uint32_t>(id));
-        } else {
-            const char* const base = m_folded.data();
-            const char* at = base + m_foldStart[b];
-            const char* const end = base + m_foldStart[e];
-            std::size_t id = b;
-            while (at < end) {
-                const void* found =
-                    needle.size() == 1
-                        ? std::memchr(at, needle[0], static_cast<std::size_t>(end - at))
-                        : memmem(at, static_cast<std::size_t>(end - at), needle.data(),
-                                 needle.size());
-                if (!found)
-                    break;
-                const auto offset =
-                    static_cast<std::uint32_t>(static_cast<const char*>(found) - base);
-                // The row holding the match: gallop forward from the last one.
-                std::size_t step = 1;
-                while (id + step < e && m_foldStart[id + step] <= offset) {
-                    id += step;
-                    step *= 2;
-                }
-                id = static_cast<std::size_t>(
-                         std::upper_bound(m_foldStart.begin() + static_cast<std::ptrdiff_t>(id),
-                                          m_foldStart.begin() + static_cast<std::ptrdiff_t>(
-                                                                    std::min(id + step, e) + 1),
-                                          offset) -
-                         m_foldStart.begin()) -
-                     1;
-                take(static_cast<std::uint32_t>(id));
-                ++id;
-                at = base + m_foldStart[id];
-            }
+            return;
         }
-        counts[static_cast<std::size_t>(p)] = count;
+        const char* const base = m_folded.data();
+        const char* at = base + m_foldStart[b];
+        const char* const end = base + m_foldStart[e];
+        std::size_t id = b;
+        while (at < end) {
+            const char* found = needle.size() == 1
+                                    ? static_cast<const char*>(std::memchr(
+                                          at, needle[0], static_cast<std::size_t>(end - at)))
+                                    : find(at, end, needle);
+            if (!found)
+                break;
+            const auto offset = static_cast<std::uint32_t>(found - base);
+            // The row holding the match: gallop forward from the last one.
+            std::size_t step = 1;
+            while (id + step < e && m_foldStart[id + step] <= offset) {
+                id += step;
+                step *= 2;
+            }
+            const auto from = m_foldStart.begin() + static_cast<std::ptrdiff_t>(id);
+            const auto to =
+                m_foldStart.begin() + static_cast<std::ptrdiff_t>(std::min(id + step, e) + 1);
+            id =
+                static_cast<std::size_t>(std::upper_bound(from, to, offset) - m_foldStart.begin()) -
+                1;
+            take(static_cast<std::uint32_t>(id));
+            ++id;
+            at = base + m_foldStart[id];
+        }
     });
-    std::size_t total = 0;
-    for (std::size_t c : counts)
-        total += c;
-    return fromMarks(marks, total);
+    return fromMarks(marks);
 }
 
 Selection WordIndex::verified(std::vector<std::uint32_t> candidates,

@@ -6,6 +6,7 @@
 #include "fixture.h"
 #include "indexcache.h"
 #include "language.h"
+#include "parallel.h"
 #include "progress.h"
 #include "resultset.h"
 #include "statements.h"
@@ -224,19 +225,28 @@ class TestStoreScale final : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { detail::setIndexedLookups(true); }
+    void init() {
+        detail::setIndexedLookups(true);
+        detail::setFineSplitting(false);
+    }
+    void cleanup() { detail::setFineSplitting(false); }
 
     void searchGivesWhatSqlGives_data() {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("inPieces"); // read and searched in many parts at once
         for (const Language& l : languages())
             for (const char* mode : {"Term", "Compound", "exact", "suffix"})
-                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(l.column(), mode)))
-                    << l.column() << QString::fromLatin1(mode);
+                for (bool inPieces : {false, true})
+                    QTest::newRow(qPrintable(QStringLiteral("%1 %2%3").arg(
+                        l.column(), mode, inPieces ? " in pieces" : "")))
+                        << l.column() << QString::fromLatin1(mode) << inPieces;
     }
     void searchGivesWhatSqlGives() {
         QFETCH(QString, code);
         QFETCH(QString, mode);
+        QFETCH(bool, inPieces);
+        detail::setFineSplitting(inPieces);
         const dict::Source source = generatedSource();
         DictionaryFixture fixture;
         fixture.build(source);
@@ -254,11 +264,16 @@ private slots:
 
     void listsGiveWhatSqlGives_data() {
         QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("inPieces");
         for (const Language& l : languages())
-            QTest::newRow(l.codeText) << l.column();
+            for (bool inPieces : {false, true})
+                QTest::newRow(qPrintable(l.column() + (inPieces ? " in pieces" : "")))
+                    << l.column() << inPieces;
     }
     void listsGiveWhatSqlGives() {
         QFETCH(QString, code);
+        QFETCH(bool, inPieces);
+        detail::setFineSplitting(inPieces);
         DictionaryFixture fixture;
         fixture.build(generatedSource());
         Connection c("test");
