@@ -2,6 +2,7 @@
 
 #include "apptitle.h"
 #include "fonts.h"
+#include "readprogress.h"
 #include "tform1.h"
 #include "tform2.h"
 #include "tform3.h"
@@ -26,6 +27,9 @@ Program::Program() {
     // The translation list names the enlargement window's connection; it is bound once that
     // window exists.
     m_form1->bindTranslationConnection(&m_form3->ADOConnection1);
+    // A large dictionary's language takes a moment to read the first time: say so over the
+    // main window.
+    new controls::ReadProgressIndicator(m_form1.get()); // owned by the main window
 }
 
 Program::~Program() {
