@@ -655,12 +655,4 @@ QString WordIndex::conceptText(std::uint32_t id) const {
     return c == NullConcept ? QString() : QString::number(c);
 }
 
-std::size_t WordIndex::memoryBytes() const {
-    return m_words.capacity() + m_folded.capacity() +
-           4 * (m_wordStart.capacity() + m_foldStart.capacity() + m_concept.capacity() +
-                (m_order ? m_order->capacity() : 0) + m_position.capacity() +
-                m_byFolded.capacity() + m_byConcept.capacity()) +
-           8 * m_null.capacity();
-}
-
 } // namespace store::detail

@@ -105,9 +105,6 @@ public:
     /// A row's concept number as decimal text; the empty text when it has none.
     QString conceptText(std::uint32_t id) const;
 
-    /// Bytes held, for the memory figures.
-    std::size_t memoryBytes() const;
-
 private:
     struct Builder;
     struct Chunk;
