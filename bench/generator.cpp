@@ -2,6 +2,8 @@
 // sounds and letters, combined into terms the way term bases combine them.
 #include "generator.h"
 
+#include "seededrandom.h"
+
 #include "language.h"
 
 #include <QDir>
@@ -23,23 +25,7 @@ namespace {
 // Bump when the output changes, so cached files are made again.
 constexpr int GeneratorVersion = 4;
 
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : m_state(seed) {}
-    std::uint64_t next() {
-        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
-    double unit() { return static_cast<double>(next() >> 11) / 9007199254740992.0; }
-    bool chance(double p) { return unit() < p; }
-    const QString& pick(const QStringList& l) { return l.at(below(static_cast<int>(l.size()))); }
-
-private:
-    std::uint64_t m_state;
-};
+using Random = SeededRandom;
 
 // How a language sounds and spells: onsets, vowels, endings, its own letters (each replacing
 // a plain letter in a word's marked form), and its small linking words.

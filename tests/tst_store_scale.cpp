@@ -9,6 +9,7 @@
 #include "parallel.h"
 #include "progress.h"
 #include "resultset.h"
+#include "seededrandom.h"
 #include "statements.h"
 #include "transaction.h"
 
@@ -20,24 +21,7 @@ using namespace store;
 
 namespace {
 
-// A small deterministic random source, the same on every machine.
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : m_state(seed) {}
-    std::uint64_t next() {
-        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
-    template <typename T> const T& pick(const QList<T>& list) {
-        return list.at(below(list.size()));
-    }
-
-private:
-    std::uint64_t m_state;
-};
+using Random = SeededRandom;
 
 // Letters of each language, the ones that need care among them.
 QStringList lettersOf(const QString& code) {
