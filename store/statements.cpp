@@ -33,9 +33,13 @@ const char* const listWordsForEnlargementText[] = {
     "select PL from pols order by PL COLLATE lexorder_pl, rowid",
 };
 
-const char* const readHighestEnglishConceptText = "SELECT Max(engl.Connect) AS MaxOfConnect\r\n"
-                                                  "FROM engl\r\n"
-                                                  "ORDER BY Max(engl.Connect) DESC";
+// The highest concept numbers are taken as numbers: in a file whose columns hold text (the
+// sqlite3 shell's CSV import makes them so) max() would otherwise find "9" above "10" and New
+// word would hand out a number already in use.
+const char* const readHighestEnglishConceptText =
+    "SELECT Max(CAST(engl.Connect AS INTEGER)) AS MaxOfConnect\r\n"
+    "FROM engl\r\n"
+    "ORDER BY Max(CAST(engl.Connect AS INTEGER)) DESC";
 
 std::size_t index(const Language* l) {
     Q_ASSERT(l);
@@ -136,7 +140,7 @@ QString statementText(const Statement& s) {
         return perLanguage(
             "select connect from {table} where {column} = ? COLLATE lexnocase_{lang}", s.language);
     case StatementId::ReadHighestConcept:
-        return QStringLiteral("SELECT max(connect) from maxcon");
+        return QStringLiteral("SELECT max(CAST(connect AS INTEGER)) from maxcon");
     case StatementId::RecordConcept:
         // The number is one the program computed, never typed text.
         return QStringLiteral("insert into maxcon values (%1)").arg(s.number);
@@ -149,7 +153,9 @@ QString statementText(const Statement& s) {
 }
 
 // A null QString binds as SQL NULL; an empty word is stored and looked up as the empty text.
-static QString nonNull(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
+static QString nonNull(const QString& text) {
+    return text.isNull() ? QStringLiteral("") : text;
+}
 
 int conceptNumberOrZero(const QString& conceptText) {
     return conceptText.isEmpty() ? 0 : toInt32(conceptText);

@@ -288,6 +288,21 @@ private slots:
         QCOMPARE(rs.currentValue(), QStringLiteral("7"));
     }
 
+    void highestConceptsAreNumbersInTextColumns() {
+        // As the sqlite3 shell's CSV import makes a file: every column text.
+        DictionaryFixture fixture;
+        fixture.exec("create table engl (connect TEXT, EN TEXT)");
+        fixture.exec("create table maxcon (connect TEXT)");
+        fixture.exec("insert into maxcon values ('9'), ('10'), ('2')");
+        fixture.exec("insert into engl values ('9', 'nine'), ('10', 'ten')");
+        Connection c("test");
+        QCOMPARE(run(c, readHighestConcept()), QStringList{"10"});
+        QCOMPARE(run(c, readHighestEnglishConcept()), QStringList{"10"});
+        Command(&c).execute(recordConcept(11));
+        QCOMPARE(run(c, readHighestConcept()), QStringList{"11"});
+        QCOMPARE(run(c, listTranslations(language(LanguageCode::EN), "10")), QStringList{"ten"});
+    }
+
     void nullAndNoRowReadAsEmpty() {
         DictionaryFixture fixture(QStringLiteral("id\tEN\n"));
         fixture.exec("insert into pols values (NULL, 'bez pojęcia')");
@@ -331,8 +346,7 @@ private slots:
         insert.execute(insertWord(language(LanguageCode::EN), "42", word));
         QCOMPARE(fixture.query("select EN from engl where connect = 42"),
                  QList<QStringList>{{word.isNull() ? QStringLiteral("") : word}});
-        QCOMPARE(run(c, findConceptOfWord(language(LanguageCode::EN), word)),
-                 QStringList{"42"});
+        QCOMPARE(run(c, findConceptOfWord(language(LanguageCode::EN), word)), QStringList{"42"});
         QCOMPARE(fixture.query("select count(*) from engl"), QList<QStringList>{{"9"}});
     }
 
