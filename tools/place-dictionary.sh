@@ -15,6 +15,7 @@ fi
 tmp=$(mktemp "$workdir/.data.mdb.XXXXXX")
 trap 'rm -f "$tmp"' EXIT
 cp "$starter" "$tmp"
-if ln "$tmp" "$workdir/data.mdb" 2>/dev/null; then
+if ln "$tmp" "$workdir/data.mdb" 2>/dev/null ||
+    { [ ! -e "$workdir/data.mdb" ] && mv -n "$tmp" "$workdir/data.mdb"; }; then
     echo "Starter dictionary copied to $workdir/data.mdb"
 fi
