@@ -21,9 +21,8 @@ void TForm3::ChooseListLanguage(const store::Language& l) {
 void TForm3::LookUpConcept() {
     ADODataSet1.close();
     if (listLanguage) {
-        const QString word = ADODataSet2.currentValue(0);
         ADODataSet1.setStatement(
-            store::findConceptOfWord(*listLanguage, word.isNull() ? QStringLiteral("") : word));
+            store::findConceptOfWord(*listLanguage, ADODataSet2.currentValue(0)));
     }
     ADODataSet1.open();
     workingConcept = ADODataSet1.currentValue(0);

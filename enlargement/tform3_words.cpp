@@ -33,9 +33,8 @@ void TForm3::Button1Click() {
 }
 
 void TForm3::SaveWord(const store::Language& l, QLineEdit* edit, store::Command& command) {
-    // An empty edit stores the empty word, never a missing one.
-    const QString word = edit->text().isNull() ? QStringLiteral("") : edit->text();
-    command.execute(store::insertWord(l, workingConcept, word));
+    // An empty edit stores the empty word (the store never binds a word as null).
+    command.execute(store::insertWord(l, workingConcept, edit->text()));
     edit->clear();
 }
 
