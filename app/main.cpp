@@ -1,7 +1,7 @@
 // Lexandor: a terminology dictionary of European Union affairs in six languages.
-#include "errorbox.h"
-#include "guard.h"
-#include "program.h"
+#include "app/program.h"
+#include "shell/errorbox.h"
+#include "shell/guard.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,11 +1,11 @@
-#include "program.h"
+#include "app/program.h"
 
-#include "apptitle.h"
-#include "fonts.h"
-#include "readprogress.h"
-#include "tform1.h"
-#include "tform2.h"
-#include "tform3.h"
+#include "controls/fonts.h"
+#include "controls/readprogress.h"
+#include "enlargement/tform3.h"
+#include "help/tform2.h"
+#include "lookup/tform1.h"
+#include "shell/apptitle.h"
 
 #include <QApplication>
 #include <QStyleFactory>

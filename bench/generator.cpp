@@ -1,10 +1,10 @@
 // Deterministic terminology for the benchmark: pseudo-words built from each language's own
 // sounds and letters, combined into terms the way term bases combine them.
-#include "generator.h"
+#include "bench/generator.h"
 
-#include "seededrandom.h"
+#include "tools/seededrandom.h"
 
-#include "language.h"
+#include "store/language.h"
 
 #include <QDir>
 #include <QFile>

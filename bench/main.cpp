@@ -9,18 +9,18 @@
 // time and again, start-up to the main window and the peak memory with all six languages
 // searched; side by side with two references on the same data: the plain SQL a straightforward
 // port would run, and a raw scan of the folded words held in memory.
-#include "generator.h"
-#include "references.h"
-#include "stats.h"
-#include "texts.h"
-#include "windowbench.h"
+#include "bench/generator.h"
+#include "bench/references.h"
+#include "bench/stats.h"
+#include "bench/texts.h"
+#include "bench/windowbench.h"
 
-#include "connection.h"
-#include "indexcache.h"
-#include "language.h"
-#include "program.h"
-#include "resultset.h"
-#include "statements.h"
+#include "app/program.h"
+#include "store/connection.h"
+#include "store/detail/indexcache.h"
+#include "store/language.h"
+#include "store/resultset.h"
+#include "store/statements.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "references.h"
+#include "bench/references.h"
 
 #include <QFile>
 

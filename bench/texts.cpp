@@ -1,4 +1,4 @@
-#include "texts.h"
+#include "bench/texts.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
 // Measuring through the windows: what the user waits for after a key or a click.
-#include "windowbench.h"
+#include "bench/windowbench.h"
 
-#include "datagrid.h"
-#include "glyphbutton.h"
-#include "language.h"
-#include "program.h"
-#include "tform1.h"
-#include "tform3.h"
+#include "app/program.h"
+#include "controls/datagrid.h"
+#include "controls/glyphbutton.h"
+#include "enlargement/tform3.h"
+#include "lookup/tform1.h"
+#include "store/language.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "stats.h"
-#include "texts.h"
+#include "bench/stats.h"
+#include "bench/texts.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
-#include "dataedit.h"
+#include "controls/dataedit.h"
 
-#include "resultset.h"
+#include "store/resultset.h"
 
 namespace controls {
 

@@ -1,7 +1,7 @@
-#include "datagrid.h"
+#include "controls/datagrid.h"
 
-#include "resultmodel.h"
-#include "resultset.h"
+#include "store/resultmodel.h"
+#include "store/resultset.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>

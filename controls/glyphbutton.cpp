@@ -1,4 +1,4 @@
-#include "glyphbutton.h"
+#include "controls/glyphbutton.h"
 
 #include <QPainter>
 #include <QStyleOptionButton>

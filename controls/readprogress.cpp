@@ -1,6 +1,6 @@
-#include "readprogress.h"
+#include "controls/readprogress.h"
 
-#include "progress.h"
+#include "store/progress.h"
 
 #include <QApplication>
 #include <QProgressDialog>

@@ -1,4 +1,4 @@
-#include "syscolors.h"
+#include "controls/syscolors.h"
 
 #include <QWidget>
 

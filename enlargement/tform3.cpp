@@ -1,11 +1,11 @@
 // The enlargement window's life: building, wiring the handlers, its place on the screen, the
 // configurations of its editing controls, and Close.
-#include "tform3.h"
+#include "enlargement/tform3.h"
 
-#include "datagrid.h"
-#include "glyphbutton.h"
-#include "guard.h"
-#include "statements.h"
+#include "controls/datagrid.h"
+#include "controls/glyphbutton.h"
+#include "shell/guard.h"
+#include "store/statements.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "command.h"
-#include "connection.h"
-#include "language.h"
-#include "resultset.h"
+#include "store/command.h"
+#include "store/connection.h"
+#include "store/language.h"
+#include "store/resultset.h"
 
 #include <QWidget>
 

@@ -1,9 +1,9 @@
 // Word Enlargement: choosing a language's word list by its flag and taking a listed word's
 // concept as the one new words are stored under.
-#include "tform3.h"
+#include "enlargement/tform3.h"
 
-#include "datagrid.h"
-#include "statements.h"
+#include "controls/datagrid.h"
+#include "store/statements.h"
 
 using store::language;
 using store::LanguageCode;

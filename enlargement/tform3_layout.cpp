@@ -1,12 +1,12 @@
 // The enlargement window's controls with their design values: positions, sizes, captions, fonts,
 // colours, stacking order (creation order: later lies over earlier) and tab order.
-#include "tform3.h"
+#include "enlargement/tform3.h"
 
-#include "datagrid.h"
-#include "fonts.h"
-#include "glyphbutton.h"
-#include "pictures.h"
-#include "syscolors.h"
+#include "controls/datagrid.h"
+#include "controls/fonts.h"
+#include "controls/glyphbutton.h"
+#include "controls/syscolors.h"
+#include "resources/pictures.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -1,9 +1,9 @@
 // New word and the six Save word buttons: opening a concept number and storing words under it.
-#include "tform3.h"
+#include "enlargement/tform3.h"
 
-#include "error.h"
-#include "statements.h"
-#include "transaction.h"
+#include "store/error.h"
+#include "store/statements.h"
+#include "store/transaction.h"
 
 #include <QLineEdit>
 

@@ -1,7 +1,7 @@
 // The help text, line by line. The lines from "IV." on are kept exactly as the dictionary's
 // editors wrote them, tabs, trailing spaces and typing slips included; tabs are written as
 // escapes so no editor turns them into spaces.
-#include "helptext.h"
+#include "help/helptext.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The help window's controls with their design values, and its one handler.
-#include "tform2.h"
+#include "help/tform2.h"
 
-#include "fonts.h"
-#include "guard.h"
-#include "helptext.h"
-#include "syscolors.h"
+#include "controls/fonts.h"
+#include "controls/syscolors.h"
+#include "help/helptext.h"
+#include "shell/guard.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>

@@ -1,10 +1,10 @@
 // The main window's life: building, wiring the handlers, activation, showing the other windows.
-#include "tform1.h"
+#include "lookup/tform1.h"
 
-#include "datagrid.h"
-#include "glyphbutton.h"
-#include "guard.h"
-#include "windows.h"
+#include "controls/datagrid.h"
+#include "controls/glyphbutton.h"
+#include "shell/guard.h"
+#include "shell/windows.h"
 
 #include <QApplication>
 #include <QCloseEvent>

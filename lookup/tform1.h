@@ -1,8 +1,8 @@
 #pragma once
 
-#include "connection.h"
-#include "language.h"
-#include "resultset.h"
+#include "store/connection.h"
+#include "store/language.h"
+#include "store/resultset.h"
 
 #include <QPointer>
 #include <QWidget>

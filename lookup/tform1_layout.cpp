@@ -1,13 +1,13 @@
 // The main window's controls with their design values: positions, sizes, captions, fonts,
 // colours, stacking order (creation order: later lies over earlier) and tab order.
-#include "tform1.h"
+#include "lookup/tform1.h"
 
-#include "dataedit.h"
-#include "datagrid.h"
-#include "fonts.h"
-#include "glyphbutton.h"
-#include "pictures.h"
-#include "syscolors.h"
+#include "controls/dataedit.h"
+#include "controls/datagrid.h"
+#include "controls/fonts.h"
+#include "controls/glyphbutton.h"
+#include "controls/syscolors.h"
+#include "resources/pictures.h"
 
 #include <QGroupBox>
 #include <QHeaderView>

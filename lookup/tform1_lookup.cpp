@@ -1,12 +1,12 @@
 // Looking up: the search language and hit list, the search box and its modes, the translation
 // language and list, and picking a hit.
-#include "tform1.h"
+#include "lookup/tform1.h"
 
-#include "dataedit.h"
-#include "datagrid.h"
-#include "fonts.h"
-#include "glyphbutton.h"
-#include "statements.h"
+#include "controls/dataedit.h"
+#include "controls/datagrid.h"
+#include "controls/fonts.h"
+#include "controls/glyphbutton.h"
+#include "store/statements.h"
 
 #include <QLabel>
 #include <QLineEdit>

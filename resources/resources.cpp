@@ -1,2 +1,2 @@
 // The pictures are compiled into this library as Qt resources; see pictures.h for their names.
-#include "pictures.h"
+#include "resources/pictures.h"

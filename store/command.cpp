@@ -1,9 +1,9 @@
-#include "command.h"
+#include "store/command.h"
 
-#include "connection.h"
-#include "error.h"
-#include "indexcache.h"
-#include "sqlerror.h"
+#include "store/connection.h"
+#include "store/detail/indexcache.h"
+#include "store/detail/sqlerror.h"
+#include "store/error.h"
 
 #include <QSqlQuery>
 

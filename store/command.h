@@ -1,6 +1,6 @@
 #pragma once
 
-#include "statements.h"
+#include "store/statements.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,9 +1,9 @@
-#include "connection.h"
+#include "store/connection.h"
 
-#include "error.h"
-#include "indexcache.h"
-#include "sqlerror.h"
-#include "unicodetext.h"
+#include "store/detail/indexcache.h"
+#include "store/detail/sqlerror.h"
+#include "store/detail/unicodetext.h"
+#include "store/error.h"
 
 #include <QDir>
 #include <QFile>

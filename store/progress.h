@@ -1,6 +1,6 @@
 #pragma once
 
-#include "language.h"
+#include "store/language.h"
 
 #include <QtGlobal>
 

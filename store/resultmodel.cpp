@@ -1,6 +1,6 @@
-#include "resultmodel.h"
+#include "store/resultmodel.h"
 
-#include "resultset.h"
+#include "store/resultset.h"
 
 #include <algorithm>
 

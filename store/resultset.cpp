@@ -1,9 +1,9 @@
-#include "resultset.h"
+#include "store/resultset.h"
 
-#include "connection.h"
-#include "error.h"
-#include "rowsource.h"
-#include "sqlerror.h"
+#include "store/connection.h"
+#include "store/detail/rowsource.h"
+#include "store/detail/sqlerror.h"
+#include "store/error.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>

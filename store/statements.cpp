@@ -5,10 +5,10 @@
 // that the store registers on every connection (unicodetext.h): SQLite's own LIKE and NOCASE fold
 // only ASCII, and "Ł" must sort and match with "ł". Equal words are kept in the order they were
 // added (rowid), so the first row of a list never depends on the engine's sorting.
-#include "statements.h"
+#include "store/statements.h"
 
-#include "error.h"
-#include "sqlerror.h"
+#include "store/detail/sqlerror.h"
+#include "store/error.h"
 
 #include <QSqlQuery>
 

@@ -1,7 +1,7 @@
-#include "transaction.h"
+#include "store/transaction.h"
 
-#include "connection.h"
-#include "sqlerror.h"
+#include "store/connection.h"
+#include "store/detail/sqlerror.h"
 
 #include <QSqlQuery>
 

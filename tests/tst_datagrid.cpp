@@ -1,10 +1,10 @@
 // The data-bound grid: what counts as a click on a cell, and rows handed out as the view scrolls.
-#include "connection.h"
-#include "datagrid.h"
-#include "fixture.h"
-#include "language.h"
-#include "resultset.h"
-#include "statements.h"
+#include "controls/datagrid.h"
+#include "store/connection.h"
+#include "store/language.h"
+#include "store/resultset.h"
+#include "store/statements.h"
+#include "tests/support/fixture.h"
 
 #include <QHeaderView>
 #include <QSignalSpy>

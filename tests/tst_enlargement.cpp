@@ -1,11 +1,11 @@
 // The enlargement window driven as a user drives it, on real dictionary files: its layout, the
 // configurations of its controls, New word, Save word, Word Enlargement, the word pick and Close.
-#include "connection.h"
-#include "datagrid.h"
-#include "fixture.h"
-#include "glyphbutton.h"
-#include "pictures.h"
-#include "tform3.h"
+#include "controls/datagrid.h"
+#include "controls/glyphbutton.h"
+#include "enlargement/tform3.h"
+#include "resources/pictures.h"
+#include "store/connection.h"
+#include "tests/support/fixture.h"
 
 #include <QApplication>
 #include <QHeaderView>

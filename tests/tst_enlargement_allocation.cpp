@@ -1,8 +1,8 @@
 // Several programs pressing New word on one dictionary file at the same moment: every press
 // gets a number of its own. The test runs copies of itself (`--allocate N`), each pressing New
 // word N times in a real enlargement window and printing the concept each press opened.
-#include "fixture.h"
-#include "tform3.h"
+#include "enlargement/tform3.h"
+#include "tests/support/fixture.h"
 
 #include <QApplication>
 #include <QProcess>

@@ -1,9 +1,9 @@
 // The help window as the user meets it: the full help text line by line, Tab and Enter in the
 // memo, typed text surviving Close and Help, one window however often Help is pressed, and a
 // title bar without buttons.
-#include "program.h"
-#include "tform1.h"
-#include "tform2.h"
+#include "app/program.h"
+#include "help/tform2.h"
+#include "lookup/tform1.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>

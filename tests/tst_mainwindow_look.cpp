@@ -1,13 +1,13 @@
 // The main window's look: every control's place, parent, caption, font, state and tab order as
 // designed; captions that fit; pictures in place; a pressed flag's glyph shifting.
-#include "datagrid.h"
-#include "fixture.h"
-#include "fonts.h"
-#include "glyphbutton.h"
-#include "pictures.h"
-#include "program.h"
-#include "syscolors.h"
-#include "tform1.h"
+#include "app/program.h"
+#include "controls/datagrid.h"
+#include "controls/fonts.h"
+#include "controls/glyphbutton.h"
+#include "controls/syscolors.h"
+#include "lookup/tform1.h"
+#include "resources/pictures.h"
+#include "tests/support/fixture.h"
 
 #include <QFontInfo>
 #include <QGroupBox>

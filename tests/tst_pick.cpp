@@ -1,10 +1,10 @@
 // Picking a hit in the main window: a click on a row of the hit list copies a word of the row's
 // concept into the search box, which searches again and brings the translation list along.
-#include "dataedit.h"
-#include "driver.h"
-#include "fixture.h"
-#include "program.h"
-#include "tform1.h"
+#include "app/program.h"
+#include "controls/dataedit.h"
+#include "lookup/tform1.h"
+#include "tests/support/driver.h"
+#include "tests/support/fixture.h"
 
 #include <QAbstractItemView>
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 // The embedded pictures: their file formats and sizes as the windows expect them, the language
 // glyphs' colours and transparent row, and the help glyph's visible layout.
 
-#include "pictures.h"
+#include "resources/pictures.h"
 
 #include <QColor>
 #include <QFile>

@@ -1,13 +1,13 @@
 // Searching as you type in the main window and translating the hit: the search boxes, the two
 // search modes and their caption, activation, the translation flags and list, and failures,
 // all through the real windows on a real dictionary file.
-#include "driver.h"
-#include "fixture.h"
-#include "fonts.h"
-#include "program.h"
-#include "tform1.h"
-#include "tform2.h"
-#include "tform3.h"
+#include "app/program.h"
+#include "controls/fonts.h"
+#include "enlargement/tform3.h"
+#include "help/tform2.h"
+#include "lookup/tform1.h"
+#include "tests/support/driver.h"
+#include "tests/support/fixture.h"
 
 #include <QAbstractItemView>
 #include <QGroupBox>

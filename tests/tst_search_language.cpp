@@ -1,11 +1,11 @@
 // Choosing a search language: the hit list fills with every word of the language, the concept
 // column is 1 px wide and first, the language's own search box is the one shown and writable.
-#include "datagrid.h"
-#include "fixture.h"
-#include "fonts.h"
-#include "glyphbutton.h"
-#include "program.h"
-#include "tform1.h"
+#include "app/program.h"
+#include "controls/datagrid.h"
+#include "controls/fonts.h"
+#include "controls/glyphbutton.h"
+#include "lookup/tform1.h"
+#include "tests/support/fixture.h"
 
 #include <QGroupBox>
 #include <QHeaderView>

@@ -1,14 +1,14 @@
 // The shell: the application title, the error box and its "." rule, failures that end a handler
 // and leave the program running, showing and hiding the windows, and the end of the program.
-#include "apptitle.h"
-#include "connection.h"
-#include "errorbox.h"
-#include "fixture.h"
-#include "guard.h"
-#include "program.h"
-#include "tform1.h"
-#include "tform2.h"
-#include "tform3.h"
+#include "app/program.h"
+#include "enlargement/tform3.h"
+#include "help/tform2.h"
+#include "lookup/tform1.h"
+#include "shell/apptitle.h"
+#include "shell/errorbox.h"
+#include "shell/guard.h"
+#include "store/connection.h"
+#include "tests/support/fixture.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,16 +1,16 @@
 // The starter dictionary as it ships: data/eu-terms.tsv built into a real data.mdb, read through
 // the program's own store and looked up in the real main window.
-#include "connection.h"
-#include "datagrid.h"
-#include "dictbuilder.h"
-#include "driver.h"
-#include "fixture.h"
-#include "glyphbutton.h"
-#include "language.h"
-#include "program.h"
-#include "resultset.h"
-#include "statements.h"
-#include "tform1.h"
+#include "app/program.h"
+#include "controls/datagrid.h"
+#include "controls/glyphbutton.h"
+#include "lookup/tform1.h"
+#include "store/connection.h"
+#include "store/language.h"
+#include "store/resultset.h"
+#include "store/statements.h"
+#include "tests/support/driver.h"
+#include "tests/support/fixture.h"
+#include "tools/dictbuilder.h"
 
 #include <QLineEdit>
 #include <QSet>

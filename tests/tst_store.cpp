@@ -1,13 +1,13 @@
 // The store on real dictionary files: every statement per language, Unicode case-insensitivity,
 // wildcards, the reading rules, and every kind of wrong file.
-#include "command.h"
-#include "connection.h"
-#include "error.h"
-#include "fixture.h"
-#include "language.h"
-#include "resultset.h"
-#include "statements.h"
-#include "unicodetext.h"
+#include "store/command.h"
+#include "store/connection.h"
+#include "store/detail/unicodetext.h"
+#include "store/error.h"
+#include "store/language.h"
+#include "store/resultset.h"
+#include "store/statements.h"
+#include "tests/support/fixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,17 +1,17 @@
 // The word lists answered from memory give exactly what SQL gives: the same rows in the same
 // order, on a generated dictionary full of accents, case pairs, wildcard characters, apostrophes,
 // synonyms, missing words and concepts; and rows added or removed elsewhere show at once.
-#include "command.h"
-#include "connection.h"
-#include "fixture.h"
-#include "indexcache.h"
-#include "language.h"
-#include "parallel.h"
-#include "progress.h"
-#include "resultset.h"
-#include "seededrandom.h"
-#include "statements.h"
-#include "transaction.h"
+#include "store/command.h"
+#include "store/connection.h"
+#include "store/detail/indexcache.h"
+#include "store/detail/parallel.h"
+#include "store/language.h"
+#include "store/progress.h"
+#include "store/resultset.h"
+#include "store/statements.h"
+#include "store/transaction.h"
+#include "tests/support/fixture.h"
+#include "tools/seededrandom.h"
 
 #include <QtTest>
 

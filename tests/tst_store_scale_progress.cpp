@@ -1,11 +1,11 @@
 // While a language is read into memory for the first time, the user is told once the read
 // takes longer than a blink, and nothing of it stays behind afterwards.
-#include "connection.h"
-#include "fixture.h"
-#include "language.h"
-#include "readprogress.h"
-#include "resultset.h"
-#include "statements.h"
+#include "controls/readprogress.h"
+#include "store/connection.h"
+#include "store/language.h"
+#include "store/resultset.h"
+#include "store/statements.h"
+#include "tests/support/fixture.h"
 
 #include <QApplication>
 #include <QProgressDialog>

@@ -1,6 +1,6 @@
-#include "dictbuilder.h"
+#include "tools/dictbuilder.h"
 
-#include "language.h"
+#include "store/language.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,10 +3,10 @@
 //   QT_QPA_PLATFORM=offscreen lexandor-grab OUTDIR
 //
 // Writes OUTDIR/main-window.png, OUTDIR/help-window.png and OUTDIR/enlargement-window.png.
-#include "program.h"
-#include "tform1.h"
-#include "tform2.h"
-#include "tform3.h"
+#include "app/program.h"
+#include "enlargement/tform3.h"
+#include "help/tform2.h"
+#include "lookup/tform1.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 //   lexandor-makedict [--force] SOURCE.tsv OUTPUT.mdb
 //
 // An existing OUTPUT is never replaced unless --force is given: it may hold a user's own words.
-#include "dictbuilder.h"
+#include "tools/dictbuilder.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "canvas.h"
+#include "resources/generator/canvas.h"
 
 #include <QFontDatabase>
 #include <QtMath>

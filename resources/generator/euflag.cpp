@@ -2,8 +2,8 @@
 // the words EUROPEAN UNION. The flag is drawn flat into an offscreen image, then each output
 // pixel looks up the flat flag through the inverse of a travelling-wave displacement.
 
-#include "canvas.h"
-#include "drawings.h"
+#include "resources/generator/canvas.h"
+#include "resources/generator/drawings.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,7 +1,7 @@
 // The six language glyphs. Stripes are filled on whole pixels so their edges stay crisp; only the
 // diagonals of the Union Flag are antialiased.
 
-#include "drawings.h"
+#include "resources/generator/drawings.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -13,8 +13,8 @@
 //   cmake --build build --target lexandor_make_pictures &&
 //     QT_QPA_PLATFORM=offscreen build/resources/generator/lexandor-make-pictures resources/pictures
 
-#include "canvas.h"
-#include "drawings.h"
+#include "resources/generator/canvas.h"
+#include "resources/generator/drawings.h"
 
 #include <QDir>
 #include <QGuiApplication>

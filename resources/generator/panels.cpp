@@ -1,7 +1,7 @@
 // The small panels: the sponsor's acknowledgement, the credits and the help button's glyph.
 
-#include "canvas.h"
-#include "drawings.h"
+#include "resources/generator/canvas.h"
+#include "resources/generator/drawings.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>

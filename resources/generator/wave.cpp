@@ -2,8 +2,8 @@
 // is shaded pixel by pixel in polar coordinates around the curl (a spiral sheet of water around a
 // dark tube); spray and foam are then painted on as many soft white particles and strokes.
 
-#include "canvas.h"
-#include "drawings.h"
+#include "resources/generator/canvas.h"
+#include "resources/generator/drawings.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "fixture.h"
-#include "program.h"
-#include "tform1.h"
+#include "app/program.h"
+#include "lookup/tform1.h"
+#include "tests/support/fixture.h"
 
 #include <QAbstractItemView>
 #include <QLabel>

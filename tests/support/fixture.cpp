@@ -1,6 +1,6 @@
-#include "fixture.h"
+#include "tests/support/fixture.h"
 
-#include "errorbox.h"
+#include "shell/errorbox.h"
 
 #include <QDir>
 #include <QFile>

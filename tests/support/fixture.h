@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dictbuilder.h"
+#include "tools/dictbuilder.h"
 
 #include <QList>
 #include <QMessageBox>

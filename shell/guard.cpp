@@ -1,6 +1,6 @@
-#include "guard.h"
+#include "shell/guard.h"
 
-#include "errorbox.h"
+#include "shell/errorbox.h"
 
 namespace shell {
 

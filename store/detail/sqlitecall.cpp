@@ -1,4 +1,4 @@
-#include "sqlitecall.h"
+#include "store/detail/sqlitecall.h"
 
 #include <sqlite3.h>
 

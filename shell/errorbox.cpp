@@ -1,6 +1,6 @@
-#include "errorbox.h"
+#include "shell/errorbox.h"
 
-#include "apptitle.h"
+#include "shell/apptitle.h"
 
 #include <QApplication>
 #include <QMessageBox>

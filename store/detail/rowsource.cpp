@@ -1,11 +1,11 @@
-#include "rowsource.h"
+#include "store/detail/rowsource.h"
 
-#include "connection.h"
-#include "foldedtext.h"
-#include "indexcache.h"
-#include "sqlitecall.h"
-#include "statements.h"
-#include "wordindex.h"
+#include "store/connection.h"
+#include "store/detail/foldedtext.h"
+#include "store/detail/indexcache.h"
+#include "store/detail/sqlitecall.h"
+#include "store/detail/wordindex.h"
+#include "store/statements.h"
 
 #include <sqlite3.h>
 

@@ -1,4 +1,4 @@
-#include "sortkeys.h"
+#include "store/detail/sortkeys.h"
 
 #include <unicode/ucol.h>
 #include <unicode/ustring.h>

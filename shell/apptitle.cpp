@@ -1,4 +1,4 @@
-#include "apptitle.h"
+#include "shell/apptitle.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 // Answering the statements from a word index: every row, the rows matching a LIKE pattern, the
 // rows of a concept; always in display order.
-#include "wordindex.h"
+#include "store/detail/wordindex.h"
 
-#include "foldedtext.h"
-#include "parallel.h"
+#include "store/detail/foldedtext.h"
+#include "store/detail/parallel.h"
 
 #include <algorithm>
 #include <bit>

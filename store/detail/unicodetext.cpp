@@ -1,7 +1,7 @@
-#include "unicodetext.h"
+#include "store/detail/unicodetext.h"
 
-#include "error.h"
-#include "language.h"
+#include "store/error.h"
+#include "store/language.h"
 
 #include <sqlite3.h>
 #include <unicode/ucol.h>

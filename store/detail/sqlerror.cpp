@@ -1,4 +1,4 @@
-#include "sqlerror.h"
+#include "store/detail/sqlerror.h"
 
 namespace store {
 

@@ -1,4 +1,4 @@
-#include "windows.h"
+#include "shell/windows.h"
 
 #include <QWidget>
 

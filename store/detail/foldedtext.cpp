@@ -1,4 +1,4 @@
-#include "foldedtext.h"
+#include "store/detail/foldedtext.h"
 
 #include <QChar>
 #include <QList>

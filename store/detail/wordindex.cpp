@@ -1,10 +1,10 @@
 // Building a word index from its table and keeping it up to date.
-#include "wordindex.h"
+#include "store/detail/wordindex.h"
 
-#include "foldedtext.h"
-#include "parallel.h"
-#include "sortkeys.h"
-#include "sqlitecall.h"
+#include "store/detail/foldedtext.h"
+#include "store/detail/parallel.h"
+#include "store/detail/sortkeys.h"
+#include "store/detail/sqlitecall.h"
 
 #include <sqlite3.h>
 

@@ -1,13 +1,13 @@
 // Keeping the word indexes up to date: cheap checks before every statement, the rows added
 // since read when the table grew, the table read afresh when it changed otherwise.
-#include "indexcache.h"
+#include "store/detail/indexcache.h"
 
-#include "connection.h"
-#include "error.h"
-#include "progress.h"
-#include "sqlerror.h"
-#include "sqlitecall.h"
-#include "wordindex.h"
+#include "store/connection.h"
+#include "store/detail/sqlerror.h"
+#include "store/detail/sqlitecall.h"
+#include "store/detail/wordindex.h"
+#include "store/error.h"
+#include "store/progress.h"
 
 #include <QFile>
 #include <QSqlError>
