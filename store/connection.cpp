@@ -2,6 +2,7 @@
 
 #include "store/detail/indexcache.h"
 #include "store/detail/sqlerror.h"
+#include "store/detail/storesql.h"
 #include "store/detail/unicodetext.h"
 #include "store/error.h"
 
@@ -58,9 +59,7 @@ sqlite3* handleOf(const QSqlDatabase& db) {
 
 void checkHoldsDictionary(QSqlDatabase& db, const QString& path) {
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral(
-            "select count(*) from sqlite_master where type in ('table','view') and lower(name) in "
-            "('engl','fren','germ','hung','neth','pols','maxcon')")))
+    if (!q.exec(QString::fromLatin1(detail::sql::CountDictionaryTables)))
         throw Error(QStringLiteral("Cannot read the dictionary file %1: %2")
                         .arg(path, sqlError(q.lastError()).message()));
     if (!q.next() || q.value(0).toInt() == 0)

@@ -142,8 +142,7 @@ QString statementText(const Statement& s) {
     case StatementId::ReadHighestConcept:
         return QStringLiteral("SELECT max(CAST(connect AS INTEGER)) from maxcon");
     case StatementId::RecordConcept:
-        // The number is one the program computed, never typed text.
-        return QStringLiteral("insert into maxcon values (%1)").arg(s.number);
+        return QStringLiteral("insert into maxcon values (?)");
     case StatementId::InsertWord:
         return perLanguage("insert into {table} values (?, ?)", s.language);
     case StatementId::ReadHighestEnglishConcept:
@@ -175,6 +174,9 @@ void prepareStatement(QSqlQuery& query, const Statement& s) {
         break;
     case StatementId::InsertWord:
         values << toInt32(s.conceptText) << nonNull(s.text);
+        break;
+    case StatementId::RecordConcept:
+        values << s.number;
         break;
     default:
         break;

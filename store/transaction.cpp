@@ -2,6 +2,7 @@
 
 #include "store/connection.h"
 #include "store/detail/sqlerror.h"
+#include "store/detail/storesql.h"
 
 #include <QSqlQuery>
 
@@ -18,21 +19,21 @@ void run(Connection& c, const char* text) {
 
 WriteTransaction::WriteTransaction(Connection& connection) : m_connection(&connection) {
     connection.ensureOpen();
-    run(connection, "BEGIN IMMEDIATE");
+    run(connection, detail::sql::BeginWrite);
     m_active = true;
 }
 
 WriteTransaction::~WriteTransaction() {
     if (m_active && m_connection) {
         QSqlQuery q(m_connection->database());
-        q.exec(QStringLiteral("ROLLBACK"));
+        q.exec(QString::fromLatin1(detail::sql::Rollback));
     }
 }
 
 void WriteTransaction::commit() {
     if (!m_active || !m_connection)
         return;
-    run(*m_connection, "COMMIT");
+    run(*m_connection, detail::sql::Commit);
     m_active = false;
 }
 

@@ -5,6 +5,7 @@
 #include "store/connection.h"
 #include "store/detail/sqlerror.h"
 #include "store/detail/sqlitecall.h"
+#include "store/detail/storesql.h"
 #include "store/detail/wordindex.h"
 #include "store/error.h"
 #include "store/progress.h"
@@ -64,22 +65,24 @@ TableSignature signatureOf(sqlite3* handle, const Language& l) {
     // Two statements: count(*) alone is answered from the smallest b-tree, max(rowid) alone
     // from the last page.
     TableSignature s;
-    s.maxRowid = single(handle, QStringLiteral("SELECT max(rowid) FROM %1").arg(l.tableName()));
-    s.rows = single(handle, QStringLiteral("SELECT count(*) FROM %1").arg(l.tableName()));
+    s.maxRowid = single(handle, sql::highestRowid(l));
+    s.rows = single(handle, sql::rowCount(l));
     return s;
 }
 
 // A read transaction: the checks and the rows read see one state of the file.
 class ReadTransaction final {
 public:
-    explicit ReadTransaction(sqlite3* handle) : m_handle(handle) { sqliteExec(handle, "BEGIN"); }
+    explicit ReadTransaction(sqlite3* handle) : m_handle(handle) {
+        sqliteExec(handle, sql::BeginRead);
+    }
     ~ReadTransaction() {
         if (!sqlite3_get_autocommit(m_handle))
-            sqlite3_exec(m_handle, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_exec(m_handle, sql::Rollback, nullptr, nullptr, nullptr);
     }
     ReadTransaction(const ReadTransaction&) = delete;
     ReadTransaction& operator=(const ReadTransaction&) = delete;
-    void commit() { sqliteExec(m_handle, "COMMIT"); }
+    void commit() { sqliteExec(m_handle, sql::Commit); }
 
 private:
     sqlite3* m_handle;
@@ -128,7 +131,7 @@ sqlite3* ConnectionState::openReader() const {
     // Other handles see what this one sees only while its read transaction keeps writers out,
     // which a write-ahead log does not.
     {
-        SqliteStatement mode(m_handle, QStringLiteral("PRAGMA journal_mode"));
+        SqliteStatement mode(m_handle, QString::fromLatin1(sql::JournalMode));
         if (!mode.next() ||
             QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0)))
                     .compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
@@ -159,7 +162,7 @@ std::shared_ptr<const WordIndex> ConnectionState::freshIndex(const Language& l) 
     Binding& b = m_bindings[static_cast<std::size_t>(l.code)];
     Shared& s = shared(m_file, l);
     try {
-        const std::int64_t dataVersion = single(m_handle, QStringLiteral("PRAGMA data_version"));
+        const std::int64_t dataVersion = single(m_handle, QString::fromLatin1(sql::DataVersion));
         std::shared_ptr<WordIndex> index = s.index.lock();
         if (!(b.index && b.index == index && b.dataVersion == dataVersion &&
               b.writes == s.writes)) {

@@ -4,6 +4,7 @@
 #include "store/detail/foldedtext.h"
 #include "store/detail/indexcache.h"
 #include "store/detail/sqlitecall.h"
+#include "store/detail/storesql.h"
 #include "store/detail/wordindex.h"
 #include "store/statements.h"
 
@@ -47,7 +48,7 @@ private:
 
 // The pattern's UTF-8 text exactly as SQLite hands a bound text to LIKE.
 std::string patternBytes(sqlite3* handle, const QString& pattern) {
-    SqliteStatement st(handle, QStringLiteral("SELECT ?"));
+    SqliteStatement st(handle, QString::fromLatin1(sql::EchoText));
     st.bindText16(1, pattern);
     st.next();
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));

@@ -5,6 +5,7 @@
 #include "store/detail/parallel.h"
 #include "store/detail/sortkeys.h"
 #include "store/detail/sqlitecall.h"
+#include "store/detail/storesql.h"
 
 #include <sqlite3.h>
 
@@ -60,11 +61,6 @@ bool readRow(sqlite3_stmt* st, RawRow& row) {
     default:
         return false; // numbers sort before all texts, blobs after: leave those tables to SQL
     }
-}
-
-QString readQuery(const Language& l, bool onlyNew) {
-    return QStringLiteral("SELECT rowid, connect, %1 FROM %2%3 ORDER BY rowid")
-        .arg(l.column(), l.tableName(), onlyNew ? QStringLiteral(" WHERE rowid > ?") : QString());
 }
 
 // A sort entry: the key's first sixteen bytes, big-endian, decide most comparisons alone.
@@ -209,9 +205,7 @@ bool readRows(sqlite3* handle, const Language& l, std::int64_t lo, std::int64_t 
               std::vector<ChunkT>& chunks, OnRows onRows) {
     const bool all = hi < lo;
     SqliteStatement st(handle,
-                       QStringLiteral("SELECT rowid, connect, %1 FROM %2%3 ORDER BY rowid")
-                           .arg(l.column(), l.tableName(),
-                                all ? QString() : QStringLiteral(" WHERE rowid BETWEEN ? AND ?")));
+                       sql::tableRows(l, all ? sql::RowRange::All : sql::RowRange::Between));
     if (!all) {
         st.bindInt64(1, lo);
         st.bindInt64(2, hi);
@@ -488,9 +482,7 @@ std::shared_ptr<WordIndex> WordIndex::build(sqlite3* handle, const Language& l,
     x->m_language = &l;
     x->m_signature = signature;
     {
-        SqliteStatement names(
-            handle,
-            QStringLiteral("SELECT connect, %1 FROM %2 LIMIT 0").arg(l.column(), l.tableName()));
+        SqliteStatement names(handle, sql::columnNames(l));
         x->m_conceptColumn = names.columnName(0);
         x->m_wordColumn = names.columnName(1);
     }
@@ -536,7 +528,7 @@ bool WordIndex::appendNewRows(sqlite3* handle, const TableSignature& signature) 
     std::vector<Staged> staged;
     std::int64_t maxRowid = m_signature.maxRowid;
     {
-        SqliteStatement st(handle, readQuery(*m_language, true));
+        SqliteStatement st(handle, sql::tableRows(*m_language, sql::RowRange::After));
         st.bindInt64(1, m_signature.maxRowid);
         RawRow row;
         while (st.next()) {

@@ -1,0 +1,45 @@
+// The store's own SQL text, in one place (the program's statements are in statements.cpp).
+#include "store/detail/storesql.h"
+
+namespace store::detail::sql {
+
+const char* const CountDictionaryTables =
+    "select count(*) from sqlite_master where type in ('table','view') and lower(name) in "
+    "('engl','fren','germ','hung','neth','pols','maxcon')";
+const char* const BeginRead = "BEGIN";
+const char* const BeginWrite = "BEGIN IMMEDIATE";
+const char* const Commit = "COMMIT";
+const char* const Rollback = "ROLLBACK";
+const char* const DataVersion = "PRAGMA data_version";
+const char* const JournalMode = "PRAGMA journal_mode";
+const char* const EchoText = "SELECT ?";
+
+QString highestRowid(const Language& l) {
+    return QStringLiteral("SELECT max(rowid) FROM %1").arg(l.tableName());
+}
+
+QString rowCount(const Language& l) {
+    return QStringLiteral("SELECT count(*) FROM %1").arg(l.tableName());
+}
+
+QString columnNames(const Language& l) {
+    return QStringLiteral("SELECT connect, %1 FROM %2 LIMIT 0").arg(l.column(), l.tableName());
+}
+
+QString tableRows(const Language& l, RowRange range) {
+    QString where;
+    switch (range) {
+    case RowRange::All:
+        break;
+    case RowRange::After:
+        where = QStringLiteral(" WHERE rowid > ?");
+        break;
+    case RowRange::Between:
+        where = QStringLiteral(" WHERE rowid BETWEEN ? AND ?");
+        break;
+    }
+    return QStringLiteral("SELECT rowid, connect, %1 FROM %2%3 ORDER BY rowid")
+        .arg(l.column(), l.tableName(), where);
+}
+
+} // namespace store::detail::sql

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "store/language.h"
+
+#include <QString>
+
+namespace store::detail::sql {
+
+// The store's own SQL, beside the program's statements in statements.cpp: the check made when a
+// file is opened, the transactions, and the reads that keep the word indexes.
+
+/// How many of the dictionary's seven tables the file holds (one row, one number).
+extern const char* const CountDictionaryTables;
+/// A read transaction (SQLite's deferred BEGIN) and a write transaction, which takes the write
+/// lock at once.
+extern const char* const BeginRead;
+extern const char* const BeginWrite;
+extern const char* const Commit;
+extern const char* const Rollback;
+/// Moves whenever another connection commits to the file.
+extern const char* const DataVersion;
+extern const char* const JournalMode;
+/// One bound text, handed back exactly as SQLite hands it to a function such as LIKE.
+extern const char* const EchoText;
+
+/// max(rowid) and count(*) of a language's table: two statements, since each alone is answered
+/// cheaply (from the last page, from the smallest b-tree).
+QString highestRowid(const Language& l);
+QString rowCount(const Language& l);
+/// No rows; the concept and word columns' names as the table spells them.
+QString columnNames(const Language& l);
+
+/// Which rows of a language's table a read takes: all, those after a bound rowid, or those
+/// between two bound rowids (both included).
+enum class RowRange { All, After, Between };
+/// rowid, connect and the word of the rows in `range`, by rowid.
+QString tableRows(const Language& l, RowRange range);
+
+} // namespace store::detail::sql
