@@ -1,6 +1,6 @@
 #include "controls/datagrid.h"
 
-#include "store/resultmodel.h"
+#include "controls/resultmodel.h"
 #include "store/resultset.h"
 
 #include <QHeaderView>
@@ -35,7 +35,7 @@ DataGrid::DataGrid(QWidget* parent, const Options& options)
 
 void DataGrid::setResultSet(store::ResultSet* resultSet) {
     m_set = resultSet;
-    m_model = new store::ResultModel(resultSet, this);
+    m_model = new ResultModel(resultSet, this);
     m_model->setRowIndicator(m_rowIndicator);
     setModel(m_model);
     connect(resultSet, &store::ResultSet::changed, this, &DataGrid::syncCurrentRow);

@@ -4,10 +4,11 @@
 
 namespace store {
 class ResultSet;
-class ResultModel;
 } // namespace store
 
 namespace controls {
+
+class ResultModel;
 
 /// A read-only grid over a result set: one column per result column, titled with its name.
 /// The grid's current row and the result set's current row follow each other.
@@ -42,7 +43,7 @@ private:
     void syncCurrentRow();
 
     store::ResultSet* m_set = nullptr;
-    store::ResultModel* m_model = nullptr;
+    ResultModel* m_model = nullptr;
     bool m_rowIndicator = false;
     bool m_pressedOnCell = false;
 };

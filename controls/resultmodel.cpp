@@ -1,19 +1,19 @@
-#include "store/resultmodel.h"
+#include "controls/resultmodel.h"
 
 #include "store/resultset.h"
 
 #include <algorithm>
 
-namespace store {
+namespace controls {
 
-ResultModel::ResultModel(ResultSet* resultSet, QObject* parent)
+ResultModel::ResultModel(store::ResultSet* resultSet, QObject* parent)
     : QAbstractTableModel(parent), m_set(resultSet) {
-    connect(resultSet, &ResultSet::aboutToChange, this, [this] { beginResetModel(); });
-    connect(resultSet, &ResultSet::changed, this, [this] {
+    connect(resultSet, &store::ResultSet::aboutToChange, this, [this] { beginResetModel(); });
+    connect(resultSet, &store::ResultSet::changed, this, [this] {
         m_shownRows = std::min(m_set->rowCount(), BatchSize);
         endResetModel();
     });
-    connect(resultSet, &ResultSet::currentRowChanged, this, [this] {
+    connect(resultSet, &store::ResultSet::currentRowChanged, this, [this] {
         if (m_rowIndicator && m_shownRows > 0)
             emit headerDataChanged(Qt::Vertical, 0, m_shownRows - 1);
     });
@@ -57,4 +57,4 @@ void ResultModel::fetchMore(const QModelIndex& parent) {
     endInsertRows();
 }
 
-} // namespace store
+} // namespace controls

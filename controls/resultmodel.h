@@ -1,13 +1,13 @@
 #pragma once
 
+#include "store/resultset.h"
+
 #include <QAbstractTableModel>
 #include <QPointer>
 
-namespace store {
+namespace controls {
 
-class ResultSet;
-
-/// Shows a ResultSet to an item view: one column per result column, titled with its name.
+/// Shows a store::ResultSet to the grid: one column per result column, titled with its name.
 /// Rows are handed to the view in batches as it scrolls (canFetchMore / fetchMore), so a large
 /// result does not build a large view at once. Read-only.
 class ResultModel final : public QAbstractTableModel {
@@ -15,9 +15,7 @@ class ResultModel final : public QAbstractTableModel {
     Q_DISABLE_COPY_MOVE(ResultModel)
 
 public:
-    explicit ResultModel(ResultSet* resultSet, QObject* parent = nullptr);
-
-    ResultSet* resultSet() const { return m_set; }
+    explicit ResultModel(store::ResultSet* resultSet, QObject* parent = nullptr);
 
     /// Marks the current row in the vertical header (the row-indicator column).
     void setRowIndicator(bool on) { m_rowIndicator = on; }
@@ -33,9 +31,9 @@ public:
     static constexpr int BatchSize = 256;
 
 private:
-    QPointer<ResultSet> m_set;
+    QPointer<store::ResultSet> m_set;
     int m_shownRows = 0;
     bool m_rowIndicator = false;
 };
 
-} // namespace store
+} // namespace controls
