@@ -34,6 +34,15 @@ void addLanguageRows() {
         QTest::newRow(l.displayName) << QString::fromLatin1(l.codeText);
 }
 
+// Every table's rows as (concept, word), in one order.
+void addTableRows() {
+    QTest::addColumn<QString>("sql");
+    for (const Language& l : languages())
+        QTest::newRow(l.table) << QStringLiteral("select connect, %1 from %2 order by 1, 2")
+                                      .arg(l.column(), l.tableName());
+    QTest::newRow("maxcon") << QStringLiteral("select connect, '' from maxcon order by 1");
+}
+
 // Types the way a keyboard does, one key press per character, so that letters outside
 // Latin-1 (ő, ű, ł) arrive as typed text too.
 
@@ -100,13 +109,7 @@ private slots:
     }
 
     // A word stands once per concept, whatever its letter case.
-    void noDuplicateRows_data() {
-        QTest::addColumn<QString>("sql");
-        for (const Language& l : languages())
-            QTest::newRow(l.table)
-                << QStringLiteral("select connect, %1 from %2").arg(l.column(), l.tableName());
-        QTest::newRow("maxcon") << QStringLiteral("select connect, '' from maxcon");
-    }
+    void noDuplicateRows_data() { addTableRows(); }
     void noDuplicateRows() {
         QFETCH(QString, sql);
         const QList<QStringList> rows = m_fixture->query(sql);
@@ -117,6 +120,19 @@ private slots:
             QVERIFY2(!seen.contains(key), qPrintable(row.join(u' ')));
             seen.insert(key);
         }
+    }
+
+    // The data.mdb the build ships holds exactly what its source says: not a stale build.
+    void shippedFileMatchesSource_data() { addTableRows(); }
+    void shippedFileMatchesSource() {
+        QFETCH(QString, sql);
+        const QString shipped =
+            qEnvironmentVariable("LEXANDOR_BUILD_DIR") + QStringLiteral("/data.mdb");
+        QVERIFY2(QFileInfo::exists(shipped), qPrintable(shipped));
+        const QList<QStringList> expected = m_fixture->query(sql);
+        DictionaryFixture copy; // a copy, so the build's own file is never opened for writing
+        QVERIFY(QFile::copy(shipped, copy.dataFile()));
+        QCOMPARE(copy.query(sql), expected);
     }
 
     // A new concept gets maxcon's highest number plus one, so that number must lie above
@@ -139,6 +155,66 @@ private slots:
                                             "(select connect from maxcon)")
                                  .arg(l.tableName()));
         QCOMPARE(unlisted, QList<QStringList>());
+    }
+
+    // Terms settled by review against the EU's own wording: the concept holds exactly these
+    // words, so a replaced form (even one differing only in letter case) is gone.
+    void reviewedTerms_data() {
+        QTest::addColumn<int>("conceptId");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<QString>("gone");
+        QTest::newRow("tax evasion, HU")
+            << 185 << "HU" << QStringList{"adókijátszás"} << "adócsalás";
+        QTest::newRow("tax evasion, FR")
+            << 185 << "FR" << QStringList{"fraude fiscale"} << "évasion fiscale";
+        QTest::newRow("GATS, HU")
+            << 580 << "HU"
+            << QStringList{"Általános egyezmény a szolgáltatások kereskedelméről",
+                           "szolgáltatások kereskedelméről szóló általános egyezmény"}
+            << "Szolgáltatáskereskedelmi Általános Egyezmény";
+        QTest::newRow("College of Commissioners, PL")
+            << 96 << "PL" << QStringList{"kolegium komisarzy"} << "Kolegium Komisarzy";
+        QTest::newRow("area of freedom, security and justice, HU")
+            << 129 << "HU"
+            << QStringList{"szabadságon, a biztonságon és a jog érvényesülésén alapuló térség"}
+            << "szabadságon, biztonságon és a jog érvényesülésén alapuló térség";
+        QTest::newRow("Southern Neighbourhood, DE")
+            << 468 << "DE" << QStringList{"südliche Nachbarschaft"} << "Südliche Nachbarschaft";
+        QTest::newRow("diplomatic and consular protection, PL")
+            << 62 << "PL"
+            << QStringList{"ochrona dyplomatyczna i konsularna",
+                           "opieka dyplomatyczna i konsularna"}
+            << "";
+        QTest::newRow("minimum reserves, HU")
+            << 255 << "HU" << QStringList{"kötelező tartalék", "kötelező tartalékok"} << "";
+        QTest::newRow("minimum reserves, PL")
+            << 255 << "PL" << QStringList{"rezerwa obowiązkowa", "rezerwy obowiązkowe"} << "";
+        QTest::newRow("banking supervision, FR")
+            << 250 << "FR" << QStringList{"supervision bancaire", "surveillance bancaire"} << "";
+        QTest::newRow("State liability, HU")
+            << 356 << "HU" << QStringList{"állami felelősség", "tagállami kárfelelősség"} << "";
+        QTest::newRow("euro area, DE")
+            << 122 << "DE" << QStringList{"Euro-Währungsgebiet", "Euroraum", "Eurozone"} << "";
+        QTest::newRow("right to vote, NL")
+            << 48 << "NL" << QStringList{"kiesrecht", "stemrecht"} << "";
+    }
+    void reviewedTerms() {
+        QFETCH(int, conceptId);
+        QFETCH(QString, code);
+        QFETCH(QStringList, words);
+        QFETCH(QString, gone);
+        Connection c(QStringLiteral("test"));
+        ResultSet rs(&c);
+        rs.setStatement(listTranslations(*findLanguage(code), QString::number(conceptId)));
+        rs.open();
+        QStringList found;
+        for (int r = 0; r < rs.rowCount(); ++r)
+            found << rs.value(r, 0);
+        found.sort();
+        words.sort();
+        QCOMPARE(found, words);
+        QVERIFY2(gone.isEmpty() || !found.contains(gone), qPrintable(gone));
     }
 
     // Looked up as a user does: search flag, typing, translation flag.
@@ -172,6 +248,11 @@ private slots:
                                                     << "Edit6"
                                                     << "protokół"
                                                     << "BitBtn8" << QStringList{"protocol"};
+        QTest::newRow("Hungarian with á and ó into English")
+            << "BitBtn1"
+            << "Edit4"
+            << "adókijátszás"
+            << "BitBtn8" << QStringList{"tax evasion"};
         QTest::newRow("Polish with ś and ż into Hungarian")
             << "BitBtn6"
             << "Edit6"
