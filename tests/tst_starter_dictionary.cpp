@@ -179,6 +179,11 @@ private slots:
             << 129 << "HU"
             << QStringList{"szabadságon, a biztonságon és a jog érvényesülésén alapuló térség"}
             << "szabadságon, biztonságon és a jog érvényesülésén alapuló térség";
+        QTest::newRow("customs declaration, HU")
+            << 523 << "HU" << QStringList{"vám-árunyilatkozat", "vámáru-nyilatkozat"} << "";
+        QTest::newRow("export declaration, HU")
+            << 524 << "HU" << QStringList{"kiviteli vám-árunyilatkozat", "kiviteli árunyilatkozat"}
+            << "";
         QTest::newRow("Southern Neighbourhood, DE")
             << 468 << "DE" << QStringList{"südliche Nachbarschaft"} << "Südliche Nachbarschaft";
         QTest::newRow("diplomatic and consular protection, PL")
