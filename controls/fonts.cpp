@@ -5,8 +5,8 @@
 namespace controls {
 
 void installFontSubstitutions() {
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
-    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+    for (const QString& family : {SansSerif, Arial})
+        QFont::insertSubstitution(family, QStringLiteral("Liberation Sans"));
 }
 
 QFont designFont(const QString& family, int pixelSize, bool bold, bool italic) {

@@ -7,6 +7,10 @@ class QWidget;
 
 namespace controls {
 
+/// The design's two font families, by their design names.
+inline const QString SansSerif = QStringLiteral("MS Sans Serif");
+inline const QString Arial = QStringLiteral("Arial");
+
 /// Makes the design fonts available: "MS Sans Serif" and "Arial" are drawn with Liberation Sans
 /// (metric-compatible with Arial; MS Sans Serif has no free metric twin). Call once per process,
 /// before the windows are built.

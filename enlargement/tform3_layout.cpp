@@ -5,6 +5,7 @@
 #include "controls/datagrid.h"
 #include "controls/fonts.h"
 #include "controls/glyphbutton.h"
+#include "controls/make.h"
 #include "controls/syscolors.h"
 #include "resources/pictures.h"
 
@@ -15,59 +16,44 @@
 #include <QScrollArea>
 
 using controls::designFont;
+using controls::makeLabel;
+using controls::SansSerif;
 using controls::setColours;
 using controls::SystemColor;
 using controls::systemColor;
 
 namespace {
 
-const QString Sans = QStringLiteral("MS Sans Serif");
-
 // The design's drawing surface: the photograph's size, which holds every control.
 constexpr QSize CanvasSize{737, 553};
 
 // White bold captions on black; opaque, and never narrower than their caption.
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
-    auto* label = new QLabel(caption, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setFont(designFont(Sans, 16, true));
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setColours(label, systemColor(SystemColor::Window), systemColor(SystemColor::InfoText));
-    geometry.setWidth(std::max(geometry.width(), label->sizeHint().width()));
-    label->setGeometry(geometry);
+QLabel* makeCaption(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
+    QLabel* label = makeLabel(parent, name, caption, geometry, designFont(SansSerif, 16, true),
+                              systemColor(SystemColor::Window), systemColor(SystemColor::InfoText));
+    controls::widenToCaption(label);
     return label;
 }
 
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, QRect geometry,
                         bool enabled) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(geometry);
-    button->setFont(designFont(Sans, 15, true));
-    setColours(button, systemColor(SystemColor::WindowText));
+    QPushButton* button =
+        controls::makeButton(parent, name, caption, geometry, designFont(SansSerif, 15, true),
+                             systemColor(SystemColor::WindowText));
     button->setAutoDefault(false);
     button->setEnabled(enabled);
     return button;
 }
 
 QLineEdit* makeEdit(QWidget* parent, const char* name, int top) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setGeometry(120, top, 280, 21);
+    QLineEdit* edit = controls::makeEdit(parent, name, {120, top, 280, 21});
     edit->setEnabled(false);
-    QPalette p = edit->palette();
-    p.setColor(QPalette::Base, systemColor(SystemColor::Window));
-    p.setColor(QPalette::Text, systemColor(SystemColor::WindowText));
-    edit->setPalette(p);
     return edit;
 }
 
 controls::GlyphButton* makeFlag(QWidget* parent, const char* name, QPoint place,
                                 const char* picture) {
-    auto* flag = new controls::GlyphButton(parent);
-    flag->setObjectName(QLatin1String(name));
-    flag->setGeometry(QRect(place, QSize(65, 41)));
-    flag->setGlyph(QImage(QLatin1String(picture)));
+    controls::GlyphButton* flag = controls::makeFlag(parent, name, place, picture);
     flag->setAutoDefault(false);
     flag->setEnabled(false);
     return flag;
@@ -82,13 +68,8 @@ controls::DataGrid* makeGrid(QWidget* parent, const char* name, QRect geometry, 
                                               .multiSelect = false,
                                               .tabLeavesGrid = false,
                                               .userSizesColumns = true};
-    auto* grid = new controls::DataGrid(parent, options);
-    grid->setObjectName(QLatin1String(name));
-    grid->setGeometry(geometry);
-    setColours(grid, text);
-    QHeaderView* header = grid->horizontalHeader();
-    header->setFont(designFont(Sans, 11));
-    setColours(header, titles);
+    controls::DataGrid* grid = controls::makeGrid(parent, name, geometry, options, text);
+    setColours(grid->horizontalHeader(), titles);
     return grid;
 }
 
@@ -99,7 +80,7 @@ void TForm3::buildControls() {
     setWindowTitle(QStringLiteral("Enlargement"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-    setFont(designFont(Sans, 11));
+    setFont(designFont(SansSerif, 11));
     setColours(this, systemColor(SystemColor::WindowText), systemColor(SystemColor::BtnFace));
     // The frame's size is known once the window is shown; showEvent makes the whole 764 x 588.
     move(255, 102);
@@ -121,22 +102,19 @@ void TForm3::buildControls() {
     QWidget* c = m_canvas;
 
     // Bottom to top.
-    Image1 = new QLabel(c);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(QRect(QPoint(0, 0), CanvasSize));
-    Image1->setPixmap(QPixmap(QLatin1String(pictures::EuFlag)));
-    Image1->setScaledContents(true);
-    Label7 = makeLabel(c, "Label7", QStringLiteral("English:"), {16, 24, 65, 20});
-    Label8 = makeLabel(c, "Label8", QStringLiteral("German:"), {16, 64, 70, 20});
-    Label9 = makeLabel(c, "Label9", QStringLiteral("French:"), {16, 104, 62, 20});
-    Label10 = makeLabel(c, "Label10", QStringLiteral("Hungarian:"), {16, 144, 89, 20});
-    Label11 = makeLabel(c, "Label11", QStringLiteral("Dutch:"), {16, 184, 54, 20});
-    Label12 = makeLabel(c, "Label12", QStringLiteral("Polish:"), {16, 224, 54, 20});
+    Image1 =
+        controls::makePicture(c, "Image1", QRect(QPoint(0, 0), CanvasSize), pictures::EuFlag, true);
+    Label7 = makeCaption(c, "Label7", QStringLiteral("English:"), {16, 24, 65, 20});
+    Label8 = makeCaption(c, "Label8", QStringLiteral("German:"), {16, 64, 70, 20});
+    Label9 = makeCaption(c, "Label9", QStringLiteral("French:"), {16, 104, 62, 20});
+    Label10 = makeCaption(c, "Label10", QStringLiteral("Hungarian:"), {16, 144, 89, 20});
+    Label11 = makeCaption(c, "Label11", QStringLiteral("Dutch:"), {16, 184, 54, 20});
+    Label12 = makeCaption(c, "Label12", QStringLiteral("Polish:"), {16, 224, 54, 20});
     Label4 =
-        makeLabel(c, "Label4", QStringLiteral("Select the word to enlarge"), {40, 272, 212, 20});
+        makeCaption(c, "Label4", QStringLiteral("Select the word to enlarge"), {40, 272, 212, 20});
     DBGrid1 = makeGrid(c, "DBGrid1", {592, 152, 89, 41}, systemColor(SystemColor::WindowFrame),
                        systemColor(SystemColor::Light3D));
-    DBGrid1->setFont(designFont(Sans, 11));
+    DBGrid1->setFont(designFont(SansSerif, 11));
     const QString save = QStringLiteral("Save word");
     Button2 = makeButton(c, "Button2", QStringLiteral("Close"), {616, 488, 105, 49}, true);
     Button1 = makeButton(c, "Button1", QStringLiteral("New word"), {592, 24, 140, 49}, true);

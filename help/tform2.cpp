@@ -36,7 +36,7 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
     setWindowFlags(FrameFlags);
     setFixedSize(594, 502);
     move(252, 107);
-    setFont(controls::designFont(QStringLiteral("MS Sans Serif"), 11));
+    setFont(controls::designFont(controls::SansSerif, 11));
     controls::setFontCharset(this, controls::DefaultCharset);
     setGround(this, QPalette::Window, SystemColor::BtnFace);
     setAutoFillBackground(true);

@@ -6,6 +6,7 @@
 #include "controls/datagrid.h"
 #include "controls/fonts.h"
 #include "controls/glyphbutton.h"
+#include "controls/make.h"
 #include "controls/syscolors.h"
 #include "resources/pictures.h"
 
@@ -15,90 +16,47 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+using controls::Arial;
 using controls::designFont;
+using controls::makeButton;
+using controls::makeEdit;
+using controls::makeGrid;
+using controls::makeLabel;
+using controls::makePicture;
+using controls::SansSerif;
 using controls::setColours;
 using controls::SystemColor;
 using controls::systemColor;
 
 namespace {
 
-const QString Sans = QStringLiteral("MS Sans Serif");
-const QString Arial = QStringLiteral("Arial");
-
-// Labels are opaque: they fill their rectangle with their ground, their parent's colour unless
-// another is given.
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, QRect geometry,
-                  const QFont& font, QColor text, QColor ground) {
-    auto* label = new QLabel(caption, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(geometry);
-    label->setFont(font);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setColours(label, text, ground);
-    return label;
-}
-
-QLabel* makePicture(QWidget* parent, const char* name, QRect geometry, const char* picture,
-                    bool stretch) {
-    auto* image = new QLabel(parent);
-    image->setObjectName(QLatin1String(name));
-    image->setGeometry(geometry);
-    image->setPixmap(QPixmap(QLatin1String(picture)));
-    image->setScaledContents(stretch);
-    image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return image;
-}
-
 QLineEdit* makeSearchBox(QWidget* parent, const char* name, int charset) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setGeometry(116, 72, 230, 22);
+    QLineEdit* edit = makeEdit(parent, name, {116, 72, 230, 22});
     edit->setFont(designFont(Arial, 11, true));
     edit->setReadOnly(true);
     controls::setFontCharset(edit, charset);
-    QPalette p = edit->palette();
-    p.setColor(QPalette::Text, systemColor(SystemColor::WindowText));
-    p.setColor(QPalette::Base, systemColor(SystemColor::Window));
-    edit->setPalette(p);
     return edit;
 }
 
 controls::GlyphButton* makeFlag(QWidget* parent, const char* name, int top, const char* picture) {
-    auto* flag = new controls::GlyphButton(parent);
-    flag->setObjectName(QLatin1String(name));
-    flag->setGeometry(16, top, 65, 41);
-    flag->setGlyph(QImage(QLatin1String(picture)));
-    return flag;
-}
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, QRect geometry,
-                        const QFont& font, QColor text) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(geometry);
-    button->setFont(font);
-    setColours(button, text);
-    return button;
+    return controls::makeFlag(parent, name, {16, top}, picture);
 }
 
 QGroupBox* makePanel(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
     auto* panel = new QGroupBox(caption, parent);
     panel->setObjectName(QLatin1String(name));
     panel->setGeometry(geometry);
-    panel->setFont(designFont(Sans, 20, true));
+    panel->setFont(designFont(SansSerif, 20, true));
     setColours(panel, systemColor(SystemColor::Window), systemColor(SystemColor::HotLight));
     // The first focusable control of the window, so no other control shows a focus mark at first.
     panel->setFocusPolicy(Qt::TabFocus);
     return panel;
 }
 
-controls::DataGrid* makeGrid(QWidget* parent, const char* name, QRect geometry) {
-    auto* grid = new controls::DataGrid(parent, controls::DataGrid::Options{});
-    grid->setObjectName(QLatin1String(name));
-    grid->setGeometry(geometry);
+controls::DataGrid* makeList(QWidget* parent, const char* name, QRect geometry) {
+    controls::DataGrid* grid = makeGrid(parent, name, geometry, controls::DataGrid::Options{},
+                                        systemColor(SystemColor::WindowText));
     grid->setFont(designFont(Arial, 11));
-    grid->horizontalHeader()->setFont(designFont(Sans, 11));
-    setColours(grid, systemColor(SystemColor::WindowText));
     grid->hide();
     return grid;
 }
@@ -111,29 +69,30 @@ void TForm1::buildControls() {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(866, 584);
-    setFont(designFont(Sans, 11));
+    setFont(designFont(SansSerif, 11));
     setColours(this, systemColor(SystemColor::WindowText), systemColor(SystemColor::BtnFace));
 
     const QColor white = systemColor(SystemColor::Window);
 
     // Direct children, bottom to top.
     Image1 = makePicture(this, "Image1", {-23, -54, 889, 639}, pictures::Wave, true);
-    Label6 = makeLabel(this, "Label6", QStringLiteral("Version 1.0 final"), {744, 8, 111, 16},
-                       designFont(Sans, 13, true), white, systemColor(SystemColor::ActiveCaption));
+    Label6 =
+        makeLabel(this, "Label6", QStringLiteral("Version 1.0 final"), {744, 8, 111, 16},
+                  designFont(SansSerif, 13, true), white, systemColor(SystemColor::ActiveCaption));
     GroupBox2 =
         makePanel(this, "GroupBox2", QStringLiteral("Translation into"), {383, -7, 353, 583});
     GroupBox1 = makePanel(this, "GroupBox1", QStringLiteral("Search in"), {0, -6, 377, 583});
 
     // Search panel, bottom to top.
-    const QFont heading = designFont(Sans, 13, true);
+    const QFont heading = designFont(SansSerif, 13, true);
     Label1 = makeLabel(GroupBox1, "Label1", QStringLiteral("Search"), {16, 104, 50, 16}, heading,
                        systemColor(SystemColor::Menu), QColor());
     Label2 = makeLabel(GroupBox1, "Label2", QStringLiteral("language"), {16, 120, 66, 16}, heading,
                        white, QColor());
     Label5 = makeLabel(GroupBox1, "Label5", QStringLiteral("Search(Term):"), {4, 72, 100, 16},
                        heading, white, QColor());
-    Label7 = makeLabel(GroupBox1, "Label7", QString(), {4, 96, 5, 13}, designFont(Sans, 12, true),
-                       white, QColor());
+    Label7 = makeLabel(GroupBox1, "Label7", QString(), {4, 96, 5, 13},
+                       designFont(SansSerif, 12, true), white, QColor());
     Image2 = makePicture(GroupBox1, "Image2", {116, 232, 253, 169}, pictures::Sponsor, false);
     Edit2 = makeSearchBox(GroupBox1, "Edit2", controls::AnsiCharset);
     Edit3 = makeSearchBox(GroupBox1, "Edit3", controls::ArabicCharset);
@@ -148,9 +107,9 @@ void TForm1::buildControls() {
     Edit5 = makeSearchBox(GroupBox1, "Edit5", controls::AnsiCharset);
     Edit6 = makeSearchBox(GroupBox1, "Edit6", controls::EastEuropeCharset);
     Button3 = makeButton(GroupBox1, "Button3", QStringLiteral("Term"), {120, 24, 105, 33},
-                         designFont(Sans, 11, true), systemColor(SystemColor::Highlight));
+                         designFont(SansSerif, 11, true), systemColor(SystemColor::Highlight));
     Button4 = makeButton(GroupBox1, "Button4", QStringLiteral("Compound terms"), {240, 24, 105, 33},
-                         designFont(Sans, 11, true), white);
+                         designFont(SansSerif, 11, true), white);
 
     // Translation panel, bottom to top.
     Label3 = makeLabel(GroupBox2, "Label3", QStringLiteral("Translation"), {16, 104, 79, 16},
@@ -166,14 +125,14 @@ void TForm1::buildControls() {
     BitBtn12 = makeFlag(GroupBox2, "BitBtn12", 432, pictures::FlagPL);
 
     // The two lists are children of the window, lying over the panels.
-    DBGrid1 = makeGrid(this, "DBGrid1", {112, 100, 241, 413});
+    DBGrid1 = makeList(this, "DBGrid1", {112, 100, 241, 413});
     controls::setFontCharset(DBGrid1, controls::MacCharset);
-    DBGrid2 = makeGrid(this, "DBGrid2", {484, 100, 230, 292});
+    DBGrid2 = makeList(this, "DBGrid2", {484, 100, 230, 292});
     DBGrid1->setResultSet(&ADODataSet1);
     DBGrid2->setResultSet(&ADODataSet2);
 
     Button14 = makeButton(this, "Button14", QStringLiteral("Exit"), {752, 528, 105, 49},
-                          designFont(Sans, 16, true), systemColor(SystemColor::WindowText));
+                          designFont(SansSerif, 16, true), systemColor(SystemColor::WindowText));
     // Carries the picked concept's word; it lies below the client area and is never seen.
     DBEdit1 = new controls::DataEdit(this);
     DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
@@ -185,7 +144,7 @@ void TForm1::buildControls() {
     // The bulb glyph is taller than the button: its bottom stays, its top rows are cut off.
     BitBtn13->setGlyph(QImage(QLatin1String(pictures::HelpGlyph)), Qt::AlignBottom);
     BitBtn14 = makeButton(this, "BitBtn14", QStringLiteral("Enlargement"), {752, 128, 105, 49},
-                          designFont(Sans, 16), systemColor(SystemColor::WindowText));
+                          designFont(SansSerif, 16), systemColor(SystemColor::WindowText));
 
     // Tab order: the translation panel and its flags, the search panel and its children, then
     // the window's other controls.
@@ -200,7 +159,7 @@ void TForm1::buildControls() {
 void TForm1::showTermLook() {
     Label5->move(4, 72);
     Label5->setText(QStringLiteral("Search(Term):"));
-    Label5->resize(std::max(Label5->width(), Label5->sizeHint().width()), Label5->height());
+    controls::widenToCaption(Label5);
     Label7->move(4, 23);
     Label7->setText(QString());
 }

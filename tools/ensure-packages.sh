@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev libqt6sql6-sqlite
     libsqlite3-dev sqlite3 libicu-dev
     fonts-liberation2
+    clang-format
 )
 
 missing=()
