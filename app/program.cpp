@@ -26,7 +26,7 @@ Program::Program() {
     m_form1->setEnlargementWindow(m_form3.get());
     // The translation list names the enlargement window's connection; it is bound once that
     // window exists.
-    m_form1->bindTranslationConnection(&m_form3->ADOConnection1);
+    m_form1->bindTranslationConnection(&m_form3->sharedConnection());
     // A large dictionary's language takes a moment to read the first time: say so over the
     // main window.
     new controls::ReadProgressIndicator(m_form1.get()); // owned by the main window

@@ -19,9 +19,9 @@ public:
     /// Sets up what the windows need of the application (fonts, style); call before Program().
     static void prepareApplication();
 
-    TForm1& form1() { return *m_form1; }
-    TForm2& form2() { return *m_form2; }
-    TForm3& form3() { return *m_form3; }
+    TForm1& mainWindow() { return *m_form1; }
+    TForm2& helpWindow() { return *m_form2; }
+    TForm3& enlargementWindow() { return *m_form3; }
 
     /// Shows the main window as the event loop starts.
     void showMainWindow();

@@ -33,42 +33,6 @@ std::int64_t monotonicNs() {
     return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-QPushButton* searchFlag(TForm1& f, const store::Language& l) {
-    switch (l.code) {
-    case store::LanguageCode::EN:
-        return f.BitBtn2;
-    case store::LanguageCode::DE:
-        return f.BitBtn3;
-    case store::LanguageCode::FR:
-        return f.BitBtn4;
-    case store::LanguageCode::HU:
-        return f.BitBtn1;
-    case store::LanguageCode::NL:
-        return f.BitBtn5;
-    case store::LanguageCode::PL:
-        return f.BitBtn6;
-    }
-    return nullptr;
-}
-
-QPushButton* translationFlag(TForm1& f, const store::Language& l) {
-    switch (l.code) {
-    case store::LanguageCode::EN:
-        return f.BitBtn8;
-    case store::LanguageCode::DE:
-        return f.BitBtn9;
-    case store::LanguageCode::FR:
-        return f.BitBtn10;
-    case store::LanguageCode::HU:
-        return f.BitBtn7;
-    case store::LanguageCode::NL:
-        return f.BitBtn11;
-    case store::LanguageCode::PL:
-        return f.BitBtn12;
-    }
-    return nullptr;
-}
-
 // A key as the keyboard sends it, for any letter (QTest's own helpers take Latin-1 only).
 void typeCharacter(QWidget* w, QChar c) {
     QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
@@ -114,35 +78,34 @@ bool PaintWatch::eventFilter(QObject* watched, QEvent* event) {
 
 WindowBench::WindowBench(Program& program)
     : m_program(program),
-      m_watch(program.form1().DBGrid1->viewport(), program.form1().DBGrid2->viewport()) {}
+      m_watch(program.mainWindow().DBGrid1->viewport(), program.mainWindow().DBGrid2->viewport()) {}
 
 double WindowBench::chooseLanguages(const store::Language& l, const store::Language& target) {
-    TForm1& f = m_program.form1();
+    TForm1& f = m_program.mainWindow();
     m_watch.reset();
     const auto t0 = std::chrono::steady_clock::now();
-    QTest::mouseClick(searchFlag(f, l), Qt::LeftButton);
-    QTest::mouseClick(translationFlag(f, target), Qt::LeftButton);
+    QTest::mouseClick(f.searchFlag(l), Qt::LeftButton);
+    QTest::mouseClick(f.translationFlag(target), Qt::LeftButton);
     m_watch.wait();
     return since(t0);
 }
 
 double WindowBench::pressSearchFlagAgain(const store::Language& l) {
-    TForm1& f = m_program.form1();
+    TForm1& f = m_program.mainWindow();
     settle();
     m_watch.reset();
     const auto t0 = std::chrono::steady_clock::now();
-    QTest::mouseClick(searchFlag(f, l), Qt::LeftButton);
+    QTest::mouseClick(f.searchFlag(l), Qt::LeftButton);
     m_watch.wait(5000, true); // the translation list stays as it is
     return since(t0);
 }
 
 double WindowBench::type(const store::Language& l, const SearchText& text) {
-    TForm1& f = m_program.form1();
+    TForm1& f = m_program.mainWindow();
     if (text.compound)
         QTest::mouseClick(f.Button4, Qt::LeftButton);
     else
         QTest::mouseClick(f.Button3, Qt::LeftButton);
-    f.searchMode = text.compound ? SearchMode::Compound : SearchMode::Term;
     QLineEdit* box = f.searchBox(l);
     box->setText(text.text.chopped(1));
     settle();
@@ -218,23 +181,24 @@ int runChild(const QString& role) {
     QApplication app(argc, argv);
     Program::prepareApplication();
     Program program;
-    TForm1& f = program.form1();
+    TForm1& f = program.mainWindow();
     PaintWatch watch(&f, &f);
     program.showMainWindow();
     watch.wait(30000);
     if (role == QLatin1String("startup")) {
-        const bool opened = f.ADOConnection1.isOpen() || program.form3().ADOConnection1.isOpen();
+        const bool opened =
+            f.connection().isOpen() || program.enlargementWindow().connection().isOpen();
         std::printf("shown %lld %s\n", static_cast<long long>(monotonicNs()),
                     opened ? "opened" : "closed");
         return 0;
     }
     // Every language searched once, and one of them translated.
     for (const store::Language& l : store::languages()) {
-        QTest::mouseClick(searchFlag(f, l), Qt::LeftButton);
+        QTest::mouseClick(f.searchFlag(l), Qt::LeftButton);
         typeCharacter(f.searchBox(l), QChar(u'a'));
         settle();
     }
-    QTest::mouseClick(translationFlag(f, store::language(store::LanguageCode::DE)), Qt::LeftButton);
+    QTest::mouseClick(f.translationFlag(store::language(store::LanguageCode::DE)), Qt::LeftButton);
     settle();
     std::printf("memory %.0f %.0f\n", statusKiB("VmHWM:"), statusKiB("VmRSS:"));
     return 0;

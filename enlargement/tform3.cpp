@@ -27,18 +27,10 @@ TForm3::~TForm3() {
 void TForm3::wireHandlers() {
     using shell::wire;
     wire(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
-    wire(Button3, &QPushButton::clicked, this, &TForm3::Button3Click);
-    wire(Button4, &QPushButton::clicked, this, &TForm3::Button4Click);
-    wire(Button5, &QPushButton::clicked, this, &TForm3::Button5Click);
-    wire(Button6, &QPushButton::clicked, this, &TForm3::Button6Click);
-    wire(Button7, &QPushButton::clicked, this, &TForm3::Button7Click);
-    wire(Button8, &QPushButton::clicked, this, &TForm3::Button8Click);
-    wire(BitBtn1, &QPushButton::clicked, this, &TForm3::BitBtn1Click);
-    wire(BitBtn2, &QPushButton::clicked, this, &TForm3::BitBtn2Click);
-    wire(BitBtn3, &QPushButton::clicked, this, &TForm3::BitBtn3Click);
-    wire(BitBtn4, &QPushButton::clicked, this, &TForm3::BitBtn4Click);
-    wire(BitBtn5, &QPushButton::clicked, this, &TForm3::BitBtn5Click);
-    wire(BitBtn6, &QPushButton::clicked, this, &TForm3::BitBtn6Click);
+    for (const LanguageControls& c : Languages) {
+        wire(this->*c.saveButton, &QPushButton::clicked, this, c.saveButtonClick);
+        wire(this->*c.listFlag, &QPushButton::clicked, this, c.listFlagClick);
+    }
     wire(Button9, &QPushButton::clicked, this, &TForm3::Button9Click);
     wire(DBGrid2, &controls::DataGrid::cellClick, this, &TForm3::DBGrid2CellClick);
     wire(Button2, &QPushButton::clicked, this, &TForm3::Button2Click);
@@ -63,12 +55,11 @@ void TForm3::resizeEvent(QResizeEvent* event) {
 }
 
 void TForm3::SwitchControls(bool editing, bool picking) {
-    for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6})
-        e->setEnabled(editing);
-    for (QPushButton* b : {Button3, Button4, Button5, Button6, Button7, Button8})
-        b->setEnabled(editing);
-    for (controls::GlyphButton* b : {BitBtn1, BitBtn2, BitBtn3, BitBtn4, BitBtn5, BitBtn6})
-        b->setEnabled(picking);
+    for (const LanguageControls& c : Languages) {
+        (this->*c.edit)->setEnabled(editing);
+        (this->*c.saveButton)->setEnabled(editing);
+        (this->*c.listFlag)->setEnabled(picking);
+    }
     DBGrid2->setVisible(picking);
 }
 

@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include <array>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -61,6 +63,77 @@ public:
     controls::GlyphButton* BitBtn5 = nullptr;
     controls::GlyphButton* BitBtn6 = nullptr;
 
+    /// The concept new words are stored under, as decimal text; empty: no concept yet.
+    const QString& workingConcept() const { return m_workingConcept; }
+    /// The language of the word list; none at first.
+    const store::Language* listLanguage() const { return m_listLanguage; }
+    /// The connection every statement of this window runs on; the main window's translation
+    /// list reads through it too.
+    store::Connection& sharedConnection() { return ADOConnection1; }
+    const store::Connection& connection() const { return ADOConnection1; }
+
+    // Handlers. Those of a language's controls do the same for each language; which control and
+    // handler is whose is the table in tform3_languages.cpp.
+    void Button1Click(); ///< open a new concept
+
+    void Button3Click() { SaveWord(store::language(EN)); } ///< save the English word
+    void Button4Click() { SaveWord(store::language(FR)); } ///< save the French word
+    void Button5Click() { SaveWord(store::language(DE)); } ///< save the German word
+    void Button6Click() { SaveWord(store::language(HU)); } ///< save the Hungarian word
+    void Button7Click() { SaveWord(store::language(NL)); } ///< save the Dutch word
+    void Button8Click() { SaveWord(store::language(PL)); } ///< save the Polish word
+
+    void BitBtn1Click() { ChooseListLanguage(store::language(HU)); } ///< list the Hungarian words
+    void BitBtn2Click() { ChooseListLanguage(store::language(EN)); } ///< list the English words
+    void BitBtn3Click() { ChooseListLanguage(store::language(DE)); } ///< list the German words
+    void BitBtn4Click() { ChooseListLanguage(store::language(FR)); } ///< list the French words
+    void BitBtn5Click() { ChooseListLanguage(store::language(NL)); } ///< list the Dutch words
+    void BitBtn6Click() { ChooseListLanguage(store::language(PL)); } ///< list the Polish words
+
+    void Button9Click();     ///< enlarge an existing concept: show the word list, take a concept
+    void DBGrid2CellClick(); ///< take the clicked word's concept
+    void Button2Click();     ///< put the editing controls away and close the window
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    using enum store::LanguageCode;
+
+    /// One language's controls and command in this window and the handlers wired to them.
+    struct LanguageControls {
+        store::LanguageCode language;
+        QLineEdit* TForm3::*edit;
+        QPushButton* TForm3::*saveButton;
+        controls::GlyphButton* TForm3::*listFlag;
+        store::Command TForm3::*command;
+        void (TForm3::*saveButtonClick)();
+        void (TForm3::*listFlagClick)();
+    };
+    static const std::array<LanguageControls, 6> Languages;
+    static const LanguageControls& controlsOf(const store::Language& l);
+
+    /// Enables the edits and Save word buttons when `editing`, the list flags and the word list
+    /// when `picking`; everything else keeps its state.
+    void SwitchControls(bool editing, bool picking);
+    /// Stores the text of `l`'s edit exactly as typed as a word of `l` under the working concept,
+    /// and clears the edit once the row is in the file. Throws store::Error; the edit then keeps
+    /// it.
+    void SaveWord(const store::Language& l);
+    /// Fills the word list with every word of `l` and makes `l` the list language.
+    void ChooseListLanguage(const store::Language& l);
+    /// Re-runs the concept result (on the list's current word once a list language is chosen)
+    /// and takes the working concept from its first row.
+    void LookUpConcept();
+
+    void buildControls();
+    void wireHandlers();
+
+    QScrollArea* m_scroller = nullptr;
+    QWidget* m_canvas = nullptr;
+    bool m_placed = false;
+
     // Data components; every statement of this window runs on its own connection.
     store::Connection ADOConnection1{QStringLiteral("enlargement")};
     store::ResultSet ADODataSet1{&ADOConnection1}; ///< concept result, shown in DBGrid1
@@ -74,48 +147,6 @@ public:
     store::Command ADOCommand7{&ADOConnection1};   ///< records a new concept number
 
     // Editing state, kept for the whole run.
-    QString workingConcept;                        ///< decimal text; empty: no concept yet
-    const store::Language* listLanguage = nullptr; ///< language of the word list; none at first
-
-    /// Enables the edits and Save word buttons when `editing`, the list flags and the word list
-    /// when `picking`; everything else keeps its state.
-    void SwitchControls(bool editing, bool picking);
-    /// Stores `edit`'s text exactly as typed as a word of `l` under the working concept, and
-    /// clears the edit once the row is in the file. Throws store::Error; the edit then keeps it.
-    void SaveWord(const store::Language& l, QLineEdit* edit, store::Command& command);
-    /// Fills the word list with every word of `l` and makes `l` the list language.
-    void ChooseListLanguage(const store::Language& l);
-    /// Re-runs the concept result (on the list's current word once a list language is chosen)
-    /// and takes the working concept from its first row.
-    void LookUpConcept();
-
-    // Handlers.
-    void Button1Click();     ///< open a new concept
-    void Button3Click();     ///< save the English word
-    void Button4Click();     ///< save the French word
-    void Button5Click();     ///< save the German word
-    void Button6Click();     ///< save the Hungarian word
-    void Button7Click();     ///< save the Dutch word
-    void Button8Click();     ///< save the Polish word
-    void BitBtn1Click();     ///< list the Hungarian words
-    void BitBtn2Click();     ///< list the English words
-    void BitBtn3Click();     ///< list the German words
-    void BitBtn4Click();     ///< list the French words
-    void BitBtn5Click();     ///< list the Dutch words
-    void BitBtn6Click();     ///< list the Polish words
-    void Button9Click();     ///< enlarge an existing concept: show the word list, take a concept
-    void DBGrid2CellClick(); ///< take the clicked word's concept
-    void Button2Click();     ///< put the editing controls away and close the window
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void buildControls();
-    void wireHandlers();
-
-    QScrollArea* m_scroller = nullptr;
-    QWidget* m_canvas = nullptr;
-    bool m_placed = false;
+    QString m_workingConcept;
+    const store::Language* m_listLanguage = nullptr;
 };

@@ -38,29 +38,17 @@ void TForm1::bindTranslationConnection(store::Connection* connection) {
 
 void TForm1::wireHandlers() {
     using shell::wire;
-    wire(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
-    wire(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
-    wire(BitBtn3, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
-    wire(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
-    wire(BitBtn5, &QPushButton::clicked, this, &TForm1::BitBtn5Click);
-    wire(BitBtn6, &QPushButton::clicked, this, &TForm1::BitBtn6Click);
+    for (const LanguageControls& c : Languages)
+        wire(this->*c.searchFlag, &QPushButton::clicked, this, c.searchFlagClick);
     wire(&ADODataSet1, &store::ResultSet::opened, this, &TForm1::ADODataSet1AfterOpen);
     // textChanged, not textEdited: a text the program sets searches too. Setting the text a box
     // already holds emits nothing, so it searches nothing.
-    wire(Edit1, &QLineEdit::textChanged, this, &TForm1::Edit1Change);
-    wire(Edit2, &QLineEdit::textChanged, this, &TForm1::Edit2Change);
-    wire(Edit3, &QLineEdit::textChanged, this, &TForm1::Edit3Change);
-    wire(Edit4, &QLineEdit::textChanged, this, &TForm1::Edit4Change);
-    wire(Edit5, &QLineEdit::textChanged, this, &TForm1::Edit5Change);
-    wire(Edit6, &QLineEdit::textChanged, this, &TForm1::Edit6Change);
+    for (const LanguageControls& c : Languages)
+        wire(this->*c.searchBox, &QLineEdit::textChanged, this, c.searchBoxChange);
     wire(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     wire(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
-    wire(BitBtn7, &QPushButton::clicked, this, &TForm1::BitBtn7Click);
-    wire(BitBtn8, &QPushButton::clicked, this, &TForm1::BitBtn8Click);
-    wire(BitBtn9, &QPushButton::clicked, this, &TForm1::BitBtn9Click);
-    wire(BitBtn10, &QPushButton::clicked, this, &TForm1::BitBtn10Click);
-    wire(BitBtn11, &QPushButton::clicked, this, &TForm1::BitBtn11Click);
-    wire(BitBtn12, &QPushButton::clicked, this, &TForm1::BitBtn12Click);
+    for (const LanguageControls& c : Languages)
+        wire(this->*c.translationFlag, &QPushButton::clicked, this, c.translationFlagClick);
     wire(DBGrid1, &controls::DataGrid::cellClick, this, &TForm1::DBGrid1CellClick);
     wire(BitBtn13, &QPushButton::clicked, this, &TForm1::BitBtn13Click);
     wire(BitBtn14, &QPushButton::clicked, this, &TForm1::BitBtn14Click);

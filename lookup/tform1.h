@@ -82,23 +82,84 @@ public:
     controls::GlyphButton* BitBtn11 = nullptr;
     controls::GlyphButton* BitBtn12 = nullptr;
 
-    // Data components.
-    store::Connection ADOConnection1{QStringLiteral("main")};
-    store::ResultSet ADODataSet1{&ADOConnection1}; ///< hit list
-    store::ResultSet ADODataSet2;                  ///< translation list (enlargement connection)
-    store::ResultSet ADODataSet3{&ADOConnection1}; ///< hit pick
+    /// The lookup state, as the user sees it.
+    const store::Language* searchLanguage() const { return m_searchLanguage; }
+    const store::Language* targetLanguage() const { return m_targetLanguage; }
+    SearchMode searchMode() const { return m_searchMode; }
+    /// The concept whose words the translation list shows; empty: none.
+    const QString& currentConcept() const { return m_currentConcept; }
+    /// The concept of the hit picked last; empty: none.
+    const QString& pickedConcept() const { return m_pickedConcept; }
+    /// The concept number of the hit list's current row as text; empty when there is none.
+    QString CurrentRowConcept() const;
 
-    // Lookup state.
-    const store::Language* searchLanguage = nullptr;
-    const store::Language* targetLanguage = nullptr;
-    SearchMode searchMode = SearchMode::Term;
-    QString currentConcept;
-    QString pickedConcept;
+    /// The data components: the connection, the hit list, the translation list and the pick.
+    const store::Connection& connection() const { return ADOConnection1; }
+    const store::ResultSet& hitList() const { return ADODataSet1; }
+    const store::ResultSet& translationList() const { return ADODataSet2; }
+    const store::ResultSet& hitPick() const { return ADODataSet3; }
+
+    /// A language's search box, search flag and translation flag.
+    QLineEdit* searchBox(const store::Language& l) const;
+    controls::GlyphButton* searchFlag(const store::Language& l) const;
+    controls::GlyphButton* translationFlag(const store::Language& l) const;
+
+    // Handlers. Those of a language's controls do the same for each language; which control and
+    // handler is whose is the table in tform1_languages.cpp.
+    void BitBtn1Click() { ChooseSearchLanguage(store::language(HU)); } ///< search in Hungarian
+    void BitBtn2Click() { ChooseSearchLanguage(store::language(EN)); } ///< search in English
+    void BitBtn3Click() { ChooseSearchLanguage(store::language(DE)); } ///< search in German
+    void BitBtn4Click() { ChooseSearchLanguage(store::language(FR)); } ///< search in French
+    void BitBtn5Click() { ChooseSearchLanguage(store::language(NL)); } ///< search in Dutch
+    void BitBtn6Click() { ChooseSearchLanguage(store::language(PL)); } ///< search in Polish
+
+    void ADODataSet1AfterOpen(); ///< hide the concept column: 1 pixel wide
+
+    void Edit1Change() { RunSearch(store::language(EN)); } ///< search English as typed
+    void Edit2Change() { RunSearch(store::language(DE)); } ///< search German as typed
+    void Edit3Change() { RunSearch(store::language(FR)); } ///< search French as typed
+    void Edit4Change() { RunSearch(store::language(HU)); } ///< search Hungarian as typed
+    void Edit5Change() { RunSearch(store::language(NL)); } ///< search Dutch as typed
+    void Edit6Change() { RunSearch(store::language(PL)); } ///< search Polish as typed
+
+    void Button3Click(); ///< search by the beginning of words
+    void Button4Click(); ///< search anywhere in words (compound terms)
+    void FormActivate(); ///< back to searching by the beginning of words
+
+    void BitBtn7Click() { ChooseTranslationLanguage(store::language(HU)); }  ///< into Hungarian
+    void BitBtn8Click() { ChooseTranslationLanguage(store::language(EN)); }  ///< into English
+    void BitBtn9Click() { ChooseTranslationLanguage(store::language(DE)); }  ///< into German
+    void BitBtn10Click() { ChooseTranslationLanguage(store::language(FR)); } ///< into French
+    void BitBtn11Click() { ChooseTranslationLanguage(store::language(NL)); } ///< into Dutch
+    void BitBtn12Click() { ChooseTranslationLanguage(store::language(PL)); } ///< into Polish
+
+    void DBGrid1CellClick(); ///< copy the clicked concept's word into the search box
+    void BitBtn13Click();    ///< show the help window
+    void BitBtn14Click();    ///< show the enlargement window
+    void Button14Click();    ///< end the program
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    using enum store::LanguageCode;
+
+    /// One language's controls in this window and the handlers wired to them.
+    struct LanguageControls {
+        store::LanguageCode language;
+        QLineEdit* TForm1::*searchBox;
+        controls::GlyphButton* TForm1::*searchFlag;
+        controls::GlyphButton* TForm1::*translationFlag;
+        void (TForm1::*searchBoxChange)();
+        void (TForm1::*searchFlagClick)();
+        void (TForm1::*translationFlagClick)();
+    };
+    static const std::array<LanguageControls, 6> Languages;
+    static const LanguageControls& controlsOf(const store::Language& l);
 
     /// Makes L the search language and lists all its words.
     void ChooseSearchLanguage(const store::Language& l);
-    /// The concept number of the hit list's current row as text; empty when there is none.
-    QString CurrentRowConcept() const;
     /// Re-runs the hit list for the text of L's search box and takes the current concept from it.
     void RunSearch(const store::Language& l);
     /// Makes L the translation language and lists the current concept's words in it.
@@ -106,42 +167,6 @@ public:
     /// Re-runs the translation list; nothing while no translation language is chosen.
     void RefreshTranslationList();
 
-    /// The search box of a language.
-    QLineEdit* searchBox(const store::Language& l) const;
-
-    // Handlers.
-    void BitBtn1Click();         ///< search in Hungarian
-    void BitBtn2Click();         ///< search in English
-    void BitBtn3Click();         ///< search in German
-    void BitBtn4Click();         ///< search in French
-    void BitBtn5Click();         ///< search in Dutch
-    void BitBtn6Click();         ///< search in Polish
-    void ADODataSet1AfterOpen(); ///< hide the concept column: 1 pixel wide
-    void Edit1Change();          ///< search English as typed
-    void Edit2Change();          ///< search German as typed
-    void Edit3Change();          ///< search French as typed
-    void Edit4Change();          ///< search Hungarian as typed
-    void Edit5Change();          ///< search Dutch as typed
-    void Edit6Change();          ///< search Polish as typed
-    void Button3Click();         ///< search by the beginning of words
-    void Button4Click();         ///< search anywhere in words (compound terms)
-    void FormActivate();         ///< back to searching by the beginning of words
-    void BitBtn7Click();         ///< translate into Hungarian
-    void BitBtn8Click();         ///< translate into English
-    void BitBtn9Click();         ///< translate into German
-    void BitBtn10Click();        ///< translate into French
-    void BitBtn11Click();        ///< translate into Dutch
-    void BitBtn12Click();        ///< translate into Polish
-    void DBGrid1CellClick();     ///< copy the clicked concept's word into the search box
-    void BitBtn13Click();        ///< show the help window
-    void BitBtn14Click();        ///< show the enlargement window
-    void Button14Click();        ///< end the program
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
-private:
     void buildControls();
     void wireHandlers();
     void showTermLook();
@@ -152,4 +177,16 @@ private:
     QPointer<QWidget> m_enlargementWindow;
     QPointer<QWidget> m_lastActiveForm;
     bool m_centred = false;
+
+    // Data components.
+    store::Connection ADOConnection1{QStringLiteral("main")};
+    store::ResultSet ADODataSet1{&ADOConnection1}; ///< hit list
+    store::ResultSet ADODataSet2;                  ///< translation list (enlargement connection)
+    store::ResultSet ADODataSet3{&ADOConnection1}; ///< hit pick
+
+    const store::Language* m_searchLanguage = nullptr;
+    const store::Language* m_targetLanguage = nullptr;
+    SearchMode m_searchMode = SearchMode::Term;
+    QString m_currentConcept;
+    QString m_pickedConcept;
 };

@@ -518,7 +518,7 @@ private slots:
         const auto form = showWindow();
         pressAll(*form, presses);
         QCOMPARE(boxes.texts(), QStringList());
-        QCOMPARE(form->workingConcept, expectedConcept);
+        QCOMPARE(form->workingConcept(), expectedConcept);
         type(form->Edit4, QStringLiteral("jövedéki adó"));
         press(*form, "Button6");
         if (expectedConcept.isEmpty()) {
@@ -548,7 +548,7 @@ private slots:
         ErrorBoxRecorder boxes;
         const auto form = showWindow();
         pressAll(*form, {"Button9", "BitBtn2"});
-        QCOMPARE(form->workingConcept, QStringLiteral("12"));
+        QCOMPARE(form->workingConcept(), QStringLiteral("12"));
         controls::DataGrid* list = form->DBGrid2;
         QCOMPARE(list->model()->rowCount(), 4);
         QCOMPARE(list->model()->index(3, 0).data().toString(), QStringLiteral("tax"));
@@ -562,7 +562,7 @@ private slots:
             QTest::mouseClick(list->verticalHeader()->viewport(), Qt::LeftButton, {},
                               {list->verticalHeader()->width() / 2, cell.center().y()});
         QCOMPARE(boxes.texts(), QStringList());
-        QCOMPARE(form->workingConcept, expectedConcept);
+        QCOMPARE(form->workingConcept(), expectedConcept);
         type(form->Edit2, QStringLiteral("Verbrauchsabgabe"));
         press(*form, "Button5");
         QCOMPARE(fixture->query("select connect from germ where DE = 'Verbrauchsabgabe'"),
@@ -588,7 +588,7 @@ private slots:
         QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("EN"));
         QCOMPARE(list->currentIndex().row(), 0);
         press(*form, "Button9"); // looks the first word up: saved under the picked concept 9
-        QCOMPARE(form->workingConcept, QStringLiteral("9"));
+        QCOMPARE(form->workingConcept(), QStringLiteral("9"));
         QCOMPARE(boxes.texts(), QStringList());
     }
 
@@ -611,7 +611,7 @@ private slots:
         type(form->Edit3, QStringLiteral("accise"));
         QTest::mouseClick(form->DBGrid2->viewport(), Qt::LeftButton, {},
                           form->DBGrid2->visualRect(form->DBGrid2->model()->index(2, 0)).center());
-        const QString picked = form->workingConcept;
+        const QString picked = form->workingConcept();
         QCOMPARE(picked, QStringLiteral("3")); // "taxe"
         if (closeButton)
             press(*form, "Button2");
@@ -623,10 +623,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QCOMPARE(configuration(*form), expected);
         QCOMPARE(form->Edit3->text(), QStringLiteral("accise"));
-        QCOMPARE(form->workingConcept, picked);
+        QCOMPARE(form->workingConcept(), picked);
         press(*form, "Button9"); // the same list at the same row
         QCOMPARE(configuration(*form), Picking);
-        QCOMPARE(form->workingConcept, picked);
+        QCOMPARE(form->workingConcept(), picked);
         QCOMPARE(boxes.texts(), QStringList());
     }
 };

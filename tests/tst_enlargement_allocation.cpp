@@ -31,7 +31,7 @@ int allocate(int presses) {
             std::fprintf(stderr, "%s\n", qPrintable(boxes.texts().join(u'\n')));
             return 2;
         }
-        std::printf("%s\n", qPrintable(form.workingConcept));
+        std::printf("%s\n", qPrintable(form.workingConcept()));
         std::fflush(stdout);
     }
     return 0;

@@ -259,11 +259,11 @@ private slots:
         {
             Program program;
             program.showMainWindow();
-            TForm2& help = program.form2();
+            TForm2& help = program.helpWindow();
             original = help.Memo1->toPlainText();
             QVERIFY(!help.isVisible());
 
-            QTest::mouseClick(helpButton(program.form1()), Qt::LeftButton);
+            QTest::mouseClick(helpButton(program.mainWindow()), Qt::LeftButton);
             QVERIFY(help.isVisible());
             QVERIFY(QTest::qWaitForWindowActive(&help));
             QTest::keyClicks(help.Memo1, QStringLiteral("my own note "));
@@ -278,33 +278,33 @@ private slots:
                 QVERIFY(help.close());
             QVERIFY(!help.isVisible());
 
-            QTest::mouseClick(helpButton(program.form1()), Qt::LeftButton);
+            QTest::mouseClick(helpButton(program.mainWindow()), Qt::LeftButton);
             QVERIFY(help.isVisible());
             QCOMPARE(help.Memo1->toPlainText(), QStringLiteral("my own note ") + original);
             QCOMPARE(scroll->value(), scrolledTo);
         }
         // A new start shows the text as it was built, without the note.
         Program again;
-        QCOMPARE(again.form2().Memo1->toPlainText(), original);
+        QCOMPARE(again.helpWindow().Memo1->toPlainText(), original);
     }
 
     void helpPressedTwiceLeavesOneWindowInFront() {
         Program program;
         program.showMainWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&program.form1()));
-        QTest::mouseClick(helpButton(program.form1()), Qt::LeftButton);
-        QVERIFY(QTest::qWaitForWindowActive(&program.form2()));
+        QVERIFY(QTest::qWaitForWindowActive(&program.mainWindow()));
+        QTest::mouseClick(helpButton(program.mainWindow()), Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowActive(&program.helpWindow()));
 
-        program.form1().activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&program.form1()));
-        QTest::mouseClick(helpButton(program.form1()), Qt::LeftButton);
+        program.mainWindow().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&program.mainWindow()));
+        QTest::mouseClick(helpButton(program.mainWindow()), Qt::LeftButton);
 
-        QVERIFY(QTest::qWaitForWindowActive(&program.form2()));
+        QVERIFY(QTest::qWaitForWindowActive(&program.helpWindow()));
         const QList<TForm2*> windows = helpWindows();
         QCOMPARE(windows.size(), 1);
-        QCOMPARE(windows.first(), &program.form2());
-        QVERIFY(program.form2().isVisible());
-        QVERIFY(program.form1().isVisible());
+        QCOMPARE(windows.first(), &program.helpWindow());
+        QVERIFY(program.helpWindow().isVisible());
+        QVERIFY(program.mainWindow().isVisible());
     }
 
     void titleBarHasNoButtons() {

@@ -38,7 +38,7 @@ class TestMainWindowLook final : public QObject {
     std::unique_ptr<DictionaryFixture> m_fixture;
     std::unique_ptr<Program> m_program;
 
-    TForm1& form() { return m_program->form1(); }
+    TForm1& form() { return m_program->mainWindow(); }
 
 private slots:
     void initTestCase() {

@@ -156,12 +156,12 @@ private slots:
 
         app.clickHit(row, column);
         QCOMPARE(errors.texts(), QStringList{});
-        QCOMPARE(app.form().pickedConcept, picked);
+        QCOMPARE(app.form().pickedConcept(), picked);
         QCOMPARE(app.form().DBEdit1->fieldName(), fieldName);
         QCOMPARE(app.pickedWord(), copied);
         QCOMPARE(app.box(qPrintable(box))->text(), copied);
         QCOMPARE(app.hits(), hits);
-        QCOMPARE(app.form().currentConcept, currentConcept);
+        QCOMPARE(app.form().currentConcept(), currentConcept);
         QCOMPARE(app.translations(), translations);
     }
 
@@ -200,15 +200,15 @@ private slots:
         app.typeInto(qPrintable(box), typed);
         QCOMPARE(app.hits(), hits);
         const QString clickedConcept = app.hitConcepts().at(1);
-        QVERIFY(clickedConcept != app.form().currentConcept);
+        QVERIFY(clickedConcept != app.form().currentConcept());
 
-        QSignalSpy searches(&app.form().ADODataSet1, &store::ResultSet::opened);
+        QSignalSpy searches(&app.form().hitList(), &store::ResultSet::opened);
         app.clickHit(1);
-        QCOMPARE(app.form().pickedConcept, clickedConcept);
+        QCOMPARE(app.form().pickedConcept(), clickedConcept);
         QCOMPARE(app.box(qPrintable(box))->text(), typed);
         QCOMPARE(searches.count(), 0);
         QCOMPARE(app.hits(), hits);
-        QCOMPARE(app.form().currentConcept, currentConcept);
+        QCOMPARE(app.form().currentConcept(), currentConcept);
         app.click(qPrintable(translationFlag));
         QCOMPARE(app.translations(), translations);
     }
@@ -226,7 +226,7 @@ private slots:
         app.click("BitBtn2");
         app.click("BitBtn9");
         app.typeInto("Edit1", "tax");
-        QSignalSpy searches(&app.form().ADODataSet1, &store::ResultSet::opened);
+        QSignalSpy searches(&app.form().hitList(), &store::ResultSet::opened);
         auto* grid = qobject_cast<QTableView*>(app.hitList());
         if (gesture == "title") {
             QHeaderView* header = grid->horizontalHeader();
@@ -238,15 +238,15 @@ private slots:
             grid->setFocus();
             QTest::keyClick(grid, Qt::Key_Down);
             QTest::keyClick(grid, Qt::Key_Down);
-            QCOMPARE(app.form().ADODataSet1.currentRow(), 2); // the keys did move the row
+            QCOMPARE(app.form().hitList().currentRow(), 2); // the keys did move the row
         } else {
             app.clickHit(2, 1, Qt::RightButton);
         }
-        QCOMPARE(app.form().pickedConcept, QString());
-        QVERIFY(!app.form().ADODataSet3.isOpen());
+        QCOMPARE(app.form().pickedConcept(), QString());
+        QVERIFY(!app.form().hitPick().isOpen());
         QCOMPARE(app.box("Edit1")->text(), QStringLiteral("tax"));
         QCOMPARE(searches.count(), 0);
-        QCOMPARE(app.form().currentConcept, QStringLiteral("1"));
+        QCOMPARE(app.form().currentConcept(), QStringLiteral("1"));
         QCOMPARE(app.translations(), QStringList{"Steuer"});
     }
 
@@ -290,11 +290,11 @@ private slots:
         QCOMPARE(app.hitConcepts().at(row), QString());
         app.clickHit(row);
         QCOMPARE(errors.texts(), QStringList{});
-        QCOMPARE(app.form().pickedConcept, QString());
-        QVERIFY(app.form().ADODataSet3.isOpen());
+        QCOMPARE(app.form().pickedConcept(), QString());
+        QVERIFY(app.form().hitPick().isOpen());
         QCOMPARE(app.box("Edit1")->text(), copied);
         QCOMPARE(app.hits(), hits);
-        QCOMPARE(app.form().currentConcept, currentConcept);
+        QCOMPARE(app.form().currentConcept(), currentConcept);
     }
 
     // A failing fetch leaves the box and both lists alone; a failure in the search the copy sets
@@ -329,12 +329,12 @@ private slots:
         app.clickHit(2);
         QCOMPARE(errors.boxes().size(), 1);
         QVERIFY2(errors.texts().first().contains(table), qPrintable(errors.texts().first()));
-        QCOMPARE(app.form().pickedConcept, QStringLiteral("3"));
+        QCOMPARE(app.form().pickedConcept(), QStringLiteral("3"));
         QCOMPARE(app.form().DBEdit1->fieldName(), QStringLiteral("en"));
-        QCOMPARE(app.form().ADODataSet3.isOpen(), fetched);
+        QCOMPARE(app.form().hitPick().isOpen(), fetched);
         QCOMPARE(app.box("Edit1")->text(), boxText);
         QCOMPARE(app.hits(), hits);
-        QCOMPARE(app.form().currentConcept, currentConcept);
+        QCOMPARE(app.form().currentConcept(), currentConcept);
         QCOMPARE(app.translations(), translations);
     }
 };

@@ -156,7 +156,7 @@ private slots:
             QCOMPARE(app.translations().join(u'|'), translationAfterEachKey.at(i));
         }
         QCOMPARE(app.hits(), hits);
-        QCOMPARE(app.form().currentConcept, currentConcept);
+        QCOMPARE(app.form().currentConcept(), currentConcept);
         QVERIFY(errors.boxes().isEmpty());
     }
 
@@ -175,7 +175,7 @@ private slots:
         app.click(compound ? "Button4" : "Button3");
         app.click("BitBtn9");
         app.typeInto("Edit1", "tax");
-        QCOMPARE(app.form().currentConcept, QString::fromLatin1(compound ? "5" : "1"));
+        QCOMPARE(app.form().currentConcept(), QString::fromLatin1(compound ? "5" : "1"));
         QLineEdit* edit = app.box("Edit1");
         if (selectAll) {
             QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
@@ -186,7 +186,7 @@ private slots:
         }
         QCOMPARE(edit->text(), QString());
         QCOMPARE(app.hits(), AllEnglish);
-        QCOMPARE(app.form().currentConcept, QStringLiteral("9"));
+        QCOMPARE(app.form().currentConcept(), QStringLiteral("9"));
         QCOMPARE(app.translations(), QStringList{"hundertprozentig"});
     }
 
@@ -244,7 +244,7 @@ private slots:
         app.typeInto(qPrintable(box), typed);
         QCOMPARE(app.hits(), hits);
         QCOMPARE(app.hitList()->model()->columnCount(), 2); // the title row stays
-        QCOMPARE(app.form().currentConcept, currentConcept);
+        QCOMPARE(app.form().currentConcept(), currentConcept);
         QCOMPARE(app.translations(), translations);
         QCOMPARE(app.translationList()->model()->columnCount(), 1);
         QCOMPARE(errors.texts(), QStringList{});
@@ -259,7 +259,7 @@ private slots:
         QLineEdit* edit = app.box("Edit1");
         edit->setText(QStringLiteral("taxa"));
         QCOMPARE(app.hits(), QStringList{"taxation"});
-        QCOMPARE(app.form().currentConcept, QStringLiteral("4"));
+        QCOMPARE(app.form().currentConcept(), QStringLiteral("4"));
         // Without the table any search would fail and say so.
         app.fixture.exec(QStringLiteral("alter table engl rename to gone"));
         edit->setText(QStringLiteral("taxa"));
@@ -281,7 +281,7 @@ private slots:
         QCOMPARE(app.hits(), byPrefix);
 
         app.click("Button4");
-        QCOMPARE(app.form().searchMode, SearchMode::Compound);
+        QCOMPARE(app.form().searchMode(), SearchMode::Compound);
         QCOMPARE(label5->text(), QStringLiteral("Search"));
         QCOMPARE(label5->pos(), QPoint(4, 58));
         QCOMPARE(label7->text(), QStringLiteral("(Compound term):"));
@@ -289,19 +289,19 @@ private slots:
         QCOMPARE(app.hits(), byPrefix); // the button searches nothing
         typeText(app.box("Edit1"), " ");
         QCOMPARE(app.hits(), (QStringList{"harmonised tax base", "tax base"}));
-        QCOMPARE(app.form().currentConcept, QStringLiteral("5"));
+        QCOMPARE(app.form().currentConcept(), QStringLiteral("5"));
 
         app.click("Button3");
-        QCOMPARE(app.form().searchMode, SearchMode::Term);
+        QCOMPARE(app.form().searchMode(), SearchMode::Term);
         QCOMPARE(label5->text(), QStringLiteral("Search(Term):"));
         QCOMPARE(label5->pos(), QPoint(4, 72));
         QCOMPARE(label7->text(), QString());
         QCOMPARE(label7->pos(), QPoint(4, 23));
         QCOMPARE(app.hits(), (QStringList{"harmonised tax base", "tax base"}));
-        QCOMPARE(app.form().currentConcept, QStringLiteral("5"));
+        QCOMPARE(app.form().currentConcept(), QStringLiteral("5"));
         QTest::keyClick(app.box("Edit1"), Qt::Key_Backspace);
         QCOMPARE(app.hits(), byPrefix);
-        QCOMPARE(app.form().currentConcept, QStringLiteral("1"));
+        QCOMPARE(app.form().currentConcept(), QStringLiteral("1"));
     }
 
     // Coming back to the main window from the help or enlargement window searches by prefix
@@ -322,7 +322,7 @@ private slots:
         TForm1& form = app.form();
         QLabel* label5 = app.label("Label5");
         QLabel* label7 = app.label("Label7");
-        QCOMPARE(form.searchMode, SearchMode::Term);
+        QCOMPARE(form.searchMode(), SearchMode::Term);
         QCOMPARE(label5->text(), QStringLiteral("Search(Term):"));
         QCOMPARE(label5->pos(), QPoint(4, 72));
         QCOMPARE(label7->text(), QString());
@@ -336,8 +336,9 @@ private slots:
             other.activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(&other));
         } else {
-            QWidget& window = visit.startsWith("help") ? static_cast<QWidget&>(app.program->form2())
-                                                       : app.program->form3();
+            QWidget& window = visit.startsWith("help")
+                                  ? static_cast<QWidget&>(app.program->helpWindow())
+                                  : app.program->enlargementWindow();
             app.click(visit.startsWith("help") ? "BitBtn13" : "BitBtn14");
             QVERIFY(QTest::qWaitForWindowActive(&window));
             if (visit.endsWith("closed")) {
@@ -350,7 +351,7 @@ private slots:
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
 
-        QCOMPARE(form.searchMode, resets ? SearchMode::Term : SearchMode::Compound);
+        QCOMPARE(form.searchMode(), resets ? SearchMode::Term : SearchMode::Compound);
         QCOMPARE(label5->text(), QString::fromLatin1(resets ? "Search(Term):" : "Search"));
         QCOMPARE(label5->pos(), resets ? QPoint(4, 72) : QPoint(4, 58));
         QCOMPARE(label7->text(), QString::fromLatin1(resets ? "" : "(Compound term):"));
@@ -383,7 +384,7 @@ private slots:
         app.click("BitBtn2");
         app.click("BitBtn9");
         app.typeInto("Edit1", "ta");
-        QCOMPARE(app.form().currentConcept, QStringLiteral("10"));
+        QCOMPARE(app.form().currentConcept(), QStringLiteral("10"));
         QCOMPARE(app.translations(), QStringList{"Zoll"});
 
         app.fixture.exec(QStringLiteral("alter table %1 rename to gone").arg(table));
@@ -392,14 +393,14 @@ private slots:
         QVERIFY2(errors.texts().first().contains(table), qPrintable(errors.texts().first()));
         QCOMPARE(app.box("Edit1")->text(), QStringLiteral("tax"));
         QCOMPARE(app.hits(), hits);
-        QCOMPARE(app.form().currentConcept, currentConcept);
+        QCOMPARE(app.form().currentConcept(), currentConcept);
         QCOMPARE(app.translations(), translations);
 
         app.fixture.exec(QStringLiteral("alter table gone rename to %1").arg(table));
         QTest::keyClick(app.box("Edit1"), Qt::Key_Backspace);
         QCOMPARE(errors.boxes().size(), 1);
         QCOMPARE(app.hits(), (QStringList{"tariff", "tax", "tax", "tax base", "taxation"}));
-        QCOMPARE(app.form().currentConcept, QStringLiteral("10"));
+        QCOMPARE(app.form().currentConcept(), QStringLiteral("10"));
         QCOMPARE(app.translations(), QStringList{"Zoll"});
     }
 
@@ -438,12 +439,12 @@ private slots:
         QCOMPARE(model->columnCount(), 1);
         QCOMPARE(model->headerData(0, Qt::Horizontal).toString().toUpper(), code);
         QCOMPARE(controls::fontCharset(app.translationList()), charset);
-        QVERIFY(app.form().targetLanguage);
-        QCOMPARE(QString::fromLatin1(app.form().targetLanguage->codeText), code);
-        QCOMPARE(app.form().currentConcept, QString());
-        QVERIFY(app.program->form3().ADOConnection1.isOpen());
-        QVERIFY(!app.program->form3().isVisible());
-        QVERIFY(!app.form().ADOConnection1.isOpen());
+        QVERIFY(app.form().targetLanguage());
+        QCOMPARE(QString::fromLatin1(app.form().targetLanguage()->codeText), code);
+        QCOMPARE(app.form().currentConcept(), QString());
+        QVERIFY(app.program->enlargementWindow().connection().isOpen());
+        QVERIFY(!app.program->enlargementWindow().isVisible());
+        QVERIFY(!app.form().connection().isOpen());
     }
 
     void translationFlagListsTheConceptsWords_data() {
@@ -467,7 +468,7 @@ private slots:
         QVERIFY(app.start());
         app.click("BitBtn2");
         app.typeInto("Edit1", "value");
-        QCOMPARE(app.form().currentConcept, QStringLiteral("2"));
+        QCOMPARE(app.form().currentConcept(), QStringLiteral("2"));
         app.click("BitBtn12");
         QCOMPARE(controls::fontCharset(app.translationList()), 238);
         app.click(qPrintable(flag));
@@ -489,13 +490,13 @@ private slots:
         QVERIFY(errors.texts().first().contains(QStringLiteral("pols")));
         QVERIFY(app.translationList()->isVisible());
         QCOMPARE(app.translations(), QStringList{});
-        QCOMPARE(QString::fromLatin1(app.form().targetLanguage->codeText), QStringLiteral("PL"));
+        QCOMPARE(QString::fromLatin1(app.form().targetLanguage()->codeText), QStringLiteral("PL"));
         QCOMPARE(controls::fontCharset(app.translationList()), 238);
 
         typeText(app.box("Edit1"), "x");
         QCOMPARE(errors.boxes().size(), 2);
         QCOMPARE(app.hits(), (QStringList{"tax", "tax", "tax base", "taxation"}));
-        QCOMPARE(app.form().currentConcept, QStringLiteral("1"));
+        QCOMPARE(app.form().currentConcept(), QStringLiteral("1"));
         app.fixture.exec(QStringLiteral("alter table gone rename to pols"));
         typeText(app.box("Edit1"), "a");
         QCOMPARE(errors.boxes().size(), 2);
@@ -515,7 +516,7 @@ private slots:
         app.click("Button4");
         app.click("Button3");
         QCOMPARE(app.translations(), QStringList{"Steuer"});
-        QCOMPARE(app.form().currentConcept, QStringLiteral("1"));
+        QCOMPARE(app.form().currentConcept(), QStringLiteral("1"));
         app.click("BitBtn9");
         QCOMPARE(app.translations(), (QStringList{"Abgabensteuer", "Steuer"}));
         app.fixture.exec(QStringLiteral("insert into germ values (4, 'Besteuerungsrecht')"));

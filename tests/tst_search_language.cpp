@@ -78,7 +78,7 @@ private slots:
         QFETCH(int, charset);
         DictionaryFixture fixture(Source);
         Program program;
-        TForm1& form = program.form1();
+        TForm1& form = program.mainWindow();
         program.showMainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QVERIFY(!form.DBGrid1->isVisible());
@@ -98,15 +98,15 @@ private slots:
             QCOMPARE(edit->isVisible(), box == QLatin1String(name));
             QVERIFY(!edit->isReadOnly());
         }
-        QCOMPARE(QString::fromLatin1(form.searchLanguage->codeText), code);
+        QCOMPARE(QString::fromLatin1(form.searchLanguage()->codeText), code);
         QCOMPARE(form.CurrentRowConcept(), concepts.first());
-        QCOMPARE(form.currentConcept, QString()); // a flag press takes no concept
+        QCOMPARE(form.currentConcept(), QString()); // a flag press takes no concept
     }
 
     void boxesStackedAndReadOnlyAtFirst() {
         DictionaryFixture fixture(Source);
         Program program;
-        TForm1& form = program.form1();
+        TForm1& form = program.mainWindow();
         program.showMainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         for (const char* name : AllBoxes) {
@@ -119,13 +119,13 @@ private slots:
         QCOMPARE(top, form.Edit6);
         QTest::keyClicks(form.Edit6, "abc");
         QCOMPARE(form.Edit6->text(), QString());
-        QVERIFY(!form.ADOConnection1.isOpen());
+        QVERIFY(!form.connection().isOpen());
     }
 
     void switchingBackKeepsEachBoxText() {
         DictionaryFixture fixture(Source);
         Program program;
-        TForm1& form = program.form1();
+        TForm1& form = program.mainWindow();
         program.showMainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
@@ -143,7 +143,7 @@ private slots:
     void emptyLanguageShowsTitleRowOnly() {
         DictionaryFixture fixture(QStringLiteral("id\tEN\n1\ttax\n"));
         Program program;
-        TForm1& form = program.form1();
+        TForm1& form = program.mainWindow();
         program.showMainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
@@ -151,7 +151,7 @@ private slots:
         QCOMPARE(form.DBGrid1->model()->rowCount(), 0);
         QCOMPARE(form.DBGrid1->model()->columnCount(), 2);
         QCOMPARE(form.CurrentRowConcept(), QString());
-        QCOMPARE(QString::fromLatin1(form.searchLanguage->codeText), QStringLiteral("HU"));
+        QCOMPARE(QString::fromLatin1(form.searchLanguage()->codeText), QStringLiteral("HU"));
     }
 
     void pressOnEitherCellReadsTheRowsConcept_data() {
@@ -167,7 +167,7 @@ private slots:
         QFETCH(QString, expected);
         DictionaryFixture fixture(Source);
         Program program;
-        TForm1& form = program.form1();
+        TForm1& form = program.mainWindow();
         program.showMainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QTest::mouseClick(form.BitBtn3, Qt::LeftButton);
@@ -184,16 +184,16 @@ private slots:
         DictionaryFixture fixture; // no data.mdb
         ErrorBoxRecorder boxes;
         Program program;
-        TForm1& form = program.form1();
+        TForm1& form = program.mainWindow();
         program.showMainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QTest::mouseClick(form.BitBtn6, Qt::LeftButton);
         QCOMPARE(boxes.boxes().size(), 1);
         QVERIFY(form.DBGrid1->isVisible());
-        QVERIFY(!form.ADODataSet1.isOpen());
+        QVERIFY(!form.hitList().isOpen());
         QCOMPARE(form.DBGrid1->model()->rowCount(), 0);
         QCOMPARE(controls::fontCharset(form.DBGrid1), 238);
-        QVERIFY(form.searchLanguage == nullptr);
+        QVERIFY(form.searchLanguage() == nullptr);
         for (const char* name : AllBoxes) {
             auto* edit = form.findChild<QLineEdit*>(name);
             QVERIFY(edit->isVisible()); // still all stacked
@@ -210,7 +210,7 @@ private slots:
         QCOMPARE(boxes.texts().last(), QStringLiteral("The dictionary has no table 'neth'"));
         QVERIFY(form.Edit2->isVisible());
         QVERIFY(!form.Edit5->isVisible());
-        QCOMPARE(QString::fromLatin1(form.searchLanguage->codeText), QStringLiteral("DE"));
+        QCOMPARE(QString::fromLatin1(form.searchLanguage()->codeText), QStringLiteral("DE"));
     }
 };
 

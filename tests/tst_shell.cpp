@@ -116,56 +116,57 @@ private slots:
         ErrorBoxRecorder boxes;
         Program program;
         program.showMainWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(&program.form1()));
+        QVERIFY(QTest::qWaitForWindowExposed(&program.mainWindow()));
         // Nothing opened at start-up.
-        QVERIFY(!program.form1().ADOConnection1.isOpen());
-        QVERIFY(!program.form3().ADOConnection1.isOpen());
-        QVERIFY(!program.form2().isVisible());
-        QVERIFY(!program.form3().isVisible());
+        QVERIFY(!program.mainWindow().connection().isOpen());
+        QVERIFY(!program.enlargementWindow().connection().isOpen());
+        QVERIFY(!program.helpWindow().isVisible());
+        QVERIFY(!program.enlargementWindow().isVisible());
 
-        QTest::mouseClick(button(&program.form1(), "BitBtn2"), Qt::LeftButton);
+        QTest::mouseClick(button(&program.mainWindow(), "BitBtn2"), Qt::LeftButton);
         QCOMPARE(boxes.boxes().size(), 1);
         QVERIFY(boxes.texts().first().contains("data.mdb"));
-        QVERIFY(program.form1().isVisible());
+        QVERIFY(program.mainWindow().isVisible());
 
         fixture.build(Source);
-        QTest::mouseClick(button(&program.form1(), "BitBtn2"), Qt::LeftButton);
+        QTest::mouseClick(button(&program.mainWindow(), "BitBtn2"), Qt::LeftButton);
         QCOMPARE(boxes.boxes().size(), 1);
-        QCOMPARE(program.form1().ADODataSet1.rowCount(), 2);
+        QCOMPARE(program.mainWindow().hitList().rowCount(), 2);
     }
 
     void helpAndEnlargementShowAndHide() {
         DictionaryFixture fixture(Source);
         Program program;
         program.showMainWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(&program.form1()));
+        QVERIFY(QTest::qWaitForWindowExposed(&program.mainWindow()));
 
-        QTest::mouseClick(button(&program.form1(), "BitBtn13"), Qt::LeftButton);
-        QVERIFY(program.form2().isVisible());
-        QTest::mouseClick(button(&program.form1(), "BitBtn13"), Qt::LeftButton);
+        QTest::mouseClick(button(&program.mainWindow(), "BitBtn13"), Qt::LeftButton);
+        QVERIFY(program.helpWindow().isVisible());
+        QTest::mouseClick(button(&program.mainWindow(), "BitBtn13"), Qt::LeftButton);
         const QWidgetList tops = QApplication::topLevelWidgets();
         QCOMPARE(std::count_if(tops.begin(), tops.end(),
                                [](QWidget* w) { return qobject_cast<TForm2*>(w) != nullptr; }),
                  1);
-        QTest::mouseClick(button(&program.form2(), "Button1"), Qt::LeftButton);
-        QVERIFY(!program.form2().isVisible());
+        QTest::mouseClick(button(&program.helpWindow(), "Button1"), Qt::LeftButton);
+        QVERIFY(!program.helpWindow().isVisible());
 
-        QTest::mouseClick(button(&program.form1(), "BitBtn14"), Qt::LeftButton);
-        QVERIFY(program.form3().isVisible());
-        QVERIFY(program.form1().isEnabled()); // not modal
-        program.form3().close();              // title-bar close only hides
-        QVERIFY(!program.form3().isVisible());
-        QVERIFY(program.form1().isVisible());
-        QTest::mouseClick(button(&program.form1(), "BitBtn14"), Qt::LeftButton);
-        QVERIFY(program.form3().isVisible());
-        QTest::mouseClick(button(&program.form3(), "Button2"), Qt::LeftButton);
-        QVERIFY(!program.form3().isVisible());
+        QTest::mouseClick(button(&program.mainWindow(), "BitBtn14"), Qt::LeftButton);
+        QVERIFY(program.enlargementWindow().isVisible());
+        QVERIFY(program.mainWindow().isEnabled()); // not modal
+        program.enlargementWindow().close();       // title-bar close only hides
+        QVERIFY(!program.enlargementWindow().isVisible());
+        QVERIFY(program.mainWindow().isVisible());
+        QTest::mouseClick(button(&program.mainWindow(), "BitBtn14"), Qt::LeftButton);
+        QVERIFY(program.enlargementWindow().isVisible());
+        QTest::mouseClick(button(&program.enlargementWindow(), "Button2"), Qt::LeftButton);
+        QVERIFY(!program.enlargementWindow().isVisible());
     }
 
     void translationListUsesTheEnlargementConnection() {
         DictionaryFixture fixture(Source);
         Program program;
-        QCOMPARE(program.form1().ADODataSet2.connection(), &program.form3().ADOConnection1);
+        QCOMPARE(program.mainWindow().translationList().connection(),
+                 &program.enlargementWindow().connection());
     }
 
     void exitEndsTheProgramWithCodeZero_data() {
@@ -178,21 +179,21 @@ private slots:
         DictionaryFixture fixture(Source);
         Program program;
         program.showMainWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(&program.form1()));
-        QTest::mouseClick(button(&program.form1(), "BitBtn13"), Qt::LeftButton);
-        QTest::mouseClick(button(&program.form1(), "BitBtn14"), Qt::LeftButton);
-        QTimer::singleShot(0, &program.form1(), [&] {
+        QVERIFY(QTest::qWaitForWindowExposed(&program.mainWindow()));
+        QTest::mouseClick(button(&program.mainWindow(), "BitBtn13"), Qt::LeftButton);
+        QTest::mouseClick(button(&program.mainWindow(), "BitBtn14"), Qt::LeftButton);
+        QTimer::singleShot(0, &program.mainWindow(), [&] {
             if (byCloseBox)
-                program.form1().close();
+                program.mainWindow().close();
             else
-                QTest::mouseClick(button(&program.form1(), "Button14"), Qt::LeftButton);
+                QTest::mouseClick(button(&program.mainWindow(), "Button14"), Qt::LeftButton);
         });
         QTimer watchdog;
         watchdog.setSingleShot(true);
         connect(&watchdog, &QTimer::timeout, qApp, [] { QCoreApplication::exit(99); });
         watchdog.start(10000);
         QCOMPARE(QApplication::exec(), 0);
-        QVERIFY(!program.form1().isVisible());
+        QVERIFY(!program.mainWindow().isVisible());
     }
 };
 

@@ -282,14 +282,14 @@ private slots:
         QFETCH(QStringList, translations);
         ErrorBoxRecorder boxes;
         Program program;
-        TForm1& form = program.form1();
+        TForm1& form = program.mainWindow();
         program.showMainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
 
         QTest::mouseClick(form.findChild<controls::GlyphButton*>(searchFlag), Qt::LeftButton);
-        QVERIFY(form.searchLanguage);
+        QVERIFY(form.searchLanguage());
         QCOMPARE(gridColumn(form.DBGrid1, 1).size(),
-                 m_source.words.value(QString::fromLatin1(form.searchLanguage->codeText)).size());
+                 m_source.words.value(QString::fromLatin1(form.searchLanguage()->codeText)).size());
         auto* edit = form.findChild<QLineEdit*>(box);
         QVERIFY(edit->isVisible());
         typeText(edit, typed);

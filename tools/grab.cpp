@@ -24,13 +24,14 @@ int main(int argc, char* argv[]) {
     Program::prepareApplication();
     Program program;
     program.showMainWindow();
-    program.form2().show();
-    program.form3().show();
+    program.helpWindow().show();
+    program.enlargementWindow().show();
     QCoreApplication::processEvents();
     bool ok = true;
-    ok &= program.form1().grab().save(out.filePath(QStringLiteral("main-window.png")));
-    ok &= program.form2().grab().save(out.filePath(QStringLiteral("help-window.png")));
-    ok &= program.form3().grab().save(out.filePath(QStringLiteral("enlargement-window.png")));
+    ok &= program.mainWindow().grab().save(out.filePath(QStringLiteral("main-window.png")));
+    ok &= program.helpWindow().grab().save(out.filePath(QStringLiteral("help-window.png")));
+    ok &= program.enlargementWindow().grab().save(
+        out.filePath(QStringLiteral("enlargement-window.png")));
     if (!ok)
         std::fprintf(stderr, "lexandor-grab: cannot write to %s\n", argv[1]);
     return ok ? 0 : 1;

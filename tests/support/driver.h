@@ -29,7 +29,7 @@ public:
     /// Starts the program; false when its main window does not become active.
     bool start();
 
-    TForm1& form() const { return program->form1(); }
+    TForm1& form() const { return program->mainWindow(); }
 
     template <typename T = QWidget> T* find(const char* name) const {
         T* widget = form().findChild<T*>(QLatin1String(name));
