@@ -28,8 +28,8 @@ public:
 int main(int argc, char* argv[]) {
     Application app(argc, argv);
     try {
-        Program::prepareApplication();
-        Program program;
+        app::Program::prepareApplication();
+        app::Program program;
         program.showMainWindow();
         return app.exec();
     } catch (const std::exception& e) {

@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QStyleFactory>
 
+namespace app {
+
 void Program::prepareApplication() {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QCoreApplication::setApplicationName(shell::applicationTitle());
@@ -19,9 +21,9 @@ void Program::prepareApplication() {
 }
 
 Program::Program() {
-    m_form1 = std::make_unique<TForm1>();
-    m_form2 = std::make_unique<TForm2>();
-    m_form3 = std::make_unique<TForm3>();
+    m_form1 = std::make_unique<lookup::TForm1>();
+    m_form2 = std::make_unique<help::TForm2>();
+    m_form3 = std::make_unique<enlargement::TForm3>();
     m_form1->setHelpWindow(m_form2.get());
     m_form1->setEnlargementWindow(m_form3.get());
     // The translation list names the enlargement window's connection; it is bound once that
@@ -45,3 +47,5 @@ void Program::showMainWindow() {
         m_form1->show();
     m_form1->activateWindow();
 }
+
+} // namespace app

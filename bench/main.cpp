@@ -241,8 +241,8 @@ SizeFigures measureSize(qint64 size, const Options& o) {
         }
 
         // 2. The same keystrokes and flags through the main window.
-        Program::prepareApplication();
-        Program program;
+        app::Program::prepareApplication();
+        app::Program program;
         program.showMainWindow();
         WindowBench window(program);
         for (std::size_t i = 0; i < store::languages().size(); ++i) {

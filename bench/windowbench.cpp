@@ -76,12 +76,12 @@ bool PaintWatch::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-WindowBench::WindowBench(Program& program)
+WindowBench::WindowBench(app::Program& program)
     : m_program(program),
       m_watch(program.mainWindow().DBGrid1->viewport(), program.mainWindow().DBGrid2->viewport()) {}
 
 double WindowBench::chooseLanguages(const store::Language& l, const store::Language& target) {
-    TForm1& f = m_program.mainWindow();
+    lookup::TForm1& f = m_program.mainWindow();
     m_watch.reset();
     const auto t0 = std::chrono::steady_clock::now();
     QTest::mouseClick(f.searchFlag(l), Qt::LeftButton);
@@ -91,7 +91,7 @@ double WindowBench::chooseLanguages(const store::Language& l, const store::Langu
 }
 
 double WindowBench::pressSearchFlagAgain(const store::Language& l) {
-    TForm1& f = m_program.mainWindow();
+    lookup::TForm1& f = m_program.mainWindow();
     settle();
     m_watch.reset();
     const auto t0 = std::chrono::steady_clock::now();
@@ -101,7 +101,7 @@ double WindowBench::pressSearchFlagAgain(const store::Language& l) {
 }
 
 double WindowBench::type(const store::Language& l, const SearchText& text) {
-    TForm1& f = m_program.mainWindow();
+    lookup::TForm1& f = m_program.mainWindow();
     if (text.compound)
         QTest::mouseClick(f.Button4, Qt::LeftButton);
     else
@@ -179,9 +179,9 @@ int runChild(const QString& role) {
     char name[] = "lexandor-bench";
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
-    Program::prepareApplication();
-    Program program;
-    TForm1& f = program.mainWindow();
+    app::Program::prepareApplication();
+    app::Program program;
+    lookup::TForm1& f = program.mainWindow();
     PaintWatch watch(&f, &f);
     program.showMainWindow();
     watch.wait(30000);

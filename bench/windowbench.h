@@ -8,7 +8,9 @@
 #include <map>
 #include <vector>
 
+namespace app {
 class Program;
+}
 class QWidget;
 
 namespace store {
@@ -42,7 +44,7 @@ private:
 /// event to the moment both grids have painted their new rows.
 class WindowBench final {
 public:
-    explicit WindowBench(Program& program);
+    explicit WindowBench(app::Program& program);
 
     /// Presses L's search flag and `target`'s translation flag.
     double chooseLanguages(const store::Language& l, const store::Language& target);
@@ -54,7 +56,7 @@ public:
     double lastHandlerMs = 0;
 
 private:
-    Program& m_program;
+    app::Program& m_program;
     PaintWatch m_watch;
 };
 

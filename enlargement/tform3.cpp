@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 
+namespace enlargement {
+
 TForm3::TForm3(QWidget* parent) : QWidget(parent) {
     buildControls();
     wireHandlers();
@@ -69,3 +71,5 @@ void TForm3::Button2Click() {
     SwitchControls(false, false);
     close();
 }
+
+} // namespace enlargement

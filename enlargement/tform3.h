@@ -19,6 +19,8 @@ class DataGrid;
 class GlyphButton;
 } // namespace controls
 
+namespace enlargement {
+
 /// The enlargement window: open a new concept (New word) or take the concept of a word picked
 /// from a language's list (Word Enlargement), then store words of the six languages under it.
 /// Built once, hidden; hiding keeps every control, result set and the working concept.
@@ -150,3 +152,5 @@ private:
     QString m_workingConcept;
     const store::Language* m_listLanguage = nullptr;
 };
+
+} // namespace enlargement

@@ -5,6 +5,8 @@
 #include "controls/datagrid.h"
 #include "store/statements.h"
 
+namespace enlargement {
+
 void TForm3::ChooseListLanguage(const store::Language& l) {
     ADODataSet2.close();
     ADODataSet2.setStatement(store::listWordsForEnlargement(l));
@@ -35,3 +37,5 @@ void TForm3::Button9Click() {
 void TForm3::DBGrid2CellClick() {
     LookUpConcept();
 }
+
+} // namespace enlargement

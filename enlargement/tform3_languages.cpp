@@ -2,6 +2,8 @@
 // handler of each.
 #include "enlargement/tform3.h"
 
+namespace enlargement {
+
 using store::LanguageCode;
 
 // In catalogue order. The edits Edit1 to Edit6 go English, German, French, Hungarian, Dutch,
@@ -27,3 +29,5 @@ const TForm3::LanguageControls& TForm3::controlsOf(const store::Language& l) {
     Q_ASSERT(c.language == l.code);
     return c;
 }
+
+} // namespace enlargement

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 
+namespace enlargement {
+
 using controls::designFont;
 using controls::makeLabel;
 using controls::SansSerif;
@@ -153,3 +155,5 @@ void TForm3::buildControls() {
     // No control is named to take the focus: the first in tab order, Close, has it.
     Button2->setFocus(Qt::OtherFocusReason);
 }
+
+} // namespace enlargement

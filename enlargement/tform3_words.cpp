@@ -9,6 +9,8 @@
 
 #include <limits>
 
+namespace enlargement {
+
 // Opens a new concept: the highest number handed out so far, plus one. Reading the highest and
 // recording the next happen under one write lock, so programs sharing the file never get the
 // same number; the working concept changes only once its number is in the file.
@@ -36,3 +38,5 @@ void TForm3::SaveWord(const store::Language& l) {
     (this->*c.command).execute(store::insertWord(l, m_workingConcept, edit->text()));
     edit->clear();
 }
+
+} // namespace enlargement

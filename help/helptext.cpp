@@ -3,6 +3,8 @@
 // escapes so no editor turns them into spaces.
 #include "help/helptext.h"
 
+namespace help {
+
 namespace {
 
 // Title, history, partners and editors.
@@ -216,3 +218,5 @@ QStringList helpTextLines() {
     append(lines, Manual);
     return lines;
 }
+
+} // namespace help

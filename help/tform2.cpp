@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QShowEvent>
 
+namespace help {
+
 using controls::SystemColor;
 using controls::systemColor;
 
@@ -74,3 +76,5 @@ void TForm2::showEvent(QShowEvent* event) {
 void TForm2::Button1Click() {
     hide();
 }
+
+} // namespace help

@@ -6,6 +6,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QShowEvent;
 
+namespace help {
+
 /// The help window: the fixed help text in an editable memo, and Close. Built once with its
 /// text and hidden; hiding keeps whatever the user typed and the scroll position.
 class TForm2 final : public QWidget {
@@ -27,3 +29,5 @@ protected:
 private:
     bool m_shownBefore = false;
 };
+
+} // namespace help

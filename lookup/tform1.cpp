@@ -14,6 +14,8 @@
 #include <QScreen>
 #include <QWindow>
 
+namespace lookup {
+
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     buildControls();
     wireHandlers();
@@ -102,3 +104,5 @@ void TForm1::BitBtn14Click() {
 void TForm1::Button14Click() {
     close();
 }
+
+} // namespace lookup

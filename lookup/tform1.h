@@ -21,6 +21,8 @@ class DataGrid;
 class GlyphButton;
 } // namespace controls
 
+namespace lookup {
+
 /// Whether the typed text must begin a word (Term) or may stand anywhere in it (Compound).
 enum class SearchMode { Term, Compound };
 
@@ -190,3 +192,5 @@ private:
     QString m_currentConcept;
     QString m_pickedConcept;
 };
+
+} // namespace lookup

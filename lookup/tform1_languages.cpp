@@ -5,6 +5,8 @@
 
 #include <QLineEdit>
 
+namespace lookup {
+
 using store::LanguageCode;
 
 // In catalogue order. The search flags are BitBtn1 to BitBtn6 and the translation flags BitBtn7
@@ -42,3 +44,5 @@ controls::GlyphButton* TForm1::searchFlag(const store::Language& l) const {
 controls::GlyphButton* TForm1::translationFlag(const store::Language& l) const {
     return this->*controlsOf(l).translationFlag;
 }
+
+} // namespace lookup

@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace lookup {
+
 using controls::Arial;
 using controls::designFont;
 using controls::makeButton;
@@ -172,3 +174,5 @@ void TForm1::showCompoundLook() {
     Label7->resize(std::max(Label7->width(), Label7->sizeHint().width()),
                    std::max(Label7->height(), Label7->sizeHint().height()));
 }
+
+} // namespace lookup

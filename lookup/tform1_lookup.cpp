@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+namespace lookup {
+
 using store::LanguageCode;
 
 void TForm1::ChooseSearchLanguage(const store::Language& l) {
@@ -96,3 +98,5 @@ void TForm1::DBGrid1CellClick() {
         m_currentConcept = CurrentRowConcept();
     searchBox(l)->setText(DBEdit1->text());
 }
+
+} // namespace lookup

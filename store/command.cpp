@@ -16,7 +16,7 @@ void Command::execute(const Statement& statement) {
     QSqlQuery query(m_connection->database());
     prepareStatement(query, statement);
     if (!query.exec())
-        throw sqlError(query.lastError());
+        throw detail::sqlError(query.lastError());
     // The other connection sees the new row through the file's data version; this one needs
     // telling, and so does every index the two share.
     if (statement.id == StatementId::InsertWord && statement.language && m_connection->state())

@@ -61,7 +61,7 @@ void checkHoldsDictionary(QSqlDatabase& db, const QString& path) {
     QSqlQuery q(db);
     if (!q.exec(QString::fromLatin1(detail::sql::CountDictionaryTables)))
         throw Error(QStringLiteral("Cannot read the dictionary file %1: %2")
-                        .arg(path, sqlError(q.lastError()).message()));
+                        .arg(path, detail::sqlError(q.lastError()).message()));
     if (!q.next() || q.value(0).toInt() == 0)
         throw Error(QStringLiteral("%1 holds no Lexandor dictionary: none of the tables engl, "
                                    "fren, germ, hung, neth, pols and maxcon is in it")
@@ -122,13 +122,13 @@ void Connection::ensureOpen() {
     db.setConnectOptions(
         QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(g_busyTimeoutMs));
     if (!db.open()) {
-        const Error e = sqlError(db.lastError());
+        const Error e = detail::sqlError(db.lastError());
         db.close();
         throw Error(
             QStringLiteral("Cannot open the dictionary file %1: %2").arg(path, e.message()));
     }
     try {
-        registerTextFunctions(handleOf(db));
+        detail::registerTextFunctions(handleOf(db));
         checkHoldsDictionary(db, path);
         m_state = std::make_unique<detail::ConnectionState>(handleOf(db), detail::fileKeyOf(path));
     } catch (...) {

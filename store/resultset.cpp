@@ -80,7 +80,7 @@ std::shared_ptr<const detail::RowSource> ResultSet::fetchRows(QStringList& colum
     query.setForwardOnly(true);
     prepareStatement(query, m_statement);
     if (!query.exec())
-        throw sqlError(query.lastError());
+        throw detail::sqlError(query.lastError());
 
     columns.clear();
     const QSqlRecord record = query.record();
@@ -94,7 +94,7 @@ std::shared_ptr<const detail::RowSource> ResultSet::fetchRows(QStringList& colum
         }
     }
     if (query.lastError().isValid())
-        throw sqlError(query.lastError());
+        throw detail::sqlError(query.lastError());
     query.finish(); // release the read lock at once: other connections may want to write
     return detail::fetchedRows(std::move(cells), static_cast<int>(columns.size()));
 }

@@ -183,7 +183,7 @@ void prepareStatement(QSqlQuery& query, const Statement& s) {
     }
     const QString text = statementText(s);
     if (!query.prepare(text))
-        throw sqlError(query.lastError());
+        throw detail::sqlError(query.lastError());
     for (const QVariant& v : values)
         query.addBindValue(v);
 }

@@ -12,7 +12,7 @@ namespace {
 void run(Connection& c, const char* text) {
     QSqlQuery q(c.database());
     if (!q.exec(QString::fromLatin1(text)))
-        throw sqlError(q.lastError());
+        throw detail::sqlError(q.lastError());
 }
 
 } // namespace

@@ -41,26 +41,26 @@ std::unique_ptr<DictionaryFixture> makeDictionary() {
 }
 
 // The window as the user first sees it.
-std::unique_ptr<TForm3> showWindow() {
-    auto form = std::make_unique<TForm3>();
+std::unique_ptr<enlargement::TForm3> showWindow() {
+    auto form = std::make_unique<enlargement::TForm3>();
     form->show();
     if (!QTest::qWaitForWindowExposed(form.get()))
         qWarning("the enlargement window was not exposed");
     return form;
 }
 
-template <typename T = QWidget> T* control(const TForm3& form, const QString& name) {
+template <typename T = QWidget> T* control(const enlargement::TForm3& form, const QString& name) {
     T* w = form.findChild<T*>(name);
     if (!w)
         qFatal("no control %s", qPrintable(name));
     return w;
 }
 
-void press(const TForm3& form, const QString& name) {
+void press(const enlargement::TForm3& form, const QString& name) {
     QTest::mouseClick(control(form, name), Qt::LeftButton);
 }
 
-void pressAll(const TForm3& form, const QStringList& names) {
+void pressAll(const enlargement::TForm3& form, const QStringList& names) {
     for (const QString& name : names)
         press(form, name);
 }
@@ -74,7 +74,7 @@ void type(QLineEdit* edit, const QString& text) {
 }
 
 // "on" when every named control is enabled (or shown), "off" when none is, else "mixed".
-QString state(const TForm3& form, const QStringList& names, bool visibility) {
+QString state(const enlargement::TForm3& form, const QStringList& names, bool visibility) {
     int on = 0;
     for (const QString& name : names) {
         const QWidget* w = control(form, name);
@@ -90,7 +90,7 @@ const QStringList Saves = {"Button3", "Button4", "Button5", "Button6", "Button7"
 const QStringList Flags = {"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4", "BitBtn5", "BitBtn6"};
 const QStringList Fixed = {"Button1", "Button9", "Button2", "DBGrid1"};
 
-QString configuration(const TForm3& form) {
+QString configuration(const enlargement::TForm3& form) {
     return QStringLiteral("edits %1, saves %2, flags %3, list %4, others %5%6")
         .arg(state(form, Edits, false), state(form, Saves, false), state(form, Flags, false),
              state(form, {"DBGrid2"}, true), state(form, Fixed, false), state(form, Fixed, true));
@@ -100,7 +100,7 @@ const QString AtCreation = QStringLiteral("edits off, saves off, flags off, list
 const QString Editing = QStringLiteral("edits on, saves on, flags off, list off, others onon");
 const QString Picking = QStringLiteral("edits on, saves on, flags on, list on, others onon");
 
-QStringList texts(const TForm3& form) {
+QStringList texts(const enlargement::TForm3& form) {
     QStringList out;
     for (const QString& name : Edits)
         out << control<QLineEdit>(form, name)->text();

@@ -23,7 +23,7 @@ constexpr int PressesEach = 25;
 // One of the programs: presses New word `presses` times; any error box ends it with code 2.
 int allocate(int presses) {
     ErrorBoxRecorder boxes;
-    TForm3 form;
+    enlargement::TForm3 form;
     form.show();
     for (int i = 0; i < presses; ++i) {
         form.Button1->click();

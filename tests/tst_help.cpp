@@ -156,20 +156,20 @@ QList<Section> manualSections() {
     };
 }
 
-QStringList memoLines(const TForm2& form) {
+QStringList memoLines(const help::TForm2& form) {
     return form.Memo1->toPlainText().split(QLatin1Char('\n'));
 }
 
-QPushButton* helpButton(TForm1& form) {
+QPushButton* helpButton(lookup::TForm1& form) {
     auto* button = form.findChild<QPushButton*>(QStringLiteral("BitBtn13"));
     Q_ASSERT(button);
     return button;
 }
 
-QList<TForm2*> helpWindows() {
-    QList<TForm2*> found;
+QList<help::TForm2*> helpWindows() {
+    QList<help::TForm2*> found;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* form = qobject_cast<TForm2*>(w))
+        if (auto* form = qobject_cast<help::TForm2*>(w))
             found << form;
     return found;
 }
@@ -180,10 +180,10 @@ class TestHelp final : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { Program::prepareApplication(); }
+    void initTestCase() { app::Program::prepareApplication(); }
 
     void memoHoldsTheWholeText() {
-        TForm2 form;
+        help::TForm2 form;
         const QStringList lines = memoLines(form);
         QCOMPARE(lines.size(), HelpLineCount);
         QCOMPARE(lines[0], QString());
@@ -214,7 +214,7 @@ private slots:
     void manualLineIsExact() {
         QFETCH(int, lineNumber);
         QFETCH(QString, expected);
-        TForm2 form;
+        help::TForm2 form;
         const QStringList lines = memoLines(form);
         QVERIFY(lineNumber <= lines.size());
         QCOMPARE(lines[lineNumber - 1], expected);
@@ -233,7 +233,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(QString, focusedName);
         QFETCH(QString, inserted);
-        TForm2 form;
+        help::TForm2 form;
         form.show();
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -257,9 +257,9 @@ private slots:
         QFETCH(bool, byCloseButton);
         QString original;
         {
-            Program program;
+            app::Program program;
             program.showMainWindow();
-            TForm2& help = program.helpWindow();
+            help::TForm2& help = program.helpWindow();
             original = help.Memo1->toPlainText();
             QVERIFY(!help.isVisible());
 
@@ -284,12 +284,12 @@ private slots:
             QCOMPARE(scroll->value(), scrolledTo);
         }
         // A new start shows the text as it was built, without the note.
-        Program again;
+        app::Program again;
         QCOMPARE(again.helpWindow().Memo1->toPlainText(), original);
     }
 
     void helpPressedTwiceLeavesOneWindowInFront() {
-        Program program;
+        app::Program program;
         program.showMainWindow();
         QVERIFY(QTest::qWaitForWindowActive(&program.mainWindow()));
         QTest::mouseClick(helpButton(program.mainWindow()), Qt::LeftButton);
@@ -300,7 +300,7 @@ private slots:
         QTest::mouseClick(helpButton(program.mainWindow()), Qt::LeftButton);
 
         QVERIFY(QTest::qWaitForWindowActive(&program.helpWindow()));
-        const QList<TForm2*> windows = helpWindows();
+        const QList<help::TForm2*> windows = helpWindows();
         QCOMPARE(windows.size(), 1);
         QCOMPARE(windows.first(), &program.helpWindow());
         QVERIFY(program.helpWindow().isVisible());
@@ -308,7 +308,7 @@ private slots:
     }
 
     void titleBarHasNoButtons() {
-        TForm2 form;
+        help::TForm2 form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.windowTitle(), QStringLiteral("Help"));

@@ -36,16 +36,16 @@ class TestMainWindowLook final : public QObject {
     Q_OBJECT
 
     std::unique_ptr<DictionaryFixture> m_fixture;
-    std::unique_ptr<Program> m_program;
+    std::unique_ptr<app::Program> m_program;
 
-    TForm1& form() { return m_program->mainWindow(); }
+    lookup::TForm1& form() { return m_program->mainWindow(); }
 
 private slots:
     void initTestCase() {
-        Program::prepareApplication();
+        app::Program::prepareApplication();
         m_fixture = std::make_unique<DictionaryFixture>(
             QStringLiteral("id\tEN\tDE\n1\ttax\tSteuer\n2\tcourt\tGericht\n"));
-        m_program = std::make_unique<Program>();
+        m_program = std::make_unique<app::Program>();
         m_program->showMainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&form()));
     }

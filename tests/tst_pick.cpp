@@ -45,7 +45,7 @@ class TestPick final : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { Program::prepareApplication(); }
+    void initTestCase() { app::Program::prepareApplication(); }
 
     void pickCopiesAWordOfTheClickedConcept_data() {
         QTest::addColumn<QString>("flag");

@@ -69,7 +69,7 @@ class TestSearch final : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { Program::prepareApplication(); }
+    void initTestCase() { app::Program::prepareApplication(); }
 
     void typingNarrowsTheListAndTheTranslationFollows_data() {
         QTest::addColumn<QString>("flag");
@@ -281,7 +281,7 @@ private slots:
         QCOMPARE(app.hits(), byPrefix);
 
         app.click("Button4");
-        QCOMPARE(app.form().searchMode(), SearchMode::Compound);
+        QCOMPARE(app.form().searchMode(), lookup::SearchMode::Compound);
         QCOMPARE(label5->text(), QStringLiteral("Search"));
         QCOMPARE(label5->pos(), QPoint(4, 58));
         QCOMPARE(label7->text(), QStringLiteral("(Compound term):"));
@@ -292,7 +292,7 @@ private slots:
         QCOMPARE(app.form().currentConcept(), QStringLiteral("5"));
 
         app.click("Button3");
-        QCOMPARE(app.form().searchMode(), SearchMode::Term);
+        QCOMPARE(app.form().searchMode(), lookup::SearchMode::Term);
         QCOMPARE(label5->text(), QStringLiteral("Search(Term):"));
         QCOMPARE(label5->pos(), QPoint(4, 72));
         QCOMPARE(label7->text(), QString());
@@ -319,10 +319,10 @@ private slots:
         QFETCH(bool, resets);
         Lookup app;
         QVERIFY(app.start());
-        TForm1& form = app.form();
+        lookup::TForm1& form = app.form();
         QLabel* label5 = app.label("Label5");
         QLabel* label7 = app.label("Label7");
-        QCOMPARE(form.searchMode(), SearchMode::Term);
+        QCOMPARE(form.searchMode(), lookup::SearchMode::Term);
         QCOMPARE(label5->text(), QStringLiteral("Search(Term):"));
         QCOMPARE(label5->pos(), QPoint(4, 72));
         QCOMPARE(label7->text(), QString());
@@ -351,7 +351,8 @@ private slots:
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
 
-        QCOMPARE(form.searchMode(), resets ? SearchMode::Term : SearchMode::Compound);
+        QCOMPARE(form.searchMode(),
+                 resets ? lookup::SearchMode::Term : lookup::SearchMode::Compound);
         QCOMPARE(label5->text(), QString::fromLatin1(resets ? "Search(Term):" : "Search"));
         QCOMPARE(label5->pos(), resets ? QPoint(4, 72) : QPoint(4, 58));
         QCOMPARE(label7->text(), QString::fromLatin1(resets ? "" : "(Compound term):"));

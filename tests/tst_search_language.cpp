@@ -35,7 +35,7 @@ class TestSearchLanguage final : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { Program::prepareApplication(); }
+    void initTestCase() { app::Program::prepareApplication(); }
 
     void flagListsEveryWord_data() {
         QTest::addColumn<QString>("flag");
@@ -77,8 +77,8 @@ private slots:
         QFETCH(QStringList, concepts);
         QFETCH(int, charset);
         DictionaryFixture fixture(Source);
-        Program program;
-        TForm1& form = program.mainWindow();
+        app::Program program;
+        lookup::TForm1& form = program.mainWindow();
         program.showMainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QVERIFY(!form.DBGrid1->isVisible());
@@ -105,8 +105,8 @@ private slots:
 
     void boxesStackedAndReadOnlyAtFirst() {
         DictionaryFixture fixture(Source);
-        Program program;
-        TForm1& form = program.mainWindow();
+        app::Program program;
+        lookup::TForm1& form = program.mainWindow();
         program.showMainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         for (const char* name : AllBoxes) {
@@ -124,8 +124,8 @@ private slots:
 
     void switchingBackKeepsEachBoxText() {
         DictionaryFixture fixture(Source);
-        Program program;
-        TForm1& form = program.mainWindow();
+        app::Program program;
+        lookup::TForm1& form = program.mainWindow();
         program.showMainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
@@ -142,8 +142,8 @@ private slots:
 
     void emptyLanguageShowsTitleRowOnly() {
         DictionaryFixture fixture(QStringLiteral("id\tEN\n1\ttax\n"));
-        Program program;
-        TForm1& form = program.mainWindow();
+        app::Program program;
+        lookup::TForm1& form = program.mainWindow();
         program.showMainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
@@ -166,8 +166,8 @@ private slots:
         QFETCH(int, column);
         QFETCH(QString, expected);
         DictionaryFixture fixture(Source);
-        Program program;
-        TForm1& form = program.mainWindow();
+        app::Program program;
+        lookup::TForm1& form = program.mainWindow();
         program.showMainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QTest::mouseClick(form.BitBtn3, Qt::LeftButton);
@@ -183,8 +183,8 @@ private slots:
     void failedOpenLeavesStepsOneToFourDone() {
         DictionaryFixture fixture; // no data.mdb
         ErrorBoxRecorder boxes;
-        Program program;
-        TForm1& form = program.mainWindow();
+        app::Program program;
+        lookup::TForm1& form = program.mainWindow();
         program.showMainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QTest::mouseClick(form.BitBtn6, Qt::LeftButton);

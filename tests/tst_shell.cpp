@@ -32,7 +32,7 @@ class TestShell final : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { Program::prepareApplication(); }
+    void initTestCase() { app::Program::prepareApplication(); }
 
     void boxText_data() {
         QTest::addColumn<QString>("message");
@@ -114,7 +114,7 @@ private slots:
     void startsWithoutDictionaryAndRecovers() {
         DictionaryFixture fixture; // no data.mdb
         ErrorBoxRecorder boxes;
-        Program program;
+        app::Program program;
         program.showMainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&program.mainWindow()));
         // Nothing opened at start-up.
@@ -136,7 +136,7 @@ private slots:
 
     void helpAndEnlargementShowAndHide() {
         DictionaryFixture fixture(Source);
-        Program program;
+        app::Program program;
         program.showMainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&program.mainWindow()));
 
@@ -144,9 +144,10 @@ private slots:
         QVERIFY(program.helpWindow().isVisible());
         QTest::mouseClick(button(&program.mainWindow(), "BitBtn13"), Qt::LeftButton);
         const QWidgetList tops = QApplication::topLevelWidgets();
-        QCOMPARE(std::count_if(tops.begin(), tops.end(),
-                               [](QWidget* w) { return qobject_cast<TForm2*>(w) != nullptr; }),
-                 1);
+        QCOMPARE(
+            std::count_if(tops.begin(), tops.end(),
+                          [](QWidget* w) { return qobject_cast<help::TForm2*>(w) != nullptr; }),
+            1);
         QTest::mouseClick(button(&program.helpWindow(), "Button1"), Qt::LeftButton);
         QVERIFY(!program.helpWindow().isVisible());
 
@@ -164,7 +165,7 @@ private slots:
 
     void translationListUsesTheEnlargementConnection() {
         DictionaryFixture fixture(Source);
-        Program program;
+        app::Program program;
         QCOMPARE(program.mainWindow().translationList().connection(),
                  &program.enlargementWindow().connection());
     }
@@ -177,7 +178,7 @@ private slots:
     void exitEndsTheProgramWithCodeZero() {
         QFETCH(bool, byCloseBox);
         DictionaryFixture fixture(Source);
-        Program program;
+        app::Program program;
         program.showMainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&program.mainWindow()));
         QTest::mouseClick(button(&program.mainWindow(), "BitBtn13"), Qt::LeftButton);

@@ -53,9 +53,9 @@ class TestStarterDictionary final : public QObject {
 
 private slots:
     void initTestCase() {
-        Program::prepareApplication();
+        app::Program::prepareApplication();
         QVERIFY2(QFileInfo::exists(sourcePath()), qPrintable(sourcePath()));
-        m_source = dict::readSourceFile(sourcePath());
+        m_source = tools::readSourceFile(sourcePath());
         m_fixture = std::make_unique<DictionaryFixture>();
         m_fixture->build(m_source);
     }
@@ -281,8 +281,8 @@ private slots:
         QFETCH(QString, translationFlag);
         QFETCH(QStringList, translations);
         ErrorBoxRecorder boxes;
-        Program program;
-        TForm1& form = program.mainWindow();
+        app::Program program;
+        lookup::TForm1& form = program.mainWindow();
         program.showMainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
 
@@ -304,7 +304,7 @@ private slots:
     }
 
 private:
-    dict::Source m_source;
+    tools::Source m_source;
     std::unique_ptr<DictionaryFixture> m_fixture;
 };
 

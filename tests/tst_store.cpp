@@ -515,7 +515,7 @@ private slots:
         QFETCH(QString, pattern);
         QFETCH(QString, text);
         QFETCH(bool, match);
-        QCOMPARE(likeMatch(pattern, text), match);
+        QCOMPARE(detail::likeMatch(pattern, text), match);
     }
 };
 

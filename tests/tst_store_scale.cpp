@@ -92,12 +92,12 @@ QString makeTerm(Random& r, const QStringList& letters) {
 
 // About 2500 words per language under 2000 concepts: synonyms, words shared by concepts,
 // case pairs, empty words, rows without a word or a concept.
-dict::Source generatedSource() {
-    dict::Source source;
+tools::Source generatedSource() {
+    tools::Source source;
     Random r(20240611);
     for (const Language& l : languages()) {
         const QStringList letters = lettersOf(l.column());
-        QList<dict::WordRow>& rows = source.words[l.column()];
+        QList<tools::WordRow>& rows = source.words[l.column()];
         QStringList earlier;
         for (int c = 1; c <= 2000; ++c) {
             const int count = r.below(10) == 0 ? 0 : 1 + (r.below(4) == 0);
@@ -110,7 +110,7 @@ dict::Source generatedSource() {
                     w = r.pick(earlier).toUpper(); // a case pair
                 else if (odd == 2)
                     w.clear();
-                dict::WordRow row{c, w, false};
+                tools::WordRow row{c, w, false};
                 if (odd == 3)
                     row.nullWord = true;
                 if (odd == 4)
@@ -178,9 +178,9 @@ QString differenceFromSql(Connection& c, const Statement& s, const QString& what
     } while (false)
 
 // Texts a user could type, cut from the dictionary's own words, and some made up.
-QStringList searchTexts(const dict::Source& source, const Language& l, int count) {
+QStringList searchTexts(const tools::Source& source, const Language& l, int count) {
     Random r(qHash(l.column()));
-    const QList<dict::WordRow>& rows = source.words.value(l.column());
+    const QList<tools::WordRow>& rows = source.words.value(l.column());
     QStringList texts{"", "a", "%", "_", "'", " ", "-", "50%", "e\u0301", "xyzzy"};
     while (texts.size() < count) {
         const QString w = r.pick(rows).word;
@@ -231,7 +231,7 @@ private slots:
         QFETCH(QString, mode);
         QFETCH(bool, inPieces);
         detail::setFineSplitting(inPieces);
-        const dict::Source source = generatedSource();
+        const tools::Source source = generatedSource();
         DictionaryFixture fixture;
         fixture.build(source);
         Connection c("test");

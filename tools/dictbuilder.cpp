@@ -12,7 +12,7 @@
 
 #include <stdexcept>
 
-namespace dict {
+namespace tools {
 namespace {
 
 [[noreturn]] void fail(const QString& message) {
@@ -148,4 +148,4 @@ void buildDictionary(const QString& path, const Source& source, const BuildOptio
     }
 }
 
-} // namespace dict
+} // namespace tools

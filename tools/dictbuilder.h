@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace dict {
+namespace tools {
 
 /// One word row of a word table; a concept of std::nullopt is stored as null.
 struct WordRow {
@@ -42,4 +42,4 @@ struct BuildOptions {
 /// Throws std::runtime_error.
 void buildDictionary(const QString& path, const Source& source, const BuildOptions& options = {});
 
-} // namespace dict
+} // namespace tools

@@ -21,8 +21,8 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
-    Program::prepareApplication();
-    Program program;
+    app::Program::prepareApplication();
+    app::Program program;
     program.showMainWindow();
     program.helpWindow().show();
     program.enlargementWindow().show();

@@ -14,7 +14,7 @@
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    dict::BuildOptions options;
+    tools::BuildOptions options;
     if (args.removeAll(QStringLiteral("--force")) > 0)
         options.overwrite = true;
     if (args.size() != 2) {
@@ -22,8 +22,8 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     try {
-        const dict::Source source = dict::readSourceFile(args.at(0));
-        dict::buildDictionary(args.at(1), source, options);
+        const tools::Source source = tools::readSourceFile(args.at(0));
+        tools::buildDictionary(args.at(1), source, options);
         std::printf("%s: %lld concepts\n", qPrintable(args.at(1)),
                     static_cast<long long>(source.concepts.size()));
     } catch (const std::exception& e) {

@@ -1,6 +1,6 @@
 #include "store/detail/sqlerror.h"
 
-namespace store {
+namespace store::detail {
 
 Error sqlError(const QSqlError& error) {
     QString text = error.databaseText().trimmed();
@@ -22,4 +22,4 @@ Error sqlError(const QSqlError& error) {
     return Error(text);
 }
 
-} // namespace store
+} // namespace store::detail

@@ -4,9 +4,9 @@
 
 #include <QSqlError>
 
-namespace store {
+namespace store::detail {
 
 /// Turns a QSqlError into the store's Error with a message a user can act on.
 Error sqlError(const QSqlError& error);
 
-} // namespace store
+} // namespace store::detail

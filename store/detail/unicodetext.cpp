@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-namespace store {
+namespace store::detail {
 namespace {
 
 // Case folding per code point: full folding could change lengths and shift "_" matches.
@@ -145,4 +145,4 @@ void registerTextFunctions(sqlite3* handle) {
     }
 }
 
-} // namespace store
+} // namespace store::detail

@@ -4,7 +4,7 @@
 
 struct sqlite3;
 
-namespace store {
+namespace store::detail {
 
 /// Registers the program's text functions on an open SQLite handle:
 /// - `lexorder_xx` (xx = en, fr, de, hu, nl, pl): orders words the way a reader of that language
@@ -20,4 +20,4 @@ void registerTextFunctions(sqlite3* handle);
 /// `escape` (when not null) makes the next character literal.
 bool likeMatch(const QString& pattern, const QString& text, QChar escape = QChar());
 
-} // namespace store
+} // namespace store::detail

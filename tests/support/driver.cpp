@@ -18,7 +18,7 @@ void typeText(QWidget* widget, const QString& text) {
 }
 
 bool MainWindowDriver::start() {
-    program = std::make_unique<Program>();
+    program = std::make_unique<app::Program>();
     program->showMainWindow();
     return QTest::qWaitForWindowActive(&form());
 }

@@ -29,7 +29,7 @@ public:
     /// Starts the program; false when its main window does not become active.
     bool start();
 
-    TForm1& form() const { return program->mainWindow(); }
+    lookup::TForm1& form() const { return program->mainWindow(); }
 
     template <typename T = QWidget> T* find(const char* name) const {
         T* widget = form().findChild<T*>(QLatin1String(name));
@@ -52,5 +52,5 @@ public:
     void clickHit(int row, int column = 1, Qt::MouseButton button = Qt::LeftButton) const;
 
     DictionaryFixture fixture;
-    std::unique_ptr<Program> program;
+    std::unique_ptr<app::Program> program;
 };

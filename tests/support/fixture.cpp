@@ -29,13 +29,13 @@ QString DictionaryFixture::dataFile() const {
 }
 
 void DictionaryFixture::build(const QString& source) const {
-    build(dict::parseSource(source));
+    build(tools::parseSource(source));
 }
 
-void DictionaryFixture::build(const dict::Source& source) const {
-    dict::BuildOptions options;
+void DictionaryFixture::build(const tools::Source& source) const {
+    tools::BuildOptions options;
     options.overwrite = true;
-    dict::buildDictionary(dataFile(), source, options);
+    tools::buildDictionary(dataFile(), source, options);
 }
 
 namespace {

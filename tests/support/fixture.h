@@ -22,7 +22,7 @@ public:
     QString dataFile() const;
     /// Writes data.mdb from a source (replacing any).
     void build(const QString& source) const;
-    void build(const dict::Source& source) const;
+    void build(const tools::Source& source) const;
 
     /// Runs a query on the file through a connection of its own; each row's values as text
     /// (null as "<null>").
