@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -23,6 +24,16 @@ int g_busyTimeoutMs = 5000;
 
 QString uniqueName(const QString& role, const void* self) {
     return QStringLiteral("lexandor-%1-%2").arg(role).arg(reinterpret_cast<quintptr>(self), 0, 16);
+}
+
+// The path as one word of a POSIX shell command line.
+QString shellQuoted(const QString& path) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./:@%+=,-]+$"));
+    if (plain.match(path).hasMatch())
+        return path;
+    QString quoted = path;
+    quoted.replace(u'\'', QLatin1String("'\\''"));
+    return u'\'' + quoted + u'\'';
 }
 
 // Checks the file before SQLite sees it, so that every wrong file gets a plain message and no
@@ -42,9 +53,8 @@ void checkDictionaryFile(const QString& path) {
         throw Error(QStringLiteral("The dictionary file %1 is empty").arg(path));
     if (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB")
         throw Error(QStringLiteral("%1 is a Microsoft Access database, not a Lexandor dictionary; "
-                                   "export its tables to text and build a dictionary from them "
-                                   "with lexandor-makedict")
-                        .arg(path));
+                                   "convert it once with the command: lexandor-db convert %2")
+                        .arg(path, shellQuoted(path)));
     if (!head.startsWith(QByteArrayLiteral("SQLite format 3\0")))
         throw Error(
             QStringLiteral("%1 is not a Lexandor dictionary (not an SQLite database)").arg(path));
@@ -106,10 +116,14 @@ QSqlDatabase Connection::database() const {
     return QSqlDatabase::database(m_name, false);
 }
 
+QString Connection::filePath() const {
+    return QDir::current().absoluteFilePath(m_path.isEmpty() ? fileName() : m_path);
+}
+
 void Connection::ensureOpen() {
     if (m_open)
         return;
-    const QString path = QDir::current().absoluteFilePath(fileName());
+    const QString path = filePath();
     checkDictionaryFile(path);
 
     QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)

@@ -39,6 +39,12 @@ public:
     /// The file name the connection opens, relative to the working directory.
     static QString fileName();
 
+    /// Opens `path` instead of fileName() (the command-line tools name their dictionary); takes
+    /// effect at the next open. An empty path restores fileName().
+    void setFilePath(const QString& path) { m_path = path; }
+    /// The file this connection opens, as an absolute path.
+    QString filePath() const;
+
     /// How long a statement waits for another program's lock, in milliseconds (default 5000).
     static int busyTimeoutMs();
     static void setBusyTimeoutMs(int ms);
@@ -51,6 +57,7 @@ signals:
 
 private:
     QString m_name;
+    QString m_path;
     bool m_open = false;
     std::unique_ptr<detail::ConnectionState> m_state;
 };

@@ -11,6 +11,7 @@
 #include "store/error.h"
 
 #include <QSqlQuery>
+#include <QStringList>
 
 namespace store {
 namespace {
@@ -56,6 +57,97 @@ QString perLanguage(const char* pattern, const Language* l) {
         .replace(QLatin1String("{table}"), l->tableName())
         .replace(QLatin1String("{column}"), l->column())
         .replace(QLatin1String("{lang}"), lower(l));
+}
+
+// One select per word table, joined by UNION ALL; {table}, {column} and {code} filled in.
+QString everyTable(const char* pattern) {
+    QStringList parts;
+    for (const Language& l : languages())
+        parts << perLanguage(pattern, &l).replace(QLatin1String("{code}"), l.column());
+    return parts.join(QLatin1String(" UNION ALL "));
+}
+
+// The statements that build, fill, check and read whole dictionaries. A concept number is
+// compared as a number (CAST): files made by other programs may hold it as text.
+QString bulkText(const Statement& s) {
+    const Language* l = s.language;
+    switch (s.id) {
+    case StatementId::CreateWordTable:
+        return perLanguage("CREATE TABLE {table} (connect INTEGER, {column} TEXT)", l);
+    case StatementId::CreateConceptTable:
+        return QStringLiteral("CREATE TABLE maxcon (connect INTEGER)");
+    case StatementId::CreateConceptIndex:
+        return perLanguage("CREATE INDEX {table}_connect ON {table} (connect)", l);
+    case StatementId::ListTables:
+        return QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type = 'table'");
+    case StatementId::ReadHighestConceptInUse:
+        return QStringLiteral("SELECT max(n) FROM (SELECT max(CAST(connect AS INTEGER)) AS n "
+                              "FROM maxcon UNION ALL %1)")
+            .arg(everyTable("SELECT max(CAST(connect AS INTEGER)) FROM {table}"));
+    case StatementId::AddWord:
+        return perLanguage("INSERT INTO {table} VALUES (?, ?)", l);
+    case StatementId::AddConcept:
+        return QStringLiteral("INSERT INTO maxcon VALUES (?)");
+    case StatementId::RenumberWords:
+        return perLanguage("UPDATE {table} SET connect = ? - connect WHERE connect < 0", l);
+    case StatementId::RenumberConcepts:
+        return QStringLiteral("UPDATE maxcon SET connect = ? - connect WHERE connect < 0");
+    case StatementId::CreateRepeatedConcepts:
+        return QStringLiteral(
+            "CREATE TEMP TABLE IF NOT EXISTS lexandor_repeated (connect INTEGER PRIMARY KEY)");
+    case StatementId::NoteRepeatedConcept:
+        return QStringLiteral("INSERT OR IGNORE INTO temp.lexandor_repeated VALUES (?)");
+    case StatementId::CollectRepeatedWords:
+        return perLanguage("CREATE TEMP TABLE lexandor_words AS SELECT w.rowid AS rid, "
+                           "w.connect AS connect, w.{column} AS word FROM {table} AS w "
+                           "WHERE w.connect IN (SELECT connect FROM temp.lexandor_repeated)",
+                           l);
+    case StatementId::IndexRepeatedWords:
+        return QStringLiteral(
+            "CREATE INDEX temp.lexandor_words_key ON lexandor_words (connect, word, rid)");
+    case StatementId::RemoveRepeatedWords:
+        return perLanguage("DELETE FROM {table} WHERE rowid IN (SELECT a.rid FROM "
+                           "temp.lexandor_words AS a WHERE EXISTS (SELECT 1 FROM "
+                           "temp.lexandor_words AS b WHERE b.connect = a.connect AND "
+                           "b.word = a.word AND b.rid < a.rid))",
+                           l);
+    case StatementId::DropRepeatedWords:
+        return QStringLiteral("DROP TABLE temp.lexandor_words");
+    case StatementId::ListWordsByConcept:
+        return perLanguage("SELECT CAST(connect AS INTEGER), {column} FROM {table} "
+                           "WHERE connect IS NOT NULL AND {column} IS NOT NULL "
+                           "ORDER BY CAST(connect AS INTEGER), rowid",
+                           l);
+    case StatementId::SearchWordsWithoutAccents:
+        return perLanguage("select connect,{column} from {table} where lexunaccent({column}) "
+                           "like lexunaccent(?) ORDER BY {column} COLLATE lexorder_{lang}, rowid",
+                           l);
+    case StatementId::CheckIntegrity:
+        return QStringLiteral("PRAGMA integrity_check");
+    case StatementId::ListConceptsAboveRecorded:
+        return QStringLiteral("SELECT DISTINCT n FROM (%1) WHERE n > (SELECT "
+                              "coalesce(max(CAST(connect AS INTEGER)), 0) FROM maxcon) ORDER BY n")
+            .arg(everyTable("SELECT CAST(connect AS INTEGER) AS n FROM {table}"));
+    case StatementId::ListRepeatedWords:
+        return perLanguage("SELECT connect, {column}, count(*) FROM {table} WHERE {column} IS "
+                           "NOT NULL GROUP BY connect, {column} HAVING count(*) > 1 "
+                           "ORDER BY CAST(connect AS INTEGER)",
+                           l);
+    case StatementId::ListEmptyWords:
+        return perLanguage("SELECT connect FROM {table} WHERE {column} IS NULL OR "
+                           "trim({column}) = '' ORDER BY CAST(connect AS INTEGER)",
+                           l);
+    case StatementId::CountUnnumberedWords:
+        return perLanguage("SELECT count(*) FROM {table} WHERE connect IS NULL", l);
+    case StatementId::ListSingleLanguageConcepts:
+        return QStringLiteral("SELECT n, min(code) FROM (%1) GROUP BY n HAVING count(*) = 1 "
+                              "ORDER BY n")
+            .arg(everyTable("SELECT DISTINCT CAST(connect AS INTEGER) AS n, '{code}' AS code "
+                            "FROM {table} WHERE connect IS NOT NULL AND trim({column}) <> ''"));
+    default:
+        break;
+    }
+    Q_UNREACHABLE();
 }
 
 Statement make(StatementId id, const Language* l) {
@@ -120,6 +212,16 @@ Statement readHighestEnglishConcept() {
     return make(StatementId::ReadHighestEnglishConcept, nullptr);
 }
 
+Statement statement(StatementId id, const Language* l) {
+    return make(id, l);
+}
+
+Statement searchWordsWithoutAccents(const Language& l, const QString& pattern) {
+    Statement s = make(StatementId::SearchWordsWithoutAccents, &l);
+    s.text = pattern;
+    return s;
+}
+
 QString statementText(const Statement& s) {
     switch (s.id) {
     case StatementId::ListLanguageWords:
@@ -147,8 +249,9 @@ QString statementText(const Statement& s) {
         return perLanguage("insert into {table} values (?, ?)", s.language);
     case StatementId::ReadHighestEnglishConcept:
         return QString::fromLatin1(readHighestEnglishConceptText);
+    default:
+        return bulkText(s);
     }
-    Q_UNREACHABLE();
 }
 
 // A null QString binds as SQL NULL; an empty word is stored and looked up as the empty text.
@@ -165,6 +268,7 @@ void prepareStatement(QSqlQuery& query, const Statement& s) {
     QVariantList values;
     switch (s.id) {
     case StatementId::SearchWords:
+    case StatementId::SearchWordsWithoutAccents:
     case StatementId::FindConceptOfWord:
         values << nonNull(s.text);
         break;

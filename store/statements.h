@@ -21,6 +21,33 @@ enum class StatementId {
     RecordConcept,           ///< (number): adds a row to maxcon
     InsertWord,              ///< (L, concept text, word): adds a row to L's table
     ReadHighestEnglishConcept, ///< (): max(connect) of engl, named MaxOfConnect
+
+    // Making, filling, checking and reading whole dictionaries (the command-line tools). The
+    // bulk statements are run by the store's bulk writer and readers, which bind their values
+    // by position as each entry says.
+    CreateWordTable,         ///< (L): L's word table with its two columns
+    CreateConceptTable,      ///< (): maxcon with its one column
+    CreateConceptIndex,      ///< (L): the index of L's concept numbers
+    ListTables,              ///< (): the lower-case names of the file's tables
+    ReadHighestConceptInUse, ///< (): the highest number in maxcon or in any word table
+    AddWord,                 ///< (L; concept, word): adds a row to L's table
+    AddConcept,              ///< (; number): adds a row to maxcon
+    RenumberWords,           ///< (L; base): L's provisional numbers -k become base + k
+    RenumberConcepts,        ///< (; base): the same in maxcon
+    CreateRepeatedConcepts,  ///< (): the connection's own list of concepts met more than once
+    NoteRepeatedConcept,     ///< (; number): adds a number to that list
+    CollectRepeatedWords,    ///< (L): the words of those concepts, in a table of the connection
+    IndexRepeatedWords,      ///< (): indexes them by concept and word
+    RemoveRepeatedWords,     ///< (L): removes every row whose word its concept has in an earlier row
+    DropRepeatedWords,       ///< (): drops the collected words
+    ListWordsByConcept,      ///< (L): concept number and word of L's numbered words, by number
+    SearchWordsWithoutAccents, ///< (L, pattern): as SearchWords, letters compared without accents
+    CheckIntegrity,          ///< (): SQLite's own integrity check, "ok" when sound
+    ListConceptsAboveRecorded, ///< (): concept numbers of the word tables above maxcon's highest
+    ListRepeatedWords,       ///< (L): concept, word and count of words repeated within a concept
+    ListEmptyWords,          ///< (L): concepts of L's rows whose word is null or blank
+    CountUnnumberedWords,    ///< (L): how many of L's rows have no concept number
+    ListSingleLanguageConcepts, ///< (): concept and language of concepts with words in one only
 };
 
 /// A statement with its parameters, as a window hands it to a result set or a command.
@@ -43,6 +70,9 @@ Statement readHighestConcept();
 Statement recordConcept(int number);
 Statement insertWord(const Language& l, const QString& conceptText, const QString& word);
 Statement readHighestEnglishConcept();
+/// A statement that names only its language (or none): the bulk and checking statements.
+Statement statement(StatementId id, const Language* l = nullptr);
+Statement searchWordsWithoutAccents(const Language& l, const QString& pattern);
 
 /// The SQL text of a statement (SQLite dialect, with the program's Unicode collations).
 QString statementText(const Statement& s);

@@ -1,34 +1,38 @@
-// lexandor-makedict: builds a dictionary file (data.mdb) from its plain-text source.
+// lexandor-makedict: builds a dictionary file (data.mdb) from its tab-separated source; the
+// older name of `lexandor-db import --create --format tsv OUTPUT SOURCE`.
 //
 //   lexandor-makedict [--force] SOURCE.tsv OUTPUT.mdb
 //
 // An existing OUTPUT is never replaced unless --force is given: it may hold a user's own words.
-#include "tools/dictbuilder.h"
+#include "tools/db/cli.h"
+#include "tools/db/importcommand.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
 #include <cstdio>
-#include <exception>
 
-int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    tools::BuildOptions options;
-    if (args.removeAll(QStringLiteral("--force")) > 0)
-        options.overwrite = true;
-    if (args.size() != 2) {
+namespace {
+
+int build(const QStringList& arguments) {
+    QStringList args = arguments;
+    db::ImportRequest r;
+    r.replace = args.removeAll(QStringLiteral("--force")) > 0;
+    if (args.size() != 2 || args.at(0).startsWith(u'-') || args.at(1).startsWith(u'-')) {
         std::fprintf(stderr, "usage: lexandor-makedict [--force] SOURCE.tsv OUTPUT.mdb\n");
         return 2;
     }
-    try {
-        const tools::Source source = tools::readSourceFile(args.at(0));
-        tools::buildDictionary(args.at(1), source, options);
-        std::printf("%s: %lld concepts\n", qPrintable(args.at(1)),
-                    static_cast<long long>(source.concepts.size()));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "lexandor-makedict: %s\n", e.what());
-        return 1;
-    }
+    r.sources = {args.at(0)};
+    r.dictionary = args.at(1);
+    r.create = true;
+    r.format = db::Format::Tsv;
+    db::performImport(r);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    return db::runGuarded(QStringLiteral("import"), build, app.arguments().mid(1));
 }

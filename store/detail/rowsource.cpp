@@ -1,5 +1,6 @@
 #include "store/detail/rowsource.h"
 
+#include "store/accents.h"
 #include "store/connection.h"
 #include "store/detail/foldedtext.h"
 #include "store/detail/indexcache.h"
@@ -69,6 +70,7 @@ std::shared_ptr<const RowSource> indexedRows(Connection& connection, const State
     switch (s.id) {
     case StatementId::ListLanguageWords:
     case StatementId::SearchWords:
+    case StatementId::SearchWordsWithoutAccents:
         withConcept = true;
         break;
     case StatementId::ListTranslations:
@@ -91,6 +93,15 @@ std::shared_ptr<const RowSource> indexedRows(Connection& connection, const State
     case StatementId::SearchWords:
         try { // a null pattern is bound as the empty text, as in SQL
             rows = index->matching(foldedUtf8(patternBytes(state->handle(), s.text)));
+        } catch (const SqliteFailure&) {
+            return nullptr;
+        }
+        break;
+    case StatementId::SearchWordsWithoutAccents:
+        try {
+            std::string pattern;
+            AccentFolder().append(pattern, patternBytes(state->handle(), s.text));
+            rows = index->matchingWithoutAccents(pattern);
         } catch (const SqliteFailure&) {
             return nullptr;
         }

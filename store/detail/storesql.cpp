@@ -13,6 +13,9 @@ const char* const Rollback = "ROLLBACK";
 const char* const DataVersion = "PRAGMA data_version";
 const char* const JournalMode = "PRAGMA journal_mode";
 const char* const EchoText = "SELECT ?";
+const char* const NoJournal = "PRAGMA journal_mode=OFF";
+const char* const NoSync = "PRAGMA synchronous=OFF";
+const char* const LargeCache = "PRAGMA cache_size=-65536";
 
 QString highestRowid(const Language& l) {
     return QStringLiteral("SELECT max(rowid) FROM %1").arg(l.tableName());

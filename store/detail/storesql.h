@@ -20,6 +20,11 @@ extern const char* const Rollback;
 /// Moves whenever another connection commits to the file.
 extern const char* const DataVersion;
 extern const char* const JournalMode;
+/// A file made for an import and removed when it fails needs no journal and no waiting for the
+/// disk; a large import wants a larger page cache.
+extern const char* const NoJournal;
+extern const char* const NoSync;
+extern const char* const LargeCache;
 /// One bound text, handed back exactly as SQLite hands it to a function such as LIKE.
 extern const char* const EchoText;
 

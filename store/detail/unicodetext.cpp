@@ -1,5 +1,6 @@
 #include "store/detail/unicodetext.h"
 
+#include "store/accents.h"
 #include "store/error.h"
 #include "store/language.h"
 
@@ -76,6 +77,17 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_result_int(ctx, likeFolded(folded(textOf(argv[0])), folded(textOf(argv[1])), escape));
 }
 
+// lexunaccent(text): the text without accents, folded (accents.h); null stays null.
+void unaccentFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return;
+    thread_local detail::AccentFolder folder;
+    std::string out;
+    folder.append(out, std::string_view(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
+                                        static_cast<std::size_t>(sqlite3_value_bytes(argv[0]))));
+    sqlite3_result_text(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+}
+
 struct Collation {
     UCollator* collator = nullptr;
     bool tieBreakBinary = false; // ordering collations make equal-but-different words distinct
@@ -143,6 +155,11 @@ void registerTextFunctions(sqlite3* handle) {
             throw Error(QStringLiteral("Cannot register LIKE: %1")
                             .arg(QString::fromUtf8(sqlite3_errstr(rc))));
     }
+    const int rc = sqlite3_create_function_v2(handle, "lexunaccent", 1, flags, nullptr,
+                                              unaccentFunction, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throw Error(QStringLiteral("Cannot register lexunaccent: %1")
+                        .arg(QString::fromUtf8(sqlite3_errstr(rc))));
 }
 
 } // namespace store::detail

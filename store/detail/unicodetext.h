@@ -11,7 +11,8 @@ namespace store::detail {
 ///   expects (ICU), letter case deciding only between otherwise equal words;
 /// - `lexnocase_xx`: equality and comparison that ignore letter case, accents counting;
 /// - `like(pattern, text[, escape])`: LIKE with "%" and "_" that ignores letter case for every
-///   letter, not only ASCII.
+///   letter, not only ASCII;
+/// - `lexunaccent(text)`: the text without accents and case-folded (accents.h).
 /// They belong to this connection only: nothing stored in the file refers to them.
 /// Throws Error when the handle refuses them.
 void registerTextFunctions(sqlite3* handle);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,6 +98,10 @@ public:
     /// The rows whose word matches `pattern` (already folded) under LIKE, in display order;
     /// rows without a word never match.
     Selection matching(std::string_view foldedPattern) const;
+    /// The rows whose word, without accents (accents.h), matches `pattern` (without accents
+    /// already) under LIKE, in display order. The words' accent-free forms are made at the
+    /// first such search and kept.
+    Selection matchingWithoutAccents(std::string_view pattern) const;
     /// The rows whose concept number is `conceptId`, in display order.
     Selection withConcept(std::int64_t conceptId) const;
 
@@ -143,6 +148,11 @@ private:
     std::size_t m_nullWords = 0;                               // rows without a word, first
     std::vector<std::uint32_t> m_byFolded;  // ids of rows with a word, by folded bytes
     std::vector<std::uint32_t> m_byConcept; // ids of rows with a concept, by concept, position
+
+    // The words without accents, made when first searched so and extended to rows added since.
+    mutable std::mutex m_unaccentedMutex;
+    mutable std::string m_unaccented;
+    mutable std::vector<std::uint32_t> m_unaccentedStart{0};
 };
 
 } // namespace store::detail

@@ -2,6 +2,7 @@
 // rows of a concept; always in display order.
 #include "store/detail/wordindex.h"
 
+#include "store/accents.h"
 #include "store/detail/foldedtext.h"
 #include "store/detail/parallel.h"
 
@@ -285,6 +286,29 @@ Selection WordIndex::matching(std::string_view p) const {
                         p);
     }
     return containing(longestLiteral(p), p);
+}
+
+Selection WordIndex::matchingWithoutAccents(std::string_view pattern) const {
+    const std::lock_guard lock(m_unaccentedMutex);
+    const std::size_t n = rowCount();
+    AccentFolder folder;
+    for (std::size_t id = m_unaccentedStart.size() - 1; id < n; ++id) {
+        folder.append(m_unaccented, wordBytes(static_cast<std::uint32_t>(id)));
+        m_unaccentedStart.push_back(static_cast<std::uint32_t>(m_unaccented.size()));
+    }
+    const int pieces = piecesFor(m_unaccented.size(), 1 << 20);
+    std::vector<std::vector<std::uint64_t>> marks(static_cast<std::size_t>(pieces));
+    runPieces(pieces, [&](int p) {
+        std::vector<std::uint64_t>& mine = marks[static_cast<std::size_t>(p)];
+        mine.assign((n + 63) / 64, 0);
+        for (std::size_t id = pieceBegin(n, pieces, p); id < pieceBegin(n, pieces, p + 1); ++id) {
+            const std::string_view word(m_unaccented.data() + m_unaccentedStart[id],
+                                        m_unaccentedStart[id + 1] - m_unaccentedStart[id]);
+            if (!isNull(static_cast<std::uint32_t>(id)) && likeFoldedUtf8(pattern, word))
+                mark(mine, m_position[id]);
+        }
+    });
+    return fromMarks(marks);
 }
 
 Selection WordIndex::withConcept(std::int64_t conceptId) const {

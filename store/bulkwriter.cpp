@@ -1,0 +1,222 @@
+#include "store/bulkwriter.h"
+
+#include "store/error.h"
+#include "store/detail/indexcache.h"
+#include "store/detail/sqlitecall.h"
+#include "store/detail/storesql.h"
+#include "store/statements.h"
+
+#include <QFile>
+#include <QSet>
+
+#include <sqlite3.h>
+
+namespace store {
+
+namespace sql = detail::sql;
+namespace {
+
+using detail::SqliteFailure;
+using detail::SqliteStatement;
+
+Error failed(const QString& path, const SqliteFailure& f) {
+    return Error(QStringLiteral("Cannot write the dictionary file %1: %2").arg(path, f.message));
+}
+
+QByteArray utf8Text(const Statement& s) {
+    return statementText(s).toUtf8();
+}
+
+void exec(sqlite3* handle, const Statement& s) {
+    detail::sqliteExec(handle, utf8Text(s).constData());
+}
+
+std::int64_t highestOn(sqlite3* handle) {
+    SqliteStatement st(handle, statementText(statement(StatementId::ReadHighestConceptInUse)));
+    return st.next() ? sqlite3_column_int64(st.get(), 0) : 0;
+}
+
+} // namespace
+
+void createDictionaryFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw Error(QStringLiteral("Cannot create the dictionary file %1: %2")
+                        .arg(path, file.exists() ? QStringLiteral("it exists already")
+                                                 : file.errorString()));
+    file.close();
+    sqlite3* handle = nullptr;
+    try {
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READWRITE,
+                            nullptr) != SQLITE_OK)
+            throw detail::failureOf(handle, SQLITE_CANTOPEN);
+        detail::sqliteExec(handle, sql::BeginRead);
+        for (const Language& l : languages())
+            exec(handle, statement(StatementId::CreateWordTable, &l));
+        exec(handle, statement(StatementId::CreateConceptTable));
+        detail::sqliteExec(handle, sql::Commit);
+        if (sqlite3_close(handle) != SQLITE_OK)
+            throw detail::failureOf(handle, SQLITE_IOERR);
+    } catch (const SqliteFailure& f) {
+        sqlite3_close(handle);
+        QFile::remove(path);
+        throw Error(QStringLiteral("Cannot create the dictionary file %1: %2").arg(path, f.message));
+    }
+}
+
+std::int64_t highestConceptInUse(Connection& connection) {
+    connection.ensureOpen();
+    try {
+        return highestOn(connection.state()->handle());
+    } catch (const SqliteFailure& f) {
+        throw Error(f.message);
+    }
+}
+
+BulkWriter::BulkWriter(const QString& path, bool fresh)
+    : m_connection(QStringLiteral("import")), m_fresh(fresh) {
+    m_connection.setFilePath(path);
+    m_connection.ensureOpen();
+    m_handle = m_connection.state()->handle();
+    try {
+        QSet<QString> tables;
+        SqliteStatement list(m_handle, statementText(statement(StatementId::ListTables)));
+        while (list.next())
+            tables << QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 0)));
+        QStringList wanted;
+        for (const Language& l : languages())
+            wanted << l.tableName();
+        wanted << QStringLiteral("maxcon");
+        for (const QString& t : wanted)
+            if (!tables.contains(t))
+                throw Error(QStringLiteral("%1 is not a whole dictionary: it has no table %2")
+                                .arg(m_connection.filePath(), t));
+        // A fresh file is removed when the import fails, so it needs no journal to undo it.
+        if (fresh) {
+            detail::sqliteExec(m_handle, sql::NoJournal);
+            detail::sqliteExec(m_handle, sql::NoSync);
+        }
+        detail::sqliteExec(m_handle, sql::LargeCache);
+        detail::sqliteExec(m_handle, sql::BeginWrite);
+        m_active = true;
+    } catch (const SqliteFailure& f) {
+        throw failed(m_connection.filePath(), f);
+    }
+}
+
+BulkWriter::~BulkWriter() {
+    m_addWord = {};
+    m_addConcept.reset();
+    m_noteRepeated.reset();
+    if (m_active)
+        sqlite3_exec(m_handle, sql::Rollback, nullptr, nullptr, nullptr);
+}
+
+void BulkWriter::run(const Statement& s) {
+    try {
+        exec(m_handle, s);
+    } catch (const SqliteFailure& f) {
+        throw failed(m_connection.filePath(), f);
+    }
+}
+
+SqliteStatement& BulkWriter::prepared(std::unique_ptr<SqliteStatement>& slot,
+                                      const Statement& s) {
+    if (!slot) {
+        try {
+            slot = std::make_unique<SqliteStatement>(m_handle, statementText(s));
+        } catch (const SqliteFailure& f) {
+            throw failed(m_connection.filePath(), f);
+        }
+    }
+    return *slot;
+}
+
+std::int64_t BulkWriter::highestConceptInUse() {
+    try {
+        return highestOn(m_handle);
+    } catch (const SqliteFailure& f) {
+        throw failed(m_connection.filePath(), f);
+    }
+}
+
+void BulkWriter::addWord(const Language& l, std::int64_t conceptNumber, std::string_view utf8) {
+    SqliteStatement& st = prepared(m_addWord[static_cast<std::size_t>(l.code)],
+                                   statement(StatementId::AddWord, &l));
+    sqlite3_stmt* s = st.get();
+    sqlite3_bind_int64(s, 1, conceptNumber);
+    sqlite3_bind_text(s, 2, utf8.data(), static_cast<int>(utf8.size()), SQLITE_STATIC);
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE)
+        throw failed(m_connection.filePath(), detail::failureOf(m_handle, rc));
+}
+
+void BulkWriter::addConcept(std::int64_t number) {
+    sqlite3_stmt* s = prepared(m_addConcept, statement(StatementId::AddConcept)).get();
+    sqlite3_bind_int64(s, 1, number);
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE)
+        throw failed(m_connection.filePath(), detail::failureOf(m_handle, rc));
+}
+
+void BulkWriter::renumberProvisional(std::int64_t base) {
+    try {
+        auto renumber = [&](const Statement& s) {
+            SqliteStatement st(m_handle, statementText(s));
+            st.bindInt64(1, base);
+            st.next();
+        };
+        for (const Language& l : languages())
+            renumber(statement(StatementId::RenumberWords, &l));
+        renumber(statement(StatementId::RenumberConcepts));
+    } catch (const SqliteFailure& f) {
+        throw failed(m_connection.filePath(), f);
+    }
+}
+
+void BulkWriter::noteRepeatedConcept(std::int64_t number) {
+    if (!m_repeated) {
+        run(statement(StatementId::CreateRepeatedConcepts));
+        m_repeated = true;
+    }
+    sqlite3_stmt* s = prepared(m_noteRepeated, statement(StatementId::NoteRepeatedConcept)).get();
+    sqlite3_bind_int64(s, 1, number);
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE)
+        throw failed(m_connection.filePath(), detail::failureOf(m_handle, rc));
+}
+
+std::array<std::int64_t, 6> BulkWriter::removeRepeatedWords() {
+    std::array<std::int64_t, 6> removed{};
+    if (!m_repeated)
+        return removed;
+    for (const Language& l : languages()) {
+        run(statement(StatementId::CollectRepeatedWords, &l));
+        run(statement(StatementId::IndexRepeatedWords));
+        run(statement(StatementId::RemoveRepeatedWords, &l));
+        removed[static_cast<std::size_t>(l.code)] = sqlite3_changes64(m_handle);
+        run(statement(StatementId::DropRepeatedWords));
+    }
+    return removed;
+}
+
+void BulkWriter::commit() {
+    m_addWord = {};
+    m_addConcept.reset();
+    m_noteRepeated.reset();
+    if (m_fresh)
+        for (const Language& l : languages())
+            run(statement(StatementId::CreateConceptIndex, &l));
+    try {
+        detail::sqliteExec(m_handle, sql::Commit);
+        m_active = false;
+    } catch (const SqliteFailure& f) {
+        throw failed(m_connection.filePath(), f);
+    }
+}
+
+} // namespace store

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "store/connection.h"
+#include "store/language.h"
+#include "store/statements.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+struct sqlite3;
+
+namespace store {
+
+namespace detail {
+class SqliteStatement;
+}
+
+/// Makes a new dictionary file at `path` holding the seven empty tables (the word tables with
+/// their two columns, maxcon with its one). Never replaces a file: throws Error when `path`
+/// exists or cannot be written, and then leaves nothing behind.
+void createDictionaryFile(const QString& path);
+
+/// The highest concept number in use: in maxcon or in any word table, numbers held as text taken
+/// as numbers; 0 when there is none. Runs on `connection` (opened if needed). Throws Error.
+std::int64_t highestConceptInUse(Connection& connection);
+
+/// A whole import into one dictionary file, in one write transaction: nothing is in the file
+/// until commit(), and a writer destroyed uncommitted leaves the file as it was. The file's
+/// write lock is held from construction, so a running program's New word waits for the import
+/// and then numbers its concept above every number the import recorded.
+class BulkWriter final {
+public:
+    /// Opens the dictionary at `path` and takes its write lock (waiting up to
+    /// Connection::busyTimeoutMs()). `fresh`: the file is one this process has just made with
+    /// createDictionaryFile() and removes when the import fails; it is written without a
+    /// journal, and its concept indexes are made at commit. Throws Error when the file is no
+    /// dictionary, lacks one of the seven tables, or stays locked.
+    BulkWriter(const QString& path, bool fresh);
+    ~BulkWriter();
+    BulkWriter(const BulkWriter&) = delete;
+    BulkWriter& operator=(const BulkWriter&) = delete;
+
+    /// highestConceptInUse() inside this transaction.
+    std::int64_t highestConceptInUse();
+
+    /// Adds a row to `l`'s table. Throws Error.
+    void addWord(const Language& l, std::int64_t conceptNumber, std::string_view utf8);
+    /// Adds a row to maxcon. Throws Error.
+    void addConcept(std::int64_t number);
+
+    /// Provisional (negative) numbers -k of words and maxcon become base + k.
+    void renumberProvisional(std::int64_t base);
+
+    /// Notes a concept that received words more than once, so that removeRepeatedWords()
+    /// looks at it.
+    void noteRepeatedConcept(std::int64_t number);
+    /// Removes, among the noted concepts' rows, every row whose word the same concept has in an
+    /// earlier row of the same table; returns how many per language (catalogue order).
+    std::array<std::int64_t, 6> removeRepeatedWords();
+
+    /// Makes a fresh file's indexes and commits. Throws Error; the transaction is then undone.
+    void commit();
+
+private:
+    void run(const Statement& s);
+    detail::SqliteStatement& prepared(std::unique_ptr<detail::SqliteStatement>& slot,
+                                      const Statement& s);
+
+    Connection m_connection;
+    sqlite3* m_handle = nullptr;
+    bool m_fresh = false;
+    bool m_active = false;
+    bool m_repeated = false;
+    std::array<std::unique_ptr<detail::SqliteStatement>, 6> m_addWord;
+    std::unique_ptr<detail::SqliteStatement> m_addConcept, m_noteRepeated;
+};
+
+} // namespace store

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "store/connection.h"
+#include "store/language.h"
+
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace store {
+
+namespace detail {
+class SqliteStatement;
+}
+
+/// One concept of a dictionary with all its words: per language (catalogue order), in the
+/// order they were added.
+struct ConceptWords {
+    std::int64_t number = 0;
+    std::array<QStringList, 6> words;
+};
+
+/// Reads a whole dictionary concept by concept, in the order of the concept numbers, in one read
+/// transaction (a program adding words meanwhile does not show half its words). Rows without a
+/// concept number or without a word are left out. Holds one concept in memory at a time.
+class ConceptReader final {
+public:
+    /// Opens the dictionary at `path`. Throws Error.
+    explicit ConceptReader(const QString& path);
+    ~ConceptReader();
+    ConceptReader(const ConceptReader&) = delete;
+    ConceptReader& operator=(const ConceptReader&) = delete;
+
+    /// The next concept into `out`; false at the end. Throws Error.
+    bool next(ConceptWords& out);
+
+private:
+    struct Cursor;
+    Connection m_connection;
+    std::array<std::unique_ptr<Cursor>, 6> m_cursors;
+};
+
+} // namespace store

@@ -1,0 +1,67 @@
+#include "tools/db/cli.h"
+
+#include "tools/db/errors.h"
+
+#include "store/error.h"
+
+#include <cstdio>
+
+namespace db {
+
+CommandLine::CommandLine(const QString& command, const QString& usage, const QString& about)
+    : m_command(command), m_usage(usage), m_about(about) {
+    m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    m_parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    m_parser.addOption(QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
+                                          QStringLiteral("Show this help and exit.")));
+}
+
+bool CommandLine::parse(const QStringList& arguments, int min, int max) {
+    if (!m_parser.parse(QStringList{QStringLiteral("lexandor-db")} + arguments))
+        fail(m_parser.errorText());
+    if (m_parser.isSet(QStringLiteral("help"))) {
+        QString help = m_parser.helpText();
+        // Qt's first line names the program only; ours shows the whole synopsis.
+        help = help.mid(help.indexOf(u'\n') + 1);
+        std::printf("Usage: lexandor-db %s\n\n%s\n\n%s", qPrintable(m_usage), qPrintable(m_about),
+                    qPrintable(help.trimmed() + u'\n'));
+        return false;
+    }
+    const qsizetype n = m_parser.positionalArguments().size();
+    if (n < min || (max >= 0 && n > max))
+        fail(QStringLiteral("expects %1").arg(m_usage));
+    return true;
+}
+
+int CommandLine::number(const QString& name, int min, int max) const {
+    bool ok = false;
+    const int n = m_parser.value(name).toInt(&ok);
+    if (!ok || n < min || n > max)
+        fail(QStringLiteral("--%1 takes a whole number from %2 to %3, not '%4'")
+                 .arg(name)
+                 .arg(min)
+                 .arg(max)
+                 .arg(m_parser.value(name)));
+    return n;
+}
+
+void CommandLine::fail(const QString& message) const {
+    throw UsageError(QStringLiteral("%1: %2 (see lexandor-db %1 --help)").arg(m_command, message));
+}
+
+int runGuarded(const QString& command, int (*run)(const QStringList&), const QStringList& args) {
+    try {
+        return run(args);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "lexandor-db: %s\n", qPrintable(e.message()));
+    } catch (const Failure& e) {
+        std::fprintf(stderr, "lexandor-db %s: %s\n", qPrintable(command), qPrintable(e.message()));
+    } catch (const store::Error& e) {
+        std::fprintf(stderr, "lexandor-db %s: %s\n", qPrintable(command), qPrintable(e.message()));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "lexandor-db %s: %s\n", qPrintable(command), e.what());
+    }
+    return 2;
+}
+
+} // namespace db

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+
+namespace db {
+
+/// One command's command line: its options, its positional arguments and its help text.
+class CommandLine final {
+public:
+    /// `usage`: the synopsis after "lexandor-db"; `about`: what the command does.
+    CommandLine(const QString& command, const QString& usage, const QString& about);
+
+    void addOption(const QCommandLineOption& option) { m_parser.addOption(option); }
+
+    /// Parses `arguments` (without the program and command names). Returns false when --help
+    /// was asked for (the help is then printed). Throws UsageError for unknown options or a
+    /// wrong number of positional arguments (`min` to `max`, -1 for no limit).
+    bool parse(const QStringList& arguments, int min, int max);
+
+    bool isSet(const QString& name) const { return m_parser.isSet(name); }
+    QString value(const QString& name) const { return m_parser.value(name); }
+    QStringList values(const QString& name) const { return m_parser.values(name); }
+    QStringList positional() const { return m_parser.positionalArguments(); }
+    /// An option's value as a whole number within [min, max]. Throws UsageError.
+    int number(const QString& name, int min, int max) const;
+    /// A UsageError for this command: the message and where to find help.
+    [[noreturn]] void fail(const QString& message) const;
+
+private:
+    QString m_command, m_usage, m_about;
+    QCommandLineParser m_parser;
+};
+
+/// The commands; each returns the exit code.
+int runImport(const QStringList& arguments);
+int runExport(const QStringList& arguments);
+int runLookup(const QStringList& arguments);
+int runConvert(const QStringList& arguments);
+int runCheck(const QStringList& arguments);
+
+/// Runs a command, turning every failure into its one-line message on stderr and exit code 2.
+int runGuarded(const QString& command, int (*run)(const QStringList&), const QStringList& args);
+
+} // namespace db

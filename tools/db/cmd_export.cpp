@@ -1,0 +1,85 @@
+// lexandor-db export: a dictionary's concepts and words as TBX, CSV or TSV.
+#include "tools/db/cli.h"
+#include "tools/db/errors.h"
+#include "tools/db/files.h"
+#include "tools/db/formats.h"
+#include "tools/db/languagetags.h"
+#include "tools/db/writers.h"
+
+#include "store/conceptreader.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace db {
+
+int runExport(const QStringList& arguments) {
+    CommandLine cl(QStringLiteral("export"),
+                   QStringLiteral("export [--format tbx|tbx3|csv|tsv] [--languages en,de,...] "
+                                  "[--force] DICTIONARY TARGET"),
+                   QStringLiteral("Writes every concept of DICTIONARY with all its words to "
+                                  "TARGET: .tbx as TBX 2008\n(martif), --format tbx3 as TBX-Basic "
+                                  "v3, .csv and .tsv with a header of language tags.\nTARGET is "
+                                  "written under a temporary name and renamed into place."));
+    cl.addOption({QStringLiteral("format"),
+                  QStringLiteral("Write tbx, tbx3, csv or tsv (default: from TARGET's name)."),
+                  QStringLiteral("FORMAT")});
+    cl.addOption({QStringLiteral("languages"),
+                  QStringLiteral("Write only these languages (comma-separated)."),
+                  QStringLiteral("LIST")});
+    cl.addOption({QStringLiteral("force"), QStringLiteral("Replace TARGET if it exists.")});
+    if (!cl.parse(arguments, 2, 2))
+        return 0;
+    const QString dictionary = cl.positional().at(0), target = cl.positional().at(1);
+    const Format format = cl.isSet(QStringLiteral("format"))
+                              ? parseFormat(cl.value(QStringLiteral("format")), false)
+                              : formatOfTarget(target);
+    const QList<const store::Language*> languages =
+        cl.isSet(QStringLiteral("languages"))
+            ? parseLanguageList(cl.value(QStringLiteral("languages")))
+            : writingOrder();
+    const bool force = cl.isSet(QStringLiteral("force"));
+    if (QFileInfo::exists(target) && !force)
+        throw Failure(QStringLiteral("%1 exists; it is not replaced without --force").arg(target));
+    if (!QFileInfo::exists(dictionary))
+        throw Failure(QStringLiteral("there is no dictionary %1").arg(dictionary));
+
+    store::ConceptReader reader(dictionary);
+    PendingFile pending(target);
+    QFile out(pending.path());
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw Failure(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
+    Progress progress(QStringLiteral("exporting"));
+    ExportCounts counts;
+    switch (format) {
+    case Format::Tbx:
+    case Format::Tbx3:
+        counts = writeTbx(out, reader, languages, format == Format::Tbx3,
+                          QStringLiteral("Exported from the Lexandor dictionary %1")
+                              .arg(QFileInfo(dictionary).fileName()),
+                          progress);
+        break;
+    case Format::Csv:
+    case Format::Tsv:
+        counts = writeDelimited(out, reader, languages, format == Format::Tsv, progress);
+        break;
+    case Format::Access:
+        break;
+    }
+    if (!out.flush())
+        throw Failure(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
+    out.close();
+    pending.place(force);
+    progress.finish();
+
+    QStringList words;
+    for (const store::Language* l : languages)
+        words << QStringLiteral("%1 %2").arg(tagOf(*l)).arg(counts.words[static_cast<std::size_t>(l->code)]);
+    std::printf("%s: %lld concepts (%s) as %s\n", qPrintable(target), counts.concepts,
+                qPrintable(words.join(QLatin1String(", "))), qPrintable(formatName(format)));
+    return 0;
+}
+
+} // namespace db

@@ -1,0 +1,209 @@
+// lexandor-db import: words from Access, TBX and CSV/TSV files into a dictionary.
+#include "tools/db/accessreader.h"
+#include "tools/db/cli.h"
+#include "tools/db/delimitedreader.h"
+#include "tools/db/errors.h"
+#include "tools/db/files.h"
+#include "tools/db/importcommand.h"
+#include "tools/db/languagetags.h"
+#include "tools/db/tbxreader.h"
+
+#include "store/bulkwriter.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <memory>
+
+namespace db {
+namespace {
+
+// Reads one source into the importer; returns how the summary names it.
+QString readSource(const QString& path, const ImportRequest& request, Importer& importer) {
+    const Format format = request.format ? *request.format : detectFormat(path);
+    const bool delimited = format == Format::Csv || format == Format::Tsv;
+    importer.setSplit(request.split ? *request.split : delimited ? QStringLiteral("|") : QString());
+    if (format == Format::Access) {
+        const AccessInfo info = readAccess(path, request.read, importer);
+        return QStringLiteral("%1 (Access, %2)").arg(path, info.version);
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw inputError(path, 0, file.errorString());
+    if (format == Format::Tbx || format == Format::Tbx3) {
+        const TbxStyle style = readTbx(file, path, request.read, importer);
+        return QStringLiteral("%1 (%2)").arg(
+            path, style == TbxStyle::Tbx3 ? QStringLiteral("TBX v3") : QStringLiteral("TBX 2008"));
+    }
+    const DelimitedInfo info = readDelimited(
+        file, path, request.read, format == Format::Tsv ? '\t' : '\0',
+        importer);
+    const QString delimiter = info.delimiter == '\t' ? QStringLiteral("tab")
+                                                     : QStringLiteral("'%1'").arg(info.delimiter);
+    return QStringLiteral("%1 (%2, %3, %4)")
+        .arg(path, formatName(format), info.encoding, delimiter);
+}
+
+QString listed(const QMap<QString, qint64>& counts) {
+    QStringList parts;
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        parts << QStringLiteral("%1 %2").arg(it.key().isEmpty() ? QStringLiteral("(none)")
+                                                                : it.key())
+                     .arg(it.value());
+    return parts.join(QLatin1String(", "));
+}
+
+void printSummary(const QString& dictionary, const QStringList& sources,
+                  const ImportCounts& c) {
+    std::printf("%s: imported %s\n", qPrintable(dictionary),
+                qPrintable(sources.join(QLatin1String(", "))));
+    std::printf("%-9s %10s %9s %6s %9s %9s\n", "language", "words", "concepts", "empty",
+                "filtered", "repeated");
+    qint64 fixed = 0;
+    for (const store::Language* l : writingOrder()) {
+        const ImportCounts::PerLanguage& p = c.languages[static_cast<std::size_t>(l->code)];
+        std::printf("%-9s %10lld %9lld %6lld %9lld %9lld\n", qPrintable(tagOf(*l)), p.words,
+                    p.concepts, p.empty, p.filtered, p.repeated);
+        fixed += p.fixed;
+    }
+    QString concepts = QStringLiteral("concepts: %1").arg(c.concepts);
+    QStringList how;
+    if (c.keptNumbers > 0)
+        how << QStringLiteral("%1 kept their numbers").arg(c.keptNumbers);
+    if (c.lastNew > 0)
+        how << QStringLiteral("new numbers %1 to %2").arg(c.firstNew).arg(c.lastNew);
+    if (!how.isEmpty())
+        concepts += QStringLiteral(" (%1)").arg(how.join(QLatin1String(", ")));
+    std::printf("%s\n", qPrintable(concepts));
+    if (c.wordless > 0)
+        std::printf("skipped: %lld entries without a word in en, de, fr, hu, nl, pl\n",
+                    c.wordless);
+    if (!c.otherLanguages.isEmpty()) {
+        qint64 all = 0;
+        for (qint64 n : c.otherLanguages)
+            all += n;
+        std::printf("skipped: %lld terms in other languages (%s)\n", all,
+                    qPrintable(listed(c.otherLanguages)));
+    }
+    if (!c.unkept.isEmpty())
+        std::printf("not kept (the dictionary holds words only): %s\n",
+                    qPrintable(listed(c.unkept)));
+    if (fixed > 0)
+        std::printf("fixed: %lld Hungarian words (õ Õ û Û read as ő Ő ű Ű)\n", fixed);
+}
+
+} // namespace
+
+void performImport(const ImportRequest& request) {
+    const QFileInfo target(request.dictionary);
+    for (const QString& source : request.sources) {
+        if (!QFileInfo(source).isFile())
+            throw inputError(source, 0, QStringLiteral("no such file"));
+        if (target.exists() && QFileInfo(source).canonicalFilePath() == target.canonicalFilePath())
+            throw UsageError(QStringLiteral("import: %1 is the dictionary itself").arg(source));
+    }
+    std::unique_ptr<PendingFile> pending;
+    QString path = request.dictionary;
+    if (request.create) {
+        if (target.exists() && !request.replace)
+            throw Failure(QStringLiteral("%1 exists; --create never replaces a file (leave "
+                                         "--create out to add to it)")
+                              .arg(request.dictionary));
+        pending = std::make_unique<PendingFile>(request.dictionary);
+        path = pending->path();
+        store::createDictionaryFile(path);
+    } else if (!target.exists()) {
+        throw Failure(QStringLiteral("there is no dictionary %1 (add --create to make one)")
+                          .arg(request.dictionary));
+    }
+
+    ImportCounts counts;
+    QStringList names;
+    {
+        store::BulkWriter writer(path, request.create);
+        Progress progress(QStringLiteral("importing"));
+        ImportOptions options = request.import;
+        options.keepNumbers = request.create;
+        Importer importer(writer, options, progress);
+        for (const QString& source : request.sources)
+            names << readSource(source, request, importer);
+        importer.finish();
+        writer.commit();
+        progress.finish();
+        counts = importer.counts();
+    }
+    if (pending) {
+        if (request.beforePlacing)
+            request.beforePlacing();
+        pending->place(request.replace);
+    }
+    printSummary(request.dictionary, names, counts);
+}
+
+int runImport(const QStringList& arguments) {
+    CommandLine cl(
+        QStringLiteral("import"),
+        QStringLiteral("import [--create] [--format access|tbx|csv|tsv] "
+                       "[--map TABLE:CONCEPT:WORD:LANG]... [--encoding NAME] [--fix-hungarian] "
+                       "[--split CHARS] [--languages en,de,...] [--min-reliability N] "
+                       "[--skip-deprecated] DICTIONARY SOURCE..."),
+        QStringLiteral(
+            "Adds the concepts and words of the SOURCE files to DICTIONARY in one transaction:\n"
+            "all of them or, when anything fails, none. The format of each source comes from\n"
+            "its content unless --format says. Into an existing dictionary every concept gets a\n"
+            "new number above all numbers in use; a new one (--create) keeps the sources'\n"
+            "numeric ids. Prints per language what came in and what was left out."));
+    cl.addOption({QStringLiteral("create"),
+                  QStringLiteral("Make DICTIONARY, which must not exist, with the seven tables.")});
+    cl.addOption({QStringLiteral("format"), QStringLiteral("Read the sources as access, tbx, csv "
+                                                           "or tsv."),
+                  QStringLiteral("FORMAT")});
+    cl.addOption({QStringLiteral("map"),
+                  QStringLiteral("Access: read words of language LANG from column WORD of TABLE, "
+                                 "concept numbers from column CONCEPT (repeatable)."),
+                  QStringLiteral("TABLE:CONCEPT:WORD:LANG")});
+    cl.addOption({QStringLiteral("encoding"),
+                  QStringLiteral("Text encoding of Jet 3 files (default windows-1252) and of "
+                                 "CSV/TSV files without BOM (default UTF-8)."),
+                  QStringLiteral("NAME")});
+    cl.addOption({QStringLiteral("fix-hungarian"),
+                  QStringLiteral("Read õ Õ û Û in Hungarian words as ő Ő ű Ű.")});
+    cl.addOption({QStringLiteral("split"),
+                  QStringLiteral("Characters that separate synonyms within one term (CSV/TSV "
+                                 "default '|'; none for the others)."),
+                  QStringLiteral("CHARS")});
+    cl.addOption({QStringLiteral("languages"),
+                  QStringLiteral("Import only these languages (comma-separated)."),
+                  QStringLiteral("LIST")});
+    cl.addOption({QStringLiteral("min-reliability"),
+                  QStringLiteral("TBX: keep only terms whose reliabilityCode is at least N."),
+                  QStringLiteral("N")});
+    cl.addOption({QStringLiteral("skip-deprecated"),
+                  QStringLiteral("TBX: leave out deprecated and superseded terms.")});
+    if (!cl.parse(arguments, 2, -1))
+        return 0;
+
+    ImportRequest r;
+    r.dictionary = cl.positional().at(0);
+    r.sources = cl.positional().mid(1);
+    r.create = cl.isSet(QStringLiteral("create"));
+    if (cl.isSet(QStringLiteral("format")))
+        r.format = parseFormat(cl.value(QStringLiteral("format")), true);
+    for (const QString& m : cl.values(QStringLiteral("map")))
+        r.read.maps << parseTableMap(m);
+    r.read.encoding = cl.value(QStringLiteral("encoding"));
+    r.import.fixHungarian = cl.isSet(QStringLiteral("fix-hungarian"));
+    if (cl.isSet(QStringLiteral("split")))
+        r.split = cl.value(QStringLiteral("split"));
+    if (cl.isSet(QStringLiteral("languages")))
+        for (const store::Language* l : parseLanguageList(cl.value(QStringLiteral("languages"))))
+            r.import.languages << l->code;
+    if (cl.isSet(QStringLiteral("min-reliability")))
+        r.read.minReliability = cl.number(QStringLiteral("min-reliability"), 1, 10);
+    r.read.skipDeprecated = cl.isSet(QStringLiteral("skip-deprecated"));
+    performImport(r);
+    return 0;
+}
+
+} // namespace db

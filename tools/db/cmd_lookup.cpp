@@ -1,0 +1,151 @@
+// lexandor-db lookup: the main window's search from the command line.
+#include "tools/db/cli.h"
+#include "tools/db/errors.h"
+#include "tools/db/languagetags.h"
+
+#include "store/connection.h"
+#include "store/resultset.h"
+#include "store/statements.h"
+
+#include <QFileInfo>
+
+#include <cstdio>
+#include <limits>
+
+namespace db {
+namespace {
+
+QByteArray jsonString(const QString& text) {
+    QByteArray out = "\"";
+    for (QChar ch : text) {
+        const char16_t c = ch.unicode();
+        switch (c) {
+        case u'"':
+            out += "\\\"";
+            break;
+        case u'\\':
+            out += "\\\\";
+            break;
+        case u'\n':
+            out += "\\n";
+            break;
+        case u'\r':
+            out += "\\r";
+            break;
+        case u'\t':
+            out += "\\t";
+            break;
+        default:
+            if (c < 0x20)
+                out += QStringLiteral("\\u%1").arg(static_cast<int>(c), 4, 16, QLatin1Char('0')).toLatin1();
+            else
+                out += QString(QChar(c)).toUtf8();
+        }
+    }
+    return out + '"';
+}
+
+QStringList wordsOf(store::ResultSet& set) {
+    QStringList out;
+    for (int row = 0; row < set.rowCount(); ++row)
+        out << set.value(row, 0);
+    return out;
+}
+
+} // namespace
+
+int runLookup(const QStringList& arguments) {
+    CommandLine cl(QStringLiteral("lookup"),
+                   QStringLiteral("lookup [--compound] [--ignore-accents] [--to LANG]... "
+                                  "[--limit N] [--json] DICTIONARY LANG TEXT"),
+                   QStringLiteral(
+                       "Looks TEXT up among the words of language LANG as the main window does:\n"
+                       "words beginning with TEXT (or containing it, --compound), letter case\n"
+                       "ignored, in the list's order; '%' and '_' are the wildcards. One hit a\n"
+                       "line: the word, then for each --to language a tab and its translations\n"
+                       "joined by \"; \". Exit code 1 when nothing is found."));
+    cl.addOption({QStringLiteral("compound"), QStringLiteral("Find TEXT anywhere in a word.")});
+    cl.addOption({QStringLiteral("ignore-accents"),
+                  QStringLiteral("Match letters without regard to accents (szamvevoszek finds "
+                                 "Számvevőszék).")});
+    cl.addOption({QStringLiteral("to"),
+                  QStringLiteral("Show the translations into LANG (repeatable)."),
+                  QStringLiteral("LANG")});
+    cl.addOption({QStringLiteral("limit"), QStringLiteral("Show at most N hits."),
+                  QStringLiteral("N")});
+    cl.addOption({QStringLiteral("json"),
+                  QStringLiteral("Print a JSON array of {\"concept\", \"word\", "
+                                 "\"translations\"}.")});
+    if (!cl.parse(arguments, 3, 3))
+        return 0;
+    const QString dictionary = cl.positional().at(0);
+    const store::Language* language = languageOfTag(cl.positional().at(1));
+    if (!language)
+        cl.fail(QStringLiteral("'%1' is none of the languages en, de, fr, hu, nl, pl")
+                    .arg(cl.positional().at(1)));
+    QList<const store::Language*> targets;
+    for (const QString& to : cl.values(QStringLiteral("to"))) {
+        const store::Language* l = languageOfTag(to);
+        if (!l)
+            cl.fail(QStringLiteral("--to '%1' is none of the languages en, de, fr, hu, nl, pl")
+                        .arg(to));
+        if (!targets.contains(l))
+            targets << l;
+    }
+    const int limit = cl.isSet(QStringLiteral("limit"))
+                          ? cl.number(QStringLiteral("limit"), 1, std::numeric_limits<int>::max())
+                          : std::numeric_limits<int>::max();
+    if (!QFileInfo::exists(dictionary))
+        throw Failure(QStringLiteral("there is no dictionary %1").arg(dictionary));
+
+    const QString text = cl.positional().at(2);
+    const QString pattern =
+        cl.isSet(QStringLiteral("compound")) ? u'%' + text + u'%' : text + u'%';
+    store::Connection connection(QStringLiteral("lookup"));
+    connection.setFilePath(dictionary);
+    store::ResultSet hits(&connection);
+    hits.setStatement(cl.isSet(QStringLiteral("ignore-accents"))
+                          ? store::searchWordsWithoutAccents(*language, pattern)
+                          : store::searchWords(*language, pattern));
+    hits.open();
+    const bool json = cl.isSet(QStringLiteral("json"));
+    const int shown = std::min(limit, hits.rowCount());
+    store::ResultSet translations(&connection);
+    QByteArray out = json ? "[" : "";
+    for (int row = 0; row < shown; ++row) {
+        const QString conceptText = hits.value(row, 0), word = hits.value(row, 1);
+        if (json) {
+            out += row ? ",\n {" : "\n {";
+            out += "\"concept\": " + (conceptText.isEmpty() ? QByteArray("null") : conceptText.toLatin1());
+            out += ", \"word\": " + jsonString(word) + ", \"translations\": {";
+        } else {
+            out += word.toUtf8();
+        }
+        for (qsizetype t = 0; t < targets.size(); ++t) {
+            translations.close();
+            translations.setStatement(store::listTranslations(*targets.at(t), conceptText));
+            translations.open();
+            const QStringList words = wordsOf(translations);
+            if (json) {
+                out += (t ? ", " : "") + jsonString(tagOf(*targets.at(t))) + ": [";
+                for (qsizetype w = 0; w < words.size(); ++w)
+                    out += (w ? ", " : "") + jsonString(words.at(w));
+                out += "]";
+            } else {
+                out += '\t' + words.join(QLatin1String("; ")).toUtf8();
+            }
+        }
+        out += json ? "}}" : "\n";
+        if (out.size() > (1 << 16)) {
+            std::fwrite(out.constData(), 1, static_cast<std::size_t>(out.size()), stdout);
+            out.clear();
+        }
+    }
+    if (json)
+        out += shown ? "\n]\n" : "]\n";
+    std::fwrite(out.constData(), 1, static_cast<std::size_t>(out.size()), stdout);
+    std::fflush(stdout);
+    return hits.rowCount() > 0 ? 0 : 1;
+}
+
+} // namespace db

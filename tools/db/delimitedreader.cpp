@@ -1,0 +1,332 @@
+#include "tools/db/delimitedreader.h"
+
+#include "tools/db/errors.h"
+#include "tools/db/languagetags.h"
+#include "tools/db/textinput.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace db {
+namespace {
+
+constexpr std::size_t MaxFieldBytes = 1 << 20; // longer than any term: a quote left open
+
+enum class Column { Skip, Id, Term };
+
+struct Header {
+    std::vector<Column> kinds;
+    QStringList names; // as written
+};
+
+// Splits UTF-8 text into records and fields, piece by piece, keeping where each record began.
+class RecordParser {
+public:
+    RecordParser(const QString& name, char delimiter) : m_name(name), m_delimiter(delimiter) {}
+
+    // Feeds bytes; calls `record(fields, line)` for every complete record.
+    template <typename F> void feed(std::string_view bytes, bool last, F&& record) {
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const char c = bytes[i];
+            if (m_atRecordStart) {
+                m_recordLine = m_line;
+                m_atRecordStart = false;
+            }
+            switch (m_state) {
+            case State::FieldStart:
+                if (c == '"') {
+                    m_state = State::Quoted;
+                    m_quotedField = true;
+                    continue;
+                }
+                m_state = State::Plain;
+                [[fallthrough]];
+            case State::Plain:
+                if (c == m_delimiter) {
+                    endField();
+                } else if (c == '\n') {
+                    endRecord(record);
+                } else if (c == '\r') {
+                    m_state = State::CarriageReturn;
+                } else {
+                    append(c);
+                }
+                break;
+            case State::CarriageReturn:
+                if (c == '\n') {
+                    endRecord(record);
+                } else { // a lone CR inside a field is kept
+                    append('\r');
+                    m_state = State::Plain;
+                    --i;
+                }
+                break;
+            case State::Quoted:
+                if (c == '"')
+                    m_state = State::QuoteInQuoted;
+                else {
+                    if (c == '\n')
+                        ++m_line;
+                    append(c);
+                }
+                break;
+            case State::QuoteInQuoted:
+                if (c == '"') {
+                    append('"');
+                    m_state = State::Quoted;
+                } else if (c == m_delimiter) {
+                    endField();
+                } else if (c == '\n') {
+                    endRecord(record);
+                } else if (c == '\r') {
+                    m_state = State::CarriageReturn;
+                } else {
+                    throw inputError(m_name, m_recordLine,
+                                     QStringLiteral("text after the closing quote of a field "
+                                                    "(a quote inside a quoted field is doubled)"));
+                }
+                break;
+            }
+        }
+        if (last) {
+            if (m_state == State::Quoted)
+                throw inputError(m_name, m_recordLine,
+                                 QStringLiteral("a quoted field is never closed"));
+            if (!m_atRecordStart && (!m_fields.empty() || !m_field.empty() || m_quotedField))
+                endRecord(record);
+        }
+    }
+
+    qint64 line() const { return m_line; }
+
+private:
+    enum class State { FieldStart, Plain, CarriageReturn, Quoted, QuoteInQuoted };
+
+    void append(char c) {
+        if (m_field.size() >= MaxFieldBytes)
+            throw inputError(m_name, m_recordLine,
+                             QStringLiteral("a field longer than %1 bytes (a quote left open?)")
+                                 .arg(MaxFieldBytes));
+        m_field.push_back(c);
+    }
+    void endField() {
+        m_fields.push_back(std::move(m_field));
+        m_field.clear();
+        m_quotedField = false;
+        m_state = State::FieldStart;
+    }
+    template <typename F> void endRecord(F&& record) {
+        endField();
+        record(m_fields, m_recordLine);
+        m_fields.clear();
+        ++m_line;
+        m_atRecordStart = true;
+    }
+
+    QString m_name;
+    char m_delimiter;
+    State m_state = State::FieldStart;
+    std::string m_field;
+    std::vector<std::string> m_fields;
+    bool m_quotedField = false;
+    bool m_atRecordStart = true;
+    qint64 m_line = 1;
+    qint64 m_recordLine = 1;
+};
+
+QString cellText(const std::string& cell) {
+    return QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size()));
+}
+
+void checkUtf8(const QString& name, qint64 line, const std::vector<std::string>& fields,
+               const TextInput& input) {
+    if (!input.isUtf8())
+        return;
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+        const std::size_t bad = firstInvalidUtf8(fields[f]);
+        if (bad != std::string::npos)
+            throw inputError(
+                name, line,
+                QStringLiteral("not UTF-8 (byte 0x%1 in cell %2); name the file's encoding, "
+                               "e.g. --encoding windows-1250")
+                    .arg(static_cast<unsigned char>(fields[f][bad]), 2, 16, QLatin1Char('0'))
+                    .arg(f + 1));
+        if (fields[f].find('\0') != std::string::npos)
+            throw inputError(name, line,
+                             QStringLiteral("a NUL byte in cell %1: this is no text file, or "
+                                            "UTF-16 without a byte order mark")
+                                 .arg(f + 1));
+    }
+}
+
+Header readHeader(const QString& name, qint64 line, const std::vector<std::string>& fields) {
+    Header h;
+    QSet<QString> languages;
+    bool haveId = false, haveOurs = false;
+    for (const std::string& f : fields) {
+        const QString cell = cellText(f).trimmed();
+        h.names << cell;
+        if (cell.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0) {
+            if (haveId)
+                throw inputError(name, line, QStringLiteral("the header names 'id' twice"));
+            haveId = true;
+            h.kinds.push_back(Column::Id);
+        } else if (looksLikeLanguageTag(cell)) {
+            const store::Language* l = languageOfTag(cell);
+            const QString key = l ? l->column() : cell.toLower();
+            if (languages.contains(key))
+                throw inputError(name, line,
+                                 QStringLiteral("the header names the language of '%1' twice")
+                                     .arg(cell));
+            languages << key;
+            haveOurs = haveOurs || l;
+            h.kinds.push_back(Column::Term);
+        } else {
+            h.kinds.push_back(Column::Skip);
+        }
+    }
+    if (!haveOurs)
+        throw inputError(name, line,
+                         QStringLiteral("the header names none of the languages en, de, fr, hu, "
+                                        "nl, pl (it reads: %1)")
+                             .arg(h.names.join(QLatin1String(" | ")).left(200)));
+    return h;
+}
+
+std::optional<std::int64_t> conceptNumber(const QString& name, qint64 line, const QString& cell) {
+    const QString t = cell.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const qlonglong n = t.toLongLong(&ok);
+    static const QRegularExpression digits(QStringLiteral("^[-+]?[0-9]+$"));
+    if (!ok || !digits.match(t).hasMatch())
+        throw inputError(name, line,
+                         QStringLiteral("'%1' is not a concept number (the id column holds "
+                                        "whole numbers)")
+                             .arg(t.left(80)));
+    if (n > std::numeric_limits<std::int32_t>::max())
+        throw inputError(name, line,
+                         QStringLiteral("concept number %1 is larger than a dictionary holds "
+                                        "(2147483647)")
+                             .arg(n));
+    if (n <= 0)
+        return std::nullopt; // 0 and below number no concept: a new number is given
+    return n;
+}
+
+bool isBlank(const std::vector<std::string>& fields) {
+    for (const std::string& f : fields)
+        if (f.find_first_not_of(" \t") != std::string::npos)
+            return false;
+    return true;
+}
+
+} // namespace
+
+char detectDelimiter(std::string_view line) {
+    int tabs = 0, semicolons = 0, commas = 0;
+    bool quoted = false;
+    for (char c : line) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted)
+            tabs += c == '\t', semicolons += c == ';', commas += c == ',';
+    }
+    if (tabs > 0)
+        return '\t';
+    return semicolons > commas ? ';' : ',';
+}
+
+DelimitedInfo readDelimited(QIODevice& device, const QString& name, const ReadOptions& options,
+                            char delimiter, ConceptSink& sink) {
+    TextInput input(device, options.encoding);
+    const qint64 total = device.size();
+    std::string buffer;
+    qint64 line = 1;
+    bool more = true;
+    auto fill = [&] {
+        try {
+            more = input.read(buffer);
+        } catch (const InputError& e) {
+            throw inputError(name, line, e.message());
+        }
+    };
+
+    // Comments and blank lines before the header, then the header line, to choose the delimiter.
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t eol = buffer.find('\n', start);
+        while (eol == std::string::npos && more) {
+            fill();
+            eol = buffer.find('\n', start);
+        }
+        const std::string_view text(buffer.data() + start,
+                                    (eol == std::string::npos ? buffer.size() : eol) - start);
+        if (text.empty() && eol == std::string::npos)
+            throw inputError(name, 0, QStringLiteral("the file holds no header line"));
+        if (!text.empty() && text[0] != '#' && text.find_first_not_of(" \t\r") != text.npos) {
+            if (!delimiter)
+                delimiter = detectDelimiter(text);
+            break;
+        }
+        start = eol + 1;
+        ++line;
+    }
+    buffer.erase(0, start);
+
+    RecordParser parser(name, delimiter);
+    Header header;
+    bool haveHeader = false;
+    auto record = [&](const std::vector<std::string>& fields, qint64 at) {
+        const qint64 where = at + line - 1;
+        checkUtf8(name, where, fields, input);
+        if (!haveHeader) {
+            header = readHeader(name, where, fields);
+            haveHeader = true;
+            return;
+        }
+        if (isBlank(fields) && fields.size() <= 1)
+            return;
+        if (fields.size() != header.kinds.size())
+            throw inputError(name, where,
+                             QStringLiteral("%1 cells where the header names %2")
+                                 .arg(fields.size())
+                                 .arg(header.kinds.size()));
+        SourceConcept c;
+        c.where = QStringLiteral("line %1").arg(where);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            switch (header.kinds[i]) {
+            case Column::Id:
+                c.number = conceptNumber(name, where, cellText(fields[i]));
+                break;
+            case Column::Term:
+                c.terms.push_back(
+                    SourceTerm{header.names.at(static_cast<qsizetype>(i)), cellText(fields[i])});
+                break;
+            case Column::Skip:
+                if (!fields[i].empty())
+                    c.unkept << header.names.at(static_cast<qsizetype>(i));
+                break;
+            }
+        }
+        sink.take(c);
+    };
+    for (;;) {
+        parser.feed(buffer, !more, record);
+        buffer.clear();
+        sink.progress(input.position(), total);
+        if (!more)
+            break;
+        fill();
+    }
+    if (!haveHeader)
+        throw inputError(name, 0, QStringLiteral("the file holds no header line"));
+    return DelimitedInfo{input.name(), delimiter};
+}
+
+} // namespace db

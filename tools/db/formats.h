@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace db {
+
+/// The file formats the program reads and writes.
+enum class Format { Access, Tbx, Tbx3, Csv, Tsv };
+
+/// The format a --format value names; throws UsageError for any other.
+Format parseFormat(const QString& name, bool forReading);
+QString formatName(Format f);
+
+/// The format of an input file by its content: an Access header, an XML root martif or tbx,
+/// else a CSV/TSV header (tab-separated when its first line has a tab). Throws InputError when
+/// the file cannot be read or is XML of another kind.
+Format detectFormat(const QString& path);
+
+/// The format of an output file by its name (.tbx, .csv, .tsv); throws UsageError otherwise.
+Format formatOfTarget(const QString& path);
+
+} // namespace db

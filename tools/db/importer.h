@@ -1,0 +1,76 @@
+#pragma once
+
+#include "tools/db/progress.h"
+#include "tools/db/source.h"
+
+#include "store/bulkwriter.h"
+#include "store/language.h"
+
+#include <QMap>
+#include <QSet>
+
+#include <array>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace db {
+
+struct ImportOptions {
+    bool keepNumbers = false;  ///< a new dictionary: the source's numbers are kept
+    QString split;             ///< characters that separate synonyms within a term
+    bool fixHungarian = false; ///< õ Õ û Û → ő Ő ű Ű in Hungarian words
+    QSet<store::LanguageCode> languages; ///< only these (all when empty)
+};
+
+/// What an import brought in and left out, per language (catalogue order) and in all.
+struct ImportCounts {
+    struct PerLanguage {
+        qint64 words = 0, concepts = 0, empty = 0, filtered = 0, repeated = 0, fixed = 0;
+    };
+    std::array<PerLanguage, 6> languages;
+    qint64 concepts = 0;         ///< concepts that received words
+    qint64 keptNumbers = 0;      ///< of which kept their source number
+    qint64 wordless = 0;         ///< source concepts without a word in the six languages
+    std::int64_t firstNew = 0, lastNew = 0; ///< the numbers given, when any
+    QMap<QString, qint64> otherLanguages;  ///< terms by language tag
+    QMap<QString, qint64> unkept;          ///< fields by name
+};
+
+/// Takes the concepts a reader hands over and writes them through one BulkWriter: keeps or gives
+/// concept numbers, splits synonyms, leaves out what the options say, never adds a word twice to
+/// one concept, records every number in maxcon, and counts it all.
+class Importer final : public ConceptSink {
+public:
+    Importer(store::BulkWriter& writer, ImportOptions options, Progress& progress);
+
+    void take(const SourceConcept& c) override;
+    void recordedNumber(std::int64_t n) override;
+    void progress(qint64 done, qint64 total) override { m_progress.update(done, total); }
+    /// The characters that separate synonyms in the terms of the next source.
+    void setSplit(const QString& split) { m_options.split = split; }
+
+    /// Gives the provisional numbers their places, removes words repeated across entries of
+    /// one concept and records the numbers. Call once, before committing.
+    void finish();
+    const ImportCounts& counts() const { return m_counts; }
+
+private:
+    std::int64_t numberFor(const SourceConcept& c, bool& repeated);
+    std::int64_t nextNumber();
+    QStringList wordsOf(const store::Language& l, const QString& text,
+                        ImportCounts::PerLanguage& counts) const;
+
+    store::BulkWriter& m_writer;
+    ImportOptions m_options;
+    Progress& m_progress;
+    ImportCounts m_counts;
+
+    std::int64_t m_base = 0;        // numbers given start above this
+    std::int64_t m_given = 0;       // how many given so far
+    std::int64_t m_highestKept = 0; // highest kept or recorded source number
+    std::unordered_set<std::int64_t> m_seen;                  // numbers written so far
+    std::unordered_map<std::int64_t, std::int64_t> m_mapped; // source number → number given
+    std::vector<std::int64_t> m_recorded;                    // source maxcon numbers
+};
+
+} // namespace db

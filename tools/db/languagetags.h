@@ -1,0 +1,27 @@
+#pragma once
+
+#include "store/language.h"
+
+#include <QList>
+#include <QString>
+
+namespace db {
+
+/// The dictionary language a language tag names: "en", "EN", "en-GB", "de_AT", "eng" and "deu"
+/// all name one of the six; nullptr for any other language, "mul" included.
+const store::Language* languageOfTag(const QString& tag);
+
+/// Whether the text looks like a language tag at all ("es", "pt-BR", "mul"), as a header cell
+/// of a language column does; "id", "field" or "note" do not.
+bool looksLikeLanguageTag(const QString& text);
+
+/// The order languages are written in: en, de, fr, hu, nl, pl.
+const QList<const store::Language*>& writingOrder();
+
+/// The tag a language is written as: "en", "de", ...
+QString tagOf(const store::Language& l);
+
+/// Reads a --languages list ("en,de,PL"). Throws UsageError for a tag that is none of the six.
+QList<const store::Language*> parseLanguageList(const QString& list);
+
+} // namespace db

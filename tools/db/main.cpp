@@ -1,0 +1,56 @@
+// lexandor-db: dictionaries in and out from the command line.
+//
+//   lexandor-db import | export | lookup | convert | check ...
+#include "tools/db/cli.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+
+struct Command {
+    const char* name;
+    int (*run)(const QStringList&);
+    const char* about;
+};
+
+const Command commands[] = {
+    {"import", db::runImport, "add the words of Access, TBX, CSV or TSV files to a dictionary"},
+    {"export", db::runExport, "write a dictionary as TBX, CSV or TSV"},
+    {"lookup", db::runLookup, "look a word up and show its translations"},
+    {"convert", db::runConvert, "turn an Access data.mdb into a Lexandor dictionary in its place"},
+    {"check", db::runCheck, "check a dictionary for damage and inconsistencies"},
+};
+
+void printHelp(std::FILE* to) {
+    std::fprintf(to, "Usage: lexandor-db COMMAND [OPTIONS] ARGUMENTS\n\nCommands:\n");
+    for (const Command& c : commands)
+        std::fprintf(to, "  %-8s %s\n", c.name, c.about);
+    std::fprintf(to, "\nlexandor-db COMMAND --help tells more. Exit codes: 0 done, 1 nothing "
+                     "found (lookup) or problems found (check), 2 bad usage or bad input.\n");
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("lexandor-db"));
+    const QStringList args = app.arguments().mid(1);
+    if (args.isEmpty()) {
+        printHelp(stderr);
+        return 2;
+    }
+    const QString name = args.first();
+    if (name == QLatin1String("--help") || name == QLatin1String("-h") ||
+        name == QLatin1String("help")) {
+        printHelp(stdout);
+        return 0;
+    }
+    for (const Command& c : commands)
+        if (name == QLatin1String(c.name))
+            return db::runGuarded(name, c.run, args.mid(1));
+    std::fprintf(stderr, "lexandor-db: '%s' is not a command (see lexandor-db --help)\n",
+                 qPrintable(name));
+    return 2;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QString>
+
+namespace db {
+
+/// A progress bar on standard error, drawn only when standard error is a terminal and the work
+/// lasts longer than a moment; silent otherwise, so scripts and logs see only the summary.
+class Progress final {
+public:
+    explicit Progress(const QString& label);
+    ~Progress();
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+
+    /// `done` of `total` (bytes, rows); redraws at most a few times a second.
+    void update(qint64 done, qint64 total);
+    /// Clears the bar.
+    void finish();
+
+private:
+    QString m_label;
+    bool m_terminal = false;
+    bool m_drawn = false;
+    QElapsedTimer m_started, m_lastDrawn;
+};
+
+} // namespace db

@@ -1,0 +1,234 @@
+#include "tools/db/tbxreader.h"
+
+#include "tools/db/errors.h"
+
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+namespace db {
+namespace {
+
+const QString XmlNamespace = QStringLiteral("http://www.w3.org/XML/1998/namespace");
+
+bool isEntry(QStringView n) {
+    return n == u"termEntry" || n == u"conceptEntry";
+}
+bool isLanguage(QStringView n) {
+    return n == u"langSet" || n == u"langSec";
+}
+bool isTermGroup(QStringView n) {
+    return n == u"tig" || n == u"ntig" || n == u"termSec";
+}
+// Elements that only hold others: passed through, never counted.
+bool isStructure(QStringView n) {
+    return n == u"termGrp" || n == u"descripGrp" || n == u"transacGrp" || n == u"adminGrp" ||
+           n == u"termNoteGrp" || n == u"noteGrp" || n == u"termCompList";
+}
+
+bool isDeprecated(const QString& status) {
+    const QString s = status.trimmed().toLower();
+    return s.startsWith(QLatin1String("deprecated")) || s.startsWith(QLatin1String("superseded"));
+}
+
+// A reliability code: 1 to 10; anything else counts as none.
+int reliabilityOf(const QString& text) {
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    return ok ? n : -1;
+}
+
+class TbxParser {
+public:
+    TbxParser(QIODevice& device, const QString& name, const ReadOptions& options,
+              ConceptSink& sink)
+        : m_reader(&device), m_device(device), m_name(name), m_options(options), m_sink(sink) {}
+
+    TbxStyle run() {
+        bool rootSeen = false;
+        while (!m_reader.atEnd()) {
+            switch (m_reader.readNext()) {
+            case QXmlStreamReader::DTD:
+                if (!m_reader.entityDeclarations().isEmpty())
+                    fail(QStringLiteral("the DOCTYPE declares entities, which are refused "
+                                        "(a TBX file needs none)"));
+                break;
+            case QXmlStreamReader::EntityReference:
+                fail(QStringLiteral("reference to the entity &%1; refused (only the five of "
+                                    "XML and character references are read)")
+                         .arg(m_reader.name()));
+                break;
+            case QXmlStreamReader::StartElement:
+                if (!rootSeen) {
+                    rootSeen = true;
+                    root();
+                } else {
+                    start();
+                }
+                break;
+            case QXmlStreamReader::EndElement:
+                end();
+                break;
+            default:
+                break;
+            }
+            if (m_reader.hasError())
+                break;
+        }
+        if (m_reader.hasError())
+            fail(QStringLiteral("not well-formed XML: %1 (column %2)")
+                     .arg(m_reader.errorString())
+                     .arg(m_reader.columnNumber()));
+        if (!rootSeen)
+            fail(QStringLiteral("no XML element in the file"));
+        return m_style;
+    }
+
+private:
+    [[noreturn]] void fail(const QString& message) {
+        const QString where = m_inEntry ? QStringLiteral("%1 %2: ").arg(
+                                              m_style == TbxStyle::Tbx3 ? QLatin1String("conceptEntry")
+                                                                        : QLatin1String("termEntry"),
+                                              m_entryLabel)
+                                        : QString();
+        throw inputError(m_name, m_reader.lineNumber(), where + message);
+    }
+
+    void root() {
+        const QStringView n = m_reader.name();
+        if (n == u"martif")
+            m_style = TbxStyle::Tbx2008;
+        else if (n == u"tbx")
+            m_style = TbxStyle::Tbx3;
+        else
+            fail(QStringLiteral("not a TBX file: its root element is <%1>, not <martif> or <tbx>")
+                     .arg(n));
+    }
+
+    QString languageAttribute() const {
+        const QXmlStreamAttributes a = m_reader.attributes();
+        if (a.hasAttribute(XmlNamespace, QStringLiteral("lang")))
+            return a.value(XmlNamespace, QStringLiteral("lang")).toString();
+        return a.value(QStringLiteral("lang")).toString();
+    }
+
+    QString readText() {
+        const QString text = m_reader.readElementText(QXmlStreamReader::IncludeChildElements);
+        if (m_reader.hasError())
+            fail(QStringLiteral("not well-formed XML: %1").arg(m_reader.errorString()));
+        return text;
+    }
+
+    void start() {
+        const QStringView n = m_reader.name();
+        if (isEntry(n)) {
+            m_inEntry = true;
+            m_concept = SourceConcept{};
+            m_concept.where = QStringLiteral("line %1").arg(m_reader.lineNumber());
+            const QString id = m_reader.attributes().value(QStringLiteral("id")).toString();
+            m_entryLabel = id.isEmpty() ? QStringLiteral("at line %1").arg(m_reader.lineNumber())
+                                        : QStringLiteral("'%1'").arg(id.left(80));
+            static const QRegularExpression number(QStringLiteral("^[cC]?([0-9]{1,10})$"));
+            const auto m = number.match(id.trimmed());
+            if (m.hasMatch()) {
+                const qlonglong v = m.captured(1).toLongLong();
+                if (v >= 1 && v <= std::numeric_limits<std::int32_t>::max())
+                    m_concept.number = v;
+            }
+            m_entryReliability = m_languageReliability = -1;
+            return;
+        }
+        if (!m_inEntry)
+            return; // the header and anything outside the entries
+        if (isLanguage(n)) {
+            m_language = languageAttribute();
+            m_inLanguage = true;
+            m_languageReliability = -1;
+            if (m_language.isEmpty())
+                fail(QStringLiteral("<%1> without xml:lang").arg(n));
+            return;
+        }
+        if (isTermGroup(n)) {
+            m_inGroup = true;
+            m_groupTerms.clear();
+            m_groupReliability = -1;
+            m_groupDeprecated = false;
+            return;
+        }
+        if (n == u"term") {
+            if (!m_inLanguage)
+                fail(QStringLiteral("<term> outside a language section"));
+            const QString text = readText();
+            if (m_inGroup)
+                m_groupTerms << text;
+            else
+                addTerm(text, m_languageReliability, false);
+            return;
+        }
+        if (isStructure(n))
+            return;
+        // A data category: by its type attribute (DCA style) or its own name (DCT style).
+        const QString type = m_reader.attributes().value(QStringLiteral("type")).toString();
+        const QString category = type.isEmpty() ? n.toString() : type;
+        const QString value = readText();
+        if (category == QLatin1String("reliabilityCode") && m_options.minReliability > 0) {
+            const int r = reliabilityOf(value);
+            (m_inGroup ? m_groupReliability
+                       : m_inLanguage ? m_languageReliability : m_entryReliability) = r;
+            return;
+        }
+        if ((category == QLatin1String("administrativeStatus") ||
+             category == QLatin1String("normativeAuthorization")) &&
+            m_options.skipDeprecated) {
+            if (m_inGroup)
+                m_groupDeprecated = m_groupDeprecated || isDeprecated(value);
+            return;
+        }
+        m_concept.unkept << category;
+    }
+
+    void addTerm(const QString& text, int reliability, bool deprecated) {
+        if (reliability < 0)
+            reliability = m_languageReliability >= 0 ? m_languageReliability : m_entryReliability;
+        const bool unreliable = m_options.minReliability > 0 && reliability < m_options.minReliability;
+        m_concept.terms.push_back(SourceTerm{m_language, text, unreliable || deprecated});
+    }
+
+    void end() {
+        const QStringView n = m_reader.name();
+        if (!m_inEntry)
+            return;
+        if (isTermGroup(n) && m_inGroup) {
+            for (const QString& t : std::as_const(m_groupTerms))
+                addTerm(t, m_groupReliability, m_groupDeprecated);
+            m_inGroup = false;
+        } else if (isLanguage(n)) {
+            m_inLanguage = false;
+        } else if (isEntry(n)) {
+            m_inEntry = false;
+            m_sink.take(m_concept);
+            m_sink.progress(m_device.pos(), m_device.size());
+        }
+    }
+
+    QXmlStreamReader m_reader;
+    QIODevice& m_device;
+    QString m_name;
+    const ReadOptions& m_options;
+    ConceptSink& m_sink;
+    TbxStyle m_style = TbxStyle::Tbx2008;
+
+    SourceConcept m_concept;
+    QString m_entryLabel, m_language;
+    QStringList m_groupTerms;
+    bool m_inEntry = false, m_inLanguage = false, m_inGroup = false, m_groupDeprecated = false;
+    int m_entryReliability = -1, m_languageReliability = -1, m_groupReliability = -1;
+};
+
+} // namespace
+
+TbxStyle readTbx(QIODevice& device, const QString& name, const ReadOptions& options,
+                 ConceptSink& sink) {
+    return TbxParser(device, name, options, sink).run();
+}
+
+} // namespace db

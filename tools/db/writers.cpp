@@ -1,0 +1,122 @@
+#include "tools/db/writers.h"
+
+#include "tools/db/errors.h"
+#include "tools/db/languagetags.h"
+
+#include <QXmlStreamWriter>
+
+namespace db {
+namespace {
+
+QByteArray field(const QString& text, char delimiter) {
+    QByteArray bytes = text.toUtf8();
+    if (bytes.contains(delimiter) || bytes.contains('"') || bytes.contains('\n') ||
+        bytes.contains('\r') || bytes.startsWith(' ') || bytes.endsWith(' ')) {
+        bytes.replace("\"", "\"\"");
+        bytes = '"' + bytes + '"';
+    }
+    return bytes;
+}
+
+void write(QIODevice& out, const QByteArray& bytes) {
+    if (out.write(bytes) != bytes.size())
+        throw Failure(out.errorString());
+}
+
+} // namespace
+
+ExportCounts writeTbx(QIODevice& out, store::ConceptReader& reader,
+                      const QList<const store::Language*>& languages, bool version3,
+                      const QString& title, Progress& progress) {
+    QXmlStreamWriter xml(&out);
+    xml.setAutoFormatting(true);
+    xml.setAutoFormattingIndent(1);
+    xml.writeStartDocument();
+    if (version3) {
+        xml.writeStartElement(QStringLiteral("tbx"));
+        xml.writeDefaultNamespace(QStringLiteral("urn:iso:std:iso:30042:ed-2"));
+        xml.writeAttribute(QStringLiteral("type"), QStringLiteral("TBX-Basic"));
+        xml.writeAttribute(QStringLiteral("style"), QStringLiteral("dca"));
+    } else {
+        xml.writeDTD(QStringLiteral("<!DOCTYPE martif SYSTEM \"TBXcoreStructV02.dtd\">"));
+        xml.writeStartElement(QStringLiteral("martif"));
+        xml.writeAttribute(QStringLiteral("type"), QStringLiteral("TBX-Basic"));
+    }
+    xml.writeAttribute(QStringLiteral("xml:lang"), QStringLiteral("en"));
+    xml.writeStartElement(version3 ? QStringLiteral("tbxHeader") : QStringLiteral("martifHeader"));
+    xml.writeStartElement(QStringLiteral("fileDesc"));
+    xml.writeStartElement(QStringLiteral("sourceDesc"));
+    xml.writeTextElement(QStringLiteral("p"), title);
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeStartElement(QStringLiteral("text"));
+    xml.writeStartElement(QStringLiteral("body"));
+
+    ExportCounts counts;
+    store::ConceptWords c;
+    while (reader.next(c)) {
+        bool any = false;
+        for (const store::Language* l : languages)
+            any = any || !c.words[static_cast<std::size_t>(l->code)].isEmpty();
+        if (!any)
+            continue;
+        xml.writeStartElement(version3 ? QStringLiteral("conceptEntry")
+                                       : QStringLiteral("termEntry"));
+        xml.writeAttribute(QStringLiteral("id"), QStringLiteral("c%1").arg(c.number));
+        for (const store::Language* l : languages) {
+            const QStringList& words = c.words[static_cast<std::size_t>(l->code)];
+            if (words.isEmpty())
+                continue;
+            xml.writeStartElement(version3 ? QStringLiteral("langSec") : QStringLiteral("langSet"));
+            xml.writeAttribute(QStringLiteral("xml:lang"), tagOf(*l));
+            for (const QString& w : words) {
+                xml.writeStartElement(version3 ? QStringLiteral("termSec") : QStringLiteral("tig"));
+                xml.writeTextElement(QStringLiteral("term"), w);
+                xml.writeEndElement();
+            }
+            xml.writeEndElement();
+            counts.words[static_cast<std::size_t>(l->code)] += words.size();
+        }
+        xml.writeEndElement();
+        ++counts.concepts;
+        progress.update(counts.concepts, 0);
+        if (xml.hasError())
+            throw Failure(out.errorString());
+    }
+    xml.writeEndDocument();
+    if (xml.hasError())
+        throw Failure(out.errorString());
+    return counts;
+}
+
+ExportCounts writeDelimited(QIODevice& out, store::ConceptReader& reader,
+                            const QList<const store::Language*>& languages, bool tabs,
+                            Progress& progress) {
+    const char delimiter = tabs ? '\t' : ',';
+    const QByteArray end = tabs ? "\n" : "\r\n";
+    QByteArray line = tabs ? QByteArray("id") : QByteArray("\xEF\xBB\xBFid");
+    for (const store::Language* l : languages)
+        line += delimiter + tagOf(*l).toLatin1();
+    write(out, line + end);
+    ExportCounts counts;
+    store::ConceptWords c;
+    while (reader.next(c)) {
+        line = QByteArray::number(c.number);
+        bool any = false;
+        for (const store::Language* l : languages) {
+            const QStringList& words = c.words[static_cast<std::size_t>(l->code)];
+            line += delimiter + field(words.join(u'|'), delimiter);
+            counts.words[static_cast<std::size_t>(l->code)] += words.size();
+            any = any || !words.isEmpty();
+        }
+        if (!any)
+            continue;
+        write(out, line + end);
+        ++counts.concepts;
+        progress.update(counts.concepts, 0);
+    }
+    return counts;
+}
+
+} // namespace db
