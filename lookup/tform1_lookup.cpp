@@ -40,7 +40,8 @@ QString TForm1::CurrentRowConcept() const {
 
 void TForm1::RunSearch(const store::Language& l) {
     const QString text = searchBox(l)->text();
-    const QString pattern = m_searchMode == SearchMode::Term ? text + u'%' : u'%' + text + u'%';
+    const QString pattern =
+        m_searchMode == SearchMode::Term ? store::termPattern(text) : store::compoundPattern(text);
     ADODataSet1.close();
     ADODataSet1.setStatement(store::searchWords(l, pattern));
     ADODataSet1.open();

@@ -130,9 +130,9 @@ void Connection::ensureOpen() {
                                                      : QSqlDatabase::addDatabase("QSQLITE", m_name);
     if (!db.isValid())
         throw Error(QStringLiteral("The SQLite driver for Qt is not installed"));
-    // mode=rw: open an existing file for reading and writing, never create one.
+    // mode=rw: open an existing file for reading and writing, never create one; mode=ro: read.
     db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) +
-                       QStringLiteral("?mode=rw"));
+                       (m_readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw")));
     db.setConnectOptions(
         QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(g_busyTimeoutMs));
     if (!db.open()) {

@@ -11,7 +11,8 @@ namespace detail {
 class ConnectionState;
 }
 
-/// One connection to the dictionary file `data.mdb` in the working directory.
+/// One connection to the dictionary file `data.mdb` in the working directory, or to the file
+/// setFile() names.
 ///
 /// Closed when made; the first statement that needs it calls ensureOpen(), and it then stays open
 /// until it is destroyed. The file name is resolved against the working directory at that moment.
@@ -44,6 +45,10 @@ public:
     void setFilePath(const QString& path) { m_path = path; }
     /// The file this connection opens, as an absolute path.
     QString filePath() const;
+    /// Opens the file read-only: SQLite refuses every write on this connection. Takes effect at
+    /// the next open.
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    bool isReadOnly() const { return m_readOnly; }
 
     /// How long a statement waits for another program's lock, in milliseconds (default 5000).
     static int busyTimeoutMs();
@@ -58,6 +63,7 @@ signals:
 private:
     QString m_name;
     QString m_path;
+    bool m_readOnly = false;
     bool m_open = false;
     std::unique_ptr<detail::ConnectionState> m_state;
 };

@@ -169,6 +169,14 @@ Statement searchWords(const Language& l, const QString& pattern) {
     return s;
 }
 
+QString termPattern(const QString& text) {
+    return text + u'%';
+}
+
+QString compoundPattern(const QString& text) {
+    return u'%' + text + u'%';
+}
+
 Statement listTranslations(const Language& l, const QString& conceptText) {
     Statement s = make(StatementId::ListTranslations, &l);
     s.conceptText = conceptText;

@@ -74,6 +74,12 @@ Statement readHighestEnglishConcept();
 Statement statement(StatementId id, const Language* l = nullptr);
 Statement searchWordsWithoutAccents(const Language& l, const QString& pattern);
 
+/// The SearchWords pattern of a Term search (words that begin with `text`) and of a Compound
+/// search (words that hold it anywhere). The text goes in unchanged: "%" and "_" typed by the
+/// user stay wildcards, quotes are ordinary characters.
+QString termPattern(const QString& text);
+QString compoundPattern(const QString& text);
+
 /// The SQL text of a statement (SQLite dialect, with the program's Unicode collations).
 QString statementText(const Statement& s);
 

@@ -9,6 +9,8 @@ packages=(
     libsqlite3-dev sqlite3 libicu-dev
     fonts-liberation2
     clang-format
+    qt6-httpserver-dev
+    chromium chromium-driver python3-selenium
 )
 
 missing=()

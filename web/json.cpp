@@ -1,0 +1,55 @@
+#include "web/json.h"
+
+#include "web/escape.h"
+#include "web/params.h"
+
+namespace web {
+namespace {
+
+// A concept as a JSON number: only decimal digits (the store's integers) go out unquoted.
+QByteArray conceptValue(const QString& conceptText) {
+    bool ok = false;
+    const qlonglong n = conceptText.toLongLong(&ok);
+    return ok ? QByteArray::number(n) : QByteArray("null");
+}
+
+} // namespace
+
+QByteArray searchJson(const SearchResult& result) {
+    QByteArray out = "{\"total\": " + QByteArray::number(result.total) + ", \"rows\": [";
+    for (qsizetype i = 0; i < result.rows.size(); ++i) {
+        const Hit& h = result.rows[i];
+        out += i ? ", {\"concept\": " : "{\"concept\": ";
+        out += conceptValue(h.conceptText);
+        out += ", \"word\": ";
+        appendJson(out, h.word);
+        out += '}';
+    }
+    return out + "]}";
+}
+
+QByteArray conceptJson(int conceptId, const std::array<QStringList, 6>& words) {
+    QByteArray out = "{\"concept\": " + QByteArray::number(conceptId) + ", \"words\": {";
+    bool firstLanguage = true;
+    for (const store::Language& l : store::languages()) {
+        out += firstLanguage ? "\"" : ", \"";
+        firstLanguage = false;
+        out += codeOf(l).toLatin1() + "\": [";
+        const QStringList& list = words[static_cast<std::size_t>(l.code)];
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (i)
+                out += ", ";
+            appendJson(out, list[i]);
+        }
+        out += ']';
+    }
+    return out + "}}";
+}
+
+QByteArray errorJson(const QString& message) {
+    QByteArray out = "{\"error\": ";
+    appendJson(out, message);
+    return out + '}';
+}
+
+} // namespace web

@@ -1,0 +1,135 @@
+// lexandor-serve: looks words up in a browser. A read-only web page and JSON API over a
+// dictionary file, with the same searches as the desktop program.
+//
+//   lexandor-serve [--listen ADDRESS] [--port N] [--ignore-accents] [--timeout SECONDS] DICTIONARY
+#include "web/http.h"
+#include "web/lookup.h"
+#include "web/site.h"
+
+#include "store/connection.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHostAddress>
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+/// Nothing escapes an event handler into the event loop: a failure is reported and the
+/// server goes on.
+class Application final : public QCoreApplication {
+public:
+    using QCoreApplication::QCoreApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QCoreApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "lexandor-serve: %s\n", e.what());
+        } catch (...) {
+            std::fprintf(stderr, "lexandor-serve: unexpected failure\n");
+        }
+        return false;
+    }
+};
+
+[[noreturn]] void usageError(const QString& message) {
+    std::fprintf(stderr, "lexandor-serve: %s\nTry lexandor-serve --help.\n", qPrintable(message));
+    std::exit(2);
+}
+
+QHostAddress listenAddress(const QString& text) {
+    if (text == u"localhost")
+        return QHostAddress(QHostAddress::LocalHost);
+    QHostAddress address;
+    if (!address.setAddress(text))
+        usageError(QStringLiteral("--listen needs an IP address such as 127.0.0.1 or ::1, not "
+                                  "\"%1\"")
+                       .arg(text));
+    return address;
+}
+
+QString urlOf(const QHostAddress& address, quint16 port) {
+    const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
+                             ? u'[' + address.toString() + u']'
+                             : address.toString();
+    return QStringLiteral("http://%1:%2/").arg(host).arg(port);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    Application app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("lexandor-serve"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Serves a Lexandor dictionary to browsers, read-only: a search page at / and a JSON API "
+        "at /api/search and /api/concept/N."));
+    parser.addHelpOption();
+    const QCommandLineOption listen(
+        QStringLiteral("listen"),
+        QStringLiteral("Listen on ADDRESS (default 127.0.0.1: this machine only)."),
+        QStringLiteral("ADDRESS"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("Listen on port N (default 8080; 0: any free "
+                                                 "port)."),
+                                  QStringLiteral("N"), QStringLiteral("8080"));
+    const QCommandLineOption ignoreAccents(
+        QStringLiteral("ignore-accents"),
+        QStringLiteral("Match words without regard to their accents (\"adó\" finds \"ado\" and "
+                       "the other way round)."));
+    const QCommandLineOption timeout(
+        QStringLiteral("timeout"),
+        QStringLiteral("Close a connection whose next request has not arrived whole within "
+                       "SECONDS (default 10)."),
+        QStringLiteral("SECONDS"), QStringLiteral("10"));
+    parser.addOptions({listen, port, ignoreAccents, timeout});
+    parser.addPositionalArgument(QStringLiteral("DICTIONARY"),
+                                 QStringLiteral("The dictionary file (such as data.mdb)."));
+    parser.process(app);
+
+    const QStringList files = parser.positionalArguments();
+    if (files.size() != 1)
+        usageError(QStringLiteral("name one dictionary file"));
+    bool ok = false;
+    const uint portNumber = parser.value(port).toUInt(&ok);
+    if (!ok || portNumber > 65535)
+        usageError(QStringLiteral("--port needs a number from 0 to 65535"));
+    const double seconds = parser.value(timeout).toDouble(&ok);
+    if (!ok || seconds <= 0 || seconds > 3600)
+        usageError(QStringLiteral("--timeout needs a number of seconds above 0, at most 3600"));
+    const QHostAddress address = listenAddress(parser.value(listen));
+
+    store::Connection connection(QStringLiteral("serve"));
+    connection.setFilePath(QFileInfo(files.first()).absoluteFilePath());
+    connection.setReadOnly(true);
+    try {
+        connection.ensureOpen();
+        web::Lookup lookup(connection, parser.isSet(ignoreAccents));
+        lookup.warmUp();
+        web::Site site(lookup);
+
+        web::HttpServerOptions options;
+        options.requestTimeoutMs = static_cast<int>(seconds * 1000);
+        options.commonHeaders = web::Site::securityHeaders();
+        const auto server = web::makeHttpServer(
+            [&site](const web::HttpRequest& r) { return site.handle(r); }, options);
+        if (!server->listen(address, static_cast<quint16>(portNumber))) {
+            std::fprintf(stderr, "lexandor-serve: cannot listen on %s port %u: %s\n",
+                         qPrintable(address.toString()), portNumber,
+                         qPrintable(server->errorString()));
+            return 1;
+        }
+        std::printf("Serving %s at %s\n", qPrintable(QFileInfo(files.first()).absoluteFilePath()),
+                    qPrintable(urlOf(address, server->port())));
+        std::fflush(stdout);
+        return app.exec();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "lexandor-serve: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,160 @@
+#include "web/page.h"
+
+#include "web/escape.h"
+
+namespace web {
+namespace {
+
+QByteArray text(const QString& s) {
+    return html(s);
+}
+
+QByteArray flagImage(const store::Language& l, const char* cssClass = "flag") {
+    return "<img class=\"" + QByteArray(cssClass) + "\" src=\"/static/flag-" +
+           codeOf(l).toLatin1() + ".png\" width=\"40\" height=\"26\" alt=\"\">";
+}
+
+// One of the two rows of six flags: radio buttons named `name`, the flag and code as label.
+QByteArray flagChoice(const char* name, const char* legend, const store::Language* chosen) {
+    QByteArray out = "<fieldset class=\"flags\" id=\"" + QByteArray(name) + "-choice\"><legend>" +
+                     legend + "</legend>";
+    for (const store::Language& l : store::languages()) {
+        const QByteArray id = QByteArray(name) + '-' + codeOf(l).toLatin1();
+        out += "<input type=\"radio\" name=\"" + QByteArray(name) + "\" id=\"" + id +
+               "\" value=\"" + codeOf(l).toLatin1() + "\" data-name=\"" + text(l.name()) + "\"" +
+               (&l == chosen ? " checked" : "") + "><label for=\"" + id + "\" title=\"" +
+               text(l.name()) + "\">" + flagImage(l) + "<span>" + l.codeText + "</span></label>";
+    }
+    return out + "</fieldset>";
+}
+
+QByteArray modeChoice(SearchMode mode) {
+    auto option = [&](const char* value, const char* label, bool checked) {
+        return QByteArray("<input type=\"radio\" name=\"mode\" id=\"mode-") + value +
+               "\" value=\"" + value + "\"" + (checked ? " checked" : "") +
+               "><label for=\"mode-" + value + "\">" + label + "</label>";
+    };
+    return "<fieldset class=\"modes\" id=\"mode-choice\"><legend>Match</legend>" +
+           option("term", "Term", mode == SearchMode::Term) +
+           option("compound", "Compound terms", mode == SearchMode::Compound) + "</fieldset>";
+}
+
+QByteArray searchForm(const PageQuery& q) {
+    return "<form id=\"search\" method=\"get\" action=\"/\" role=\"search\">" +
+           flagChoice("lang", "Search in", q.search.language) +
+           "<div class=\"box\"><label for=\"q\">Search text</label>"
+           "<input type=\"search\" id=\"q\" name=\"q\" value=\"" +
+           text(q.search.text) + "\" maxlength=\"" + QByteArray::number(MaxTextLength) +
+           "\" autocomplete=\"off\" autocapitalize=\"off\" spellcheck=\"false\" autofocus "
+           "placeholder=\"Type a term\" aria-controls=\"hits\">"
+           "<button type=\"submit\">Search</button></div>" +
+           modeChoice(q.search.mode) + flagChoice("to", "Translate into", q.target) + "</form>";
+}
+
+QByteArray hitList(const PageView& v) {
+    const PageQuery& q = v.query;
+    const SearchResult& r = v.hits;
+    QByteArray out = "<section class=\"hits\" aria-labelledby=\"hits-title\">"
+                     "<h2 id=\"hits-title\"><span id=\"total\">" +
+                     QByteArray::number(r.total) + "</span> " +
+                     (r.total == 1 ? "hit" : "hits") + "</h2>";
+    out += "<ol id=\"hits\" start=\"" + QByteArray::number(q.search.offset + 1) + "\">";
+    for (int i = 0; i < r.rows.size(); ++i) {
+        const Hit& h = r.rows[i];
+        PageQuery picked = q;
+        bool ok = false;
+        const int conceptId = h.conceptText.toInt(&ok);
+        picked.picked = ok ? std::optional<int>(conceptId) : std::nullopt;
+        out += "<li><a class=\"hit" + QByteArray(i == v.currentRow ? " current" : "") +
+               "\" href=\"" + html(QString::fromLatin1(pageLink(picked))) + "\" data-concept=\"" +
+               text(h.conceptText) + "\"" + (i == v.currentRow ? " aria-current=\"true\"" : "") +
+               ">" + text(h.word) + "</a></li>";
+    }
+    out += "</ol>";
+    // The pager: the rows shown and links to the pages before and after.
+    const int first = r.rows.isEmpty() ? 0 : q.search.offset + 1;
+    const int last = q.search.offset + static_cast<int>(r.rows.size());
+    out += "<nav class=\"pager\" aria-label=\"Pages of hits\">";
+    PageQuery page = q;
+    page.picked.reset();
+    if (q.search.offset > 0) {
+        page.search.offset = std::max(0, q.search.offset - q.search.limit);
+        out += "<a id=\"prev\" rel=\"prev\" href=\"" +
+               html(QString::fromLatin1(pageLink(page))) + "\">Previous</a>";
+    }
+    out += "<span id=\"shown\">" +
+           (r.total == 0 ? QByteArray("No hits")
+                         : QByteArray::number(first) + "–" + QByteArray::number(last) + " of " +
+                               QByteArray::number(r.total)) +
+           "</span>";
+    if (last < r.total) {
+        page.search.offset = last;
+        out += "<a id=\"next\" rel=\"next\" href=\"" +
+               html(QString::fromLatin1(pageLink(page))) + "\">Next</a>";
+    }
+    return out + "</nav></section>";
+}
+
+QByteArray translationPanel(const PageView& v) {
+    QByteArray out = "<section class=\"translations\" id=\"translations-panel\" "
+                     "aria-live=\"polite\"><h2 id=\"translations-title\">";
+    const store::Language* to = v.query.target;
+    const Hit* current = v.currentRow >= 0 ? &v.hits.rows[v.currentRow] : nullptr;
+    if (!to)
+        out += "Translations</h2><p id=\"translations-note\">Choose a flag under "
+               "“Translate into” to see the translations of the current hit.</p>";
+    else if (!current)
+        out += text(to->name()) + "</h2><p id=\"translations-note\">No hit to translate.</p>";
+    else
+        out += flagImage(*to, "flag small") + text(to->name()) +
+               "</h2><p id=\"translations-note\">for <q>" + text(current->word) + "</q></p>";
+    out += "<ul id=\"translations\">";
+    for (const QString& w : v.translations)
+        out += "<li>" + text(w) + "</li>";
+    return out + "</ul></section>";
+}
+
+QByteArray conceptPanel(const PageView& v) {
+    QByteArray out = "<section class=\"concept\" id=\"concept-panel\"";
+    if (!v.pickedWords)
+        return out + " hidden><h2 id=\"concept-title\"></h2><dl id=\"concept\"></dl></section>";
+    out += "><h2 id=\"concept-title\">Concept " + QByteArray::number(*v.query.picked) +
+           "</h2><dl id=\"concept\">";
+    for (const store::Language& l : store::languages()) {
+        out += "<dt>" + flagImage(l, "flag small") + text(l.name()) + "</dt><dd><ul>";
+        for (const QString& w : (*v.pickedWords)[static_cast<std::size_t>(l.code)])
+            out += "<li>" + text(w) + "</li>";
+        out += "</ul></dd>";
+    }
+    return out + "</dl></section>";
+}
+
+} // namespace
+
+QByteArray renderPage(const PageView& v) {
+    QByteArray out =
+        "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\">"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+        "<title>Lexandor: EU terminology in six languages</title>"
+        "<link rel=\"stylesheet\" href=\"/static/lexandor.css\">"
+        "<link rel=\"icon\" href=\"/static/eu-flag.png\">"
+        "<script src=\"/static/lexandor.js\" defer></script></head>"
+        "<body data-limit=\"" +
+        QByteArray::number(DefaultLimit) +
+        "\"><header><img class=\"logo\" src=\"/static/eu-flag.png\" width=\"47\" height=\"30\" "
+        "alt=\"\"><h1>Lexandor</h1><p>EU terminology in English, French, German, Hungarian, "
+        "Dutch and Polish</p></header><main>" +
+        searchForm(v.query);
+    if (!v.error.isEmpty()) {
+        out += "<p class=\"error\" id=\"error\" role=\"alert\">" + text(v.error) + "</p>";
+    } else {
+        out += "<p class=\"error\" id=\"error\" role=\"alert\" hidden></p>";
+        out += "<div class=\"results\">" + hitList(v) + "<div class=\"side\">" +
+               translationPanel(v) + conceptPanel(v) + "</div></div>";
+    }
+    out += "</main><footer><p>The same search as JSON: <code>/api/search?lang=…&amp;mode=…"
+           "&amp;q=…</code>; a concept: <code>/api/concept/N</code>.</p></footer></body></html>";
+    return out;
+}
+
+} // namespace web

@@ -1,0 +1,140 @@
+#include "web/requestscreen.h"
+
+#include <cstring>
+
+namespace web {
+namespace {
+
+bool isTokenChar(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           (c != 0 && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr);
+}
+
+// Visible ASCII: what a request target may hold once its other bytes are percent-encoded.
+bool isTargetChar(unsigned char c) {
+    return c >= 0x21 && c <= 0x7E;
+}
+
+bool isValueChar(unsigned char c) {
+    return c == '\t' || (c >= 0x20 && c != 0x7F);
+}
+
+bool startsAnyOf(const QByteArray& prefix, std::initializer_list<const char*> words) {
+    for (const char* w : words)
+        if (QByteArray(w).startsWith(prefix))
+            return true;
+    return false;
+}
+
+} // namespace
+
+RequestScreen::Verdict RequestScreen::refuse(int status, const char* reason) {
+    m_verdict = Verdict{status, reason};
+    return m_verdict;
+}
+
+RequestScreen::Verdict RequestScreen::feed(const char* data, std::size_t size) {
+    for (std::size_t i = 0; i < size && m_verdict.status == 0; ++i)
+        step(static_cast<unsigned char>(data[i]));
+    return m_verdict;
+}
+
+void RequestScreen::headerNameDone() {
+    const QByteArray name = m_token.toLower();
+    m_header = name == "content-length" ? Header::ContentLength : Header::Other;
+    if (name == "transfer-encoding")
+        refuse(400, "GET and HEAD requests carry no body here");
+}
+
+RequestScreen::Verdict RequestScreen::step(unsigned char c) {
+    if (++m_bytes > m_max)
+        return refuse(431, "The request is too large");
+    switch (m_state) {
+    case State::Start: // blank lines before a request are allowed, as the parser allows them
+        if (c == '\r' || c == '\n') {
+            m_bytes = 0;
+            return {};
+        }
+        m_state = State::Method;
+        m_token.clear();
+        [[fallthrough]];
+    case State::Method:
+        if (c == ' ') {
+            if (m_token != "GET" && m_token != "HEAD")
+                return refuse(405, "Only GET and HEAD are served");
+            m_state = State::Target;
+            m_token.clear();
+            return {};
+        }
+        m_token += static_cast<char>(c);
+        if (!startsAnyOf(m_token, {"GET", "HEAD"}))
+            return refuse(c >= 'A' && c <= 'Z' ? 405 : 400, "Only GET and HEAD are served");
+        return {};
+    case State::Target:
+        if (m_token.isEmpty() && c != '/')
+            return refuse(400, "The request target must be a path");
+        if (c == ' ' && !m_token.isEmpty()) {
+            m_state = State::Version;
+            m_token.clear();
+            return {};
+        }
+        if (!isTargetChar(c))
+            return refuse(400, "The request target holds a character that must be encoded");
+        m_token = "/"; // only whether the target has begun matters
+        return {};
+    case State::Version:
+        if (c == '\r' && (m_token == "HTTP/1.1" || m_token == "HTTP/1.0")) {
+            m_state = State::RequestLineEnd;
+            return {};
+        }
+        m_token += static_cast<char>(c);
+        if (!startsAnyOf(m_token, {"HTTP/1.1", "HTTP/1.0"}))
+            return refuse(400, "Only HTTP/1.0 and HTTP/1.1 are spoken here");
+        return {};
+    case State::RequestLineEnd:
+    case State::HeaderLineEnd:
+        if (c != '\n')
+            return refuse(400, "Lines must end in CR LF");
+        m_state = State::HeaderStart;
+        return {};
+    case State::HeaderStart:
+        if (c == '\r') {
+            m_state = State::HeadEnd;
+            return {};
+        }
+        if (!isTokenChar(c))
+            return refuse(400, "A header line is malformed");
+        m_state = State::HeaderName;
+        m_token = QByteArray(1, static_cast<char>(c));
+        return {};
+    case State::HeaderName:
+        if (c == ':') {
+            headerNameDone();
+            m_state = State::HeaderValue;
+            return m_verdict;
+        }
+        if (!isTokenChar(c))
+            return refuse(400, "A header name is malformed");
+        m_token += static_cast<char>(c);
+        return {};
+    case State::HeaderValue:
+        if (c == '\r') {
+            m_state = State::HeaderLineEnd;
+            return {};
+        }
+        if (!isValueChar(c))
+            return refuse(400, "A header value holds a control character");
+        if (m_header == Header::ContentLength && c != '0' && c != ' ' && c != '\t')
+            return refuse(400, "GET and HEAD requests carry no body here");
+        return {};
+    case State::HeadEnd:
+        if (c != '\n')
+            return refuse(400, "Lines must end in CR LF");
+        m_state = State::Start; // the next request may follow at once
+        m_bytes = 0;
+        return {};
+    }
+    return {};
+}
+
+} // namespace web
