@@ -9,9 +9,12 @@ QByteArray text(const QString& s) {
     return html(s);
 }
 
-QByteArray flagImage(const store::Language& l, const char* cssClass = "flag") {
+// A flag; `alt` names its language where the flag stands for it alone.
+QByteArray flagImage(const store::Language& l, const char* cssClass, const QString& alt = {}) {
+    const bool small = QByteArray(cssClass).contains("small");
     return "<img class=\"" + QByteArray(cssClass) + "\" src=\"/static/flag-" +
-           codeOf(l).toLatin1() + ".png\" width=\"40\" height=\"26\" alt=\"\">";
+           codeOf(l).toLatin1() + ".png\" width=\"" + (small ? "24" : "40") + "\" height=\"" +
+           (small ? "16" : "26") + "\" alt=\"" + text(alt) + "\">";
 }
 
 // One of the two rows of six flags: radio buttons named `name`, the flag and code as label.
@@ -23,7 +26,8 @@ QByteArray flagChoice(const char* name, const char* legend, const store::Languag
         out += "<input type=\"radio\" name=\"" + QByteArray(name) + "\" id=\"" + id +
                "\" value=\"" + codeOf(l).toLatin1() + "\" data-name=\"" + text(l.name()) + "\"" +
                (&l == chosen ? " checked" : "") + "><label for=\"" + id + "\" title=\"" +
-               text(l.name()) + "\">" + flagImage(l) + "<span>" + l.codeText + "</span></label>";
+               text(l.name()) + "\">" + flagImage(l, "flag", l.name()) +
+               "<span aria-hidden=\"true\">" + l.codeText + "</span></label>";
     }
     return out + "</fieldset>";
 }

@@ -1,1 +1,324 @@
+// Lexandor's web lookup: search as you type over the JSON API. The page works without this
+// script as a plain form; with it, every change of the box, the flags or the mode searches at
+// once, the arrow keys walk the hits, and Enter or a click shows the hit's concept in all six
+// languages. Words are only ever set as text (textContent), never as markup.
 'use strict';
+
+(function () {
+    const form = document.getElementById('search');
+    const hits = document.getElementById('hits');
+    if (!form || !hits || !window.fetch || !window.history.replaceState)
+        return;
+    document.documentElement.classList.add('js');
+
+    const box = form.elements.q;
+    const total = document.getElementById('total');
+    const totalWord = total.parentNode.lastChild; // " hits" after the count
+    const shown = document.getElementById('shown');
+    const pager = shown.parentNode;
+    const errorBox = document.getElementById('error');
+    const translationsTitle = document.getElementById('translations-title');
+    const translationsNote = document.getElementById('translations-note');
+    const translations = document.getElementById('translations');
+    const conceptPanel = document.getElementById('concept-panel');
+    const conceptTitle = document.getElementById('concept-title');
+    const conceptList = document.getElementById('concept');
+    const limit = Number(document.body.dataset.limit) || 50;
+    const languages = Array.from(form.querySelectorAll('input[name="lang"]')).map(
+        (input) => ({code: input.value, name: input.dataset.name}));
+
+    let offset = Number(new URLSearchParams(window.location.search).get('offset')) || 0;
+    let picked = new URLSearchParams(window.location.search).get('concept') || '';
+    let searchSerial = 0;
+    let conceptSerial = 0;
+    let typingTimer = 0;
+    const concepts = new Map(); // concept number -> its words, as /api/concept gave them
+
+    function choice(name) {
+        const checked = form.querySelector('input[name="' + name + '"]:checked');
+        return checked ? checked.value : '';
+    }
+
+    function state() {
+        return {lang: choice('lang') || 'en', mode: choice('mode') || 'term', q: box.value,
+                to: choice('to'), offset: offset, concept: picked};
+    }
+
+    // The shareable address of a state, as the server writes it.
+    function pageLink(s) {
+        const parts = ['lang=' + encodeURIComponent(s.lang)];
+        if (s.mode === 'compound')
+            parts.push('mode=compound');
+        parts.push('q=' + encodeURIComponent(s.q));
+        if (s.to)
+            parts.push('to=' + encodeURIComponent(s.to));
+        if (s.offset > 0)
+            parts.push('offset=' + s.offset);
+        if (s.concept)
+            parts.push('concept=' + encodeURIComponent(s.concept));
+        return '/?' + parts.join('&');
+    }
+
+    function remember() {
+        window.history.replaceState(null, '', pageLink(state()));
+    }
+
+    function showError(message) {
+        errorBox.textContent = message;
+        errorBox.hidden = !message;
+    }
+
+    function element(tag, text, className) {
+        const e = document.createElement(tag);
+        if (text !== undefined)
+            e.textContent = text;
+        if (className)
+            e.className = className;
+        return e;
+    }
+
+    function flag(code) {
+        const img = document.createElement('img');
+        img.className = 'flag small';
+        img.src = '/static/flag-' + code + '.png';
+        img.width = 24;
+        img.height = 16;
+        img.alt = '';
+        return img;
+    }
+
+    function hitLinks() {
+        return Array.from(hits.querySelectorAll('a.hit'));
+    }
+
+    async function getJson(url) {
+        const response = await fetch(url, {headers: {Accept: 'application/json'}});
+        const data = await response.json();
+        if (!response.ok)
+            throw new Error(data.error || ('The server answered ' + response.status));
+        return data;
+    }
+
+    async function conceptWords(number) {
+        if (!concepts.has(number)) {
+            if (concepts.size > 500)
+                concepts.clear();
+            concepts.set(number, await getJson('/api/concept/' + encodeURIComponent(number)));
+        }
+        return concepts.get(number);
+    }
+
+    // Runs the search for the form's state from `from`, and shows its hits.
+    async function search(from) {
+        offset = from;
+        picked = '';
+        remember();
+        const s = state();
+        const serial = ++searchSerial;
+        const url = '/api/search?lang=' + encodeURIComponent(s.lang) + '&mode=' + s.mode +
+                    '&q=' + encodeURIComponent(s.q) + '&offset=' + from + '&limit=' + limit;
+        try {
+            const data = await getJson(url);
+            if (serial !== searchSerial)
+                return; // a later keystroke's search has taken over
+            showError('');
+            showHits(data, s);
+        } catch (e) {
+            if (serial === searchSerial)
+                showError(e.message);
+        }
+    }
+
+    function showHits(data, s) {
+        total.textContent = String(data.total);
+        totalWord.textContent = data.total === 1 ? ' hit' : ' hits';
+        hits.start = s.offset + 1;
+        hits.replaceChildren();
+        data.rows.forEach((row) => {
+            const concept = row.concept === null ? '' : String(row.concept);
+            const a = element('a', row.word, 'hit');
+            a.href = pageLink(Object.assign({}, s, {concept: concept}));
+            a.dataset.concept = concept;
+            const li = element('li');
+            li.appendChild(a);
+            hits.appendChild(li);
+        });
+        showPager(data, s);
+        conceptPanel.hidden = true;
+        makeCurrent(hitLinks()[0], false);
+    }
+
+    function showPager(data, s) {
+        pager.replaceChildren();
+        const last = s.offset + data.rows.length;
+        if (s.offset > 0)
+            pager.appendChild(pageLinkTo('prev', 'Previous', Math.max(0, s.offset - limit), s));
+        shown.textContent = data.total === 0 ? 'No hits'
+                                             : (data.rows.length ? s.offset + 1 : 0) + '–' + last +
+                                                   ' of ' + data.total;
+        pager.appendChild(shown);
+        if (last < data.total)
+            pager.appendChild(pageLinkTo('next', 'Next', last, s));
+    }
+
+    function pageLinkTo(id, label, from, s) {
+        const a = element('a', label);
+        a.id = id;
+        a.rel = id;
+        a.href = pageLink(Object.assign({}, s, {offset: from, concept: ''}));
+        a.addEventListener('click', (event) => {
+            event.preventDefault();
+            search(from).then(() => {
+                const first = hitLinks()[0];
+                if (first)
+                    first.focus();
+            });
+        });
+        return a;
+    }
+
+    // Makes a hit the current one: it alone is a tab stop, and the translations follow it.
+    function makeCurrent(link, focus) {
+        hitLinks().forEach((a) => {
+            const current = a === link;
+            a.classList.toggle('current', current);
+            a.tabIndex = current ? 0 : -1;
+            if (current)
+                a.setAttribute('aria-current', 'true');
+            else
+                a.removeAttribute('aria-current');
+        });
+        if (link && focus)
+            link.focus();
+        showTranslations(link);
+    }
+
+    async function showTranslations(link) {
+        const to = choice('to');
+        const serial = ++conceptSerial;
+        translations.replaceChildren();
+        if (!to) {
+            translationsTitle.replaceChildren('Translations');
+            translationsNote.textContent =
+                'Choose a flag under “Translate into” to see the translations of the current hit.';
+            return;
+        }
+        const name = languages.find((l) => l.code === to).name;
+        translationsTitle.replaceChildren(flag(to), name);
+        if (!link) {
+            translationsNote.textContent = 'No hit to translate.';
+            return;
+        }
+        translationsNote.replaceChildren('for ', element('q', link.textContent));
+        const number = link.dataset.concept || '0';
+        try {
+            const data = await conceptWords(number);
+            if (serial === conceptSerial)
+                (data.words[to] || []).forEach((w) => translations.appendChild(element('li', w)));
+        } catch (e) {
+            // A concept with no word in any language: there is nothing to translate into.
+            if (serial !== conceptSerial)
+                return;
+        }
+    }
+
+    // Shows a hit's concept in all six languages and makes the address say so.
+    async function pick(link) {
+        makeCurrent(link, true);
+        const number = link.dataset.concept;
+        if (!number)
+            return;
+        picked = number;
+        remember();
+        try {
+            const data = await conceptWords(number);
+            if (picked !== number)
+                return;
+            conceptTitle.textContent = 'Concept ' + data.concept;
+            conceptList.replaceChildren();
+            languages.forEach((l) => {
+                const dt = element('dt');
+                dt.append(flag(l.code), l.name);
+                const ul = element('ul');
+                (data.words[l.code] || []).forEach((w) => ul.appendChild(element('li', w)));
+                const dd = element('dd');
+                dd.appendChild(ul);
+                conceptList.append(dt, dd);
+            });
+            conceptPanel.hidden = false;
+        } catch (e) {
+            showError(e.message);
+        }
+    }
+
+    box.addEventListener('input', () => {
+        window.clearTimeout(typingTimer);
+        typingTimer = window.setTimeout(() => search(0), 120);
+    });
+    box.addEventListener('keydown', (event) => {
+        if (event.key === 'ArrowDown') {
+            const links = hitLinks();
+            if (links.length) {
+                event.preventDefault();
+                makeCurrent(links.find((a) => a.classList.contains('current')) || links[0], true);
+            }
+        }
+    });
+    form.addEventListener('submit', (event) => {
+        event.preventDefault();
+        window.clearTimeout(typingTimer);
+        search(0);
+    });
+    form.addEventListener('change', (event) => {
+        const name = event.target.name;
+        if (name === 'lang' || name === 'mode') {
+            search(0);
+        } else if (name === 'to') {
+            remember();
+            showTranslations(hitLinks().find((a) => a.classList.contains('current')));
+        }
+    });
+    hits.addEventListener('click', (event) => {
+        const link = event.target.closest('a.hit');
+        if (!link)
+            return;
+        event.preventDefault();
+        pick(link);
+    });
+    hits.addEventListener('keydown', (event) => {
+        const links = hitLinks();
+        const at = links.indexOf(document.activeElement);
+        if (at < 0)
+            return;
+        const moves = {ArrowDown: at + 1, ArrowUp: at - 1, Home: 0, End: links.length - 1,
+                       PageDown: at + 10, PageUp: at - 10};
+        if (event.key in moves) {
+            event.preventDefault();
+            const to = Math.max(0, Math.min(links.length - 1, moves[event.key]));
+            if (event.key === 'ArrowUp' && at === 0)
+                box.focus();
+            else
+                makeCurrent(links[to], true);
+        } else if (event.key === 'Escape') {
+            box.focus();
+        }
+    });
+    hits.addEventListener('focusin', (event) => {
+        const link = event.target.closest('a.hit');
+        if (link && !link.classList.contains('current'))
+            makeCurrent(link, false);
+    });
+
+    // The server drew the page; from here on the script keeps it. Links of the server's pager
+    // become the script's.
+    ['prev', 'next'].forEach((id) => {
+        const a = document.getElementById(id);
+        if (a) {
+            const from = Number(new URL(a.href).searchParams.get('offset')) || 0;
+            a.replaceWith(pageLinkTo(id, a.textContent, from, state()));
+        }
+    });
+    const links = hitLinks();
+    const current = links.find((a) => a.classList.contains('current'));
+    links.forEach((a) => { a.tabIndex = a === current ? 0 : -1; });
+})();
