@@ -20,7 +20,7 @@ bool plainBetween(const QString& pattern, qsizetype from, qsizetype to) {
 QRegularExpression likeExpression(const QString& pattern) {
     QString re = QStringLiteral("\\A");
     for (const QChar c : pattern)
-        re += c == u'%' ? QStringLiteral(".*")
+        re += c == u'%'   ? QStringLiteral(".*")
               : c == u'_' ? QStringLiteral(".")
                           : QRegularExpression::escape(QString(c));
     re += QStringLiteral("\\z");
@@ -54,7 +54,8 @@ SearchResult AccentFreeWords::search(const store::Language& l, const QString& pa
     const qsizetype n = p.size();
     // The two patterns the pages make, matched directly; any other through LIKE.
     const bool prefix = n >= 1 && p.endsWith(u'%') && plainBetween(p, 0, n - 1);
-    const bool infix = n >= 2 && p.startsWith(u'%') && p.endsWith(u'%') && plainBetween(p, 1, n - 1);
+    const bool infix =
+        n >= 2 && p.startsWith(u'%') && p.endsWith(u'%') && plainBetween(p, 1, n - 1);
     const QString needle = prefix ? p.left(n - 1) : infix ? p.mid(1, n - 2) : QString();
     const QRegularExpression other = prefix || infix ? QRegularExpression() : likeExpression(p);
     SearchResult result;

@@ -12,8 +12,9 @@ namespace web {
 
 /// The hit lists of a search that ignores accents: every word of a language in its order with
 /// its accent-free form (store::withoutAccents), matched against the accent-free pattern as
-/// the store's LIKE matches ("%" any run, "_" one character). The forms are made when a language is first searched and again whenever
-/// its number of rows has changed (this program and the desktop one only ever add rows).
+/// the store's LIKE matches ("%" any run, "_" one character). The forms are made when a language is
+/// first searched and again whenever its number of rows has changed (this program and the desktop
+/// one only ever add rows).
 class AccentFreeWords final {
 public:
     explicit AccentFreeWords(store::Connection& connection) : m_all(&connection) {}

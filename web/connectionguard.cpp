@@ -2,6 +2,8 @@
 
 #include <QTcpSocket>
 
+#include <sys/socket.h>
+
 namespace web::detail {
 namespace {
 
@@ -13,6 +15,27 @@ void dropInput(QTcpSocket* socket) {
     if (socket->isTransactionStarted())
         socket->commitTransaction();
     socket->readAll();
+}
+
+// Sends the answer and closes: half-closed once the answer is out, then read on until the
+// client closes (closing with unread bytes would reset the connection and could lose the answer),
+// cut after LingerMs whatever the client does. `drain`: read and drop what still arrives.
+void closeAfterAnswer(QTcpSocket* socket, const QByteArray& answer, bool drain) {
+    if (drain)
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { dropInput(socket); });
+    auto halfClose = [socket] {
+        if (socket->bytesToWrite() == 0 && socket->state() == QAbstractSocket::ConnectedState)
+            ::shutdown(static_cast<int>(socket->socketDescriptor()), SHUT_WR);
+    };
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, halfClose);
+    QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    socket->write(answer);
+    socket->flush();
+    halfClose();
+    QTimer::singleShot(LingerMs, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
 }
 
 } // namespace
@@ -86,14 +109,11 @@ void ConnectionGuard::refuse(int status, const QByteArray& reason) {
     m_refused = true;
     m_deadline.stop();
     dropInput(m_socket);
-    m_socket->setReadBufferSize(4096);
-    m_socket->write(closingResponse(status, reason, *m_headers));
-    m_socket->disconnectFromHost();
-    connect(m_socket, &QAbstractSocket::disconnected, m_socket, &QObject::deleteLater);
-    QTimer::singleShot(LingerMs, m_socket, [socket = m_socket] {
-        socket->abort();
-        socket->deleteLater();
-    });
+    // Connected first, the guard's own handler drops what comes before the parser can see it;
+    // when the parser dropped every handler of the socket, the guard's comes back alone.
+    if (!m_reading)
+        m_reading = connect(m_socket, &QTcpSocket::readyRead, this, &ConnectionGuard::onReadyRead);
+    closeAfterAnswer(m_socket, closingResponse(status, reason, *m_headers), false);
 }
 
 GuardedTcpServer::GuardedTcpServer(const HttpServerOptions& options, QObject* parent)
@@ -107,12 +127,9 @@ void GuardedTcpServer::incomingConnection(qintptr descriptor) {
     }
     if (*m_open >= m_options.maxConnections) {
         // Never handed to the HTTP server: answered here and closed.
-        socket->setReadBufferSize(4096);
-        socket->write(
-            closingResponse(503, "Too many connections; try again", m_options.commonHeaders));
-        socket->disconnectFromHost();
-        connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
-        QTimer::singleShot(LingerMs, socket, [socket] { socket->deleteLater(); });
+        closeAfterAnswer(
+            socket,
+            closingResponse(503, "Too many connections; try again", m_options.commonHeaders), true);
         return;
     }
     new ConnectionGuard(socket, m_options, m_open);

@@ -45,8 +45,8 @@ public:
     Lookup& operator=(const Lookup&) = delete;
 
     /// The rows `offset` to `offset + limit` of the hit list for `text`, and their total.
-    SearchResult search(const store::Language& l, SearchMode mode, const QString& text,
-                        int offset, int limit);
+    SearchResult search(const store::Language& l, SearchMode mode, const QString& text, int offset,
+                        int limit);
 
     /// The words of `l` that carry the concept, in the language's order.
     QStringList words(const store::Language& l, int conceptId);

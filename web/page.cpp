@@ -35,8 +35,8 @@ QByteArray flagChoice(const char* name, const char* legend, const store::Languag
 QByteArray modeChoice(SearchMode mode) {
     auto option = [&](const char* value, const char* label, bool checked) {
         return QByteArray("<input type=\"radio\" name=\"mode\" id=\"mode-") + value +
-               "\" value=\"" + value + "\"" + (checked ? " checked" : "") +
-               "><label for=\"mode-" + value + "\">" + label + "</label>";
+               "\" value=\"" + value + "\"" + (checked ? " checked" : "") + "><label for=\"mode-" +
+               value + "\">" + label + "</label>";
     };
     return "<fieldset class=\"modes\" id=\"mode-choice\"><legend>Match</legend>" +
            option("term", "Term", mode == SearchMode::Term) +
@@ -60,8 +60,8 @@ QByteArray hitList(const PageView& v) {
     const SearchResult& r = v.hits;
     QByteArray out = "<section class=\"hits\" aria-labelledby=\"hits-title\">"
                      "<h2 id=\"hits-title\"><span id=\"total\">" +
-                     QByteArray::number(r.total) + "</span> " +
-                     (r.total == 1 ? "hit" : "hits") + "</h2>";
+                     QByteArray::number(r.total) + "</span> " + (r.total == 1 ? "hit" : "hits") +
+                     "</h2>";
     out += "<ol id=\"hits\" start=\"" + QByteArray::number(q.search.offset + 1) + "\">";
     for (int i = 0; i < r.rows.size(); ++i) {
         const Hit& h = r.rows[i];
@@ -83,8 +83,8 @@ QByteArray hitList(const PageView& v) {
     page.picked.reset();
     if (q.search.offset > 0) {
         page.search.offset = std::max(0, q.search.offset - q.search.limit);
-        out += "<a id=\"prev\" rel=\"prev\" href=\"" +
-               html(QString::fromLatin1(pageLink(page))) + "\">Previous</a>";
+        out += "<a id=\"prev\" rel=\"prev\" href=\"" + html(QString::fromLatin1(pageLink(page))) +
+               "\">Previous</a>";
     }
     out += "<span id=\"shown\">" +
            (r.total == 0 ? QByteArray("No hits")
@@ -93,8 +93,8 @@ QByteArray hitList(const PageView& v) {
            "</span>";
     if (last < r.total) {
         page.search.offset = last;
-        out += "<a id=\"next\" rel=\"next\" href=\"" +
-               html(QString::fromLatin1(pageLink(page))) + "\">Next</a>";
+        out += "<a id=\"next\" rel=\"next\" href=\"" + html(QString::fromLatin1(pageLink(page))) +
+               "\">Next</a>";
     }
     return out + "</nav></section>";
 }

@@ -13,9 +13,8 @@ const store::Language& languageParameter(const HttpRequest& r, const QString& na
         return fallback;
     if (const store::Language* l = store::findLanguage(code))
         return *l;
-    throw BadRequest(
-        QStringLiteral("Unknown language \"%1\" for %2: use en, fr, de, hu, nl or pl")
-            .arg(code.left(20), name));
+    throw BadRequest(QStringLiteral("Unknown language \"%1\" for %2: use en, fr, de, hu, nl or pl")
+                         .arg(code.left(20), name));
 }
 
 // A whole number in [low, high] written in decimal digits only.
@@ -42,8 +41,8 @@ QString codeOf(const store::Language& l) {
 
 SearchQuery searchQuery(const HttpRequest& r) {
     SearchQuery q;
-    q.language = &languageParameter(r, QStringLiteral("lang"),
-                                    store::language(store::LanguageCode::EN));
+    q.language =
+        &languageParameter(r, QStringLiteral("lang"), store::language(store::LanguageCode::EN));
     const QString mode = r.parameter(QStringLiteral("mode"));
     if (mode.isEmpty() || mode == u"term")
         q.mode = SearchMode::Term;
@@ -53,8 +52,8 @@ SearchQuery searchQuery(const HttpRequest& r) {
         throw BadRequest(QStringLiteral("mode must be term or compound"));
     q.text = r.parameter(QStringLiteral("q"));
     if (q.text.size() > MaxTextLength)
-        throw BadRequest(QStringLiteral("The search text is longer than %1 characters")
-                             .arg(MaxTextLength));
+        throw BadRequest(
+            QStringLiteral("The search text is longer than %1 characters").arg(MaxTextLength));
     q.offset = numberParameter(r, QStringLiteral("offset"), 0, 0, 2147483647,
                                QStringLiteral("a whole number from 0"));
     q.limit = numberParameter(r, QStringLiteral("limit"), DefaultLimit, 1, MaxLimit,

@@ -12,8 +12,9 @@
 
 namespace web {
 
-constexpr int MaxTextLength = 200; ///< characters of search text (UTF-16 units, as a browser counts)
-constexpr int MaxLimit = 200;      ///< rows of one page of hits
+constexpr int MaxTextLength =
+    200;                      ///< characters of search text (UTF-16 units, as a browser counts)
+constexpr int MaxLimit = 200; ///< rows of one page of hits
 constexpr int DefaultLimit = 50;
 
 /// A request the site refuses with 400; the message says what to change.

@@ -87,6 +87,8 @@ RequestScreen::Verdict RequestScreen::step(unsigned char c) {
             m_state = State::RequestLineEnd;
             return {};
         }
+        if (c == '\n')
+            return refuse(400, "Lines must end in CR LF");
         m_token += static_cast<char>(c);
         if (!startsAnyOf(m_token, {"HTTP/1.1", "HTTP/1.0"}))
             return refuse(400, "Only HTTP/1.0 and HTTP/1.1 are spoken here");

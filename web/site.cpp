@@ -25,7 +25,8 @@ HttpResponse response(int status, const char* contentType, QByteArray body) {
 HttpResponse plainPage(int status, const QString& message) {
     return response(status, Html,
                     "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>" +
-                        reasonPhrase(status) + "</title><link rel=\"stylesheet\" "
+                        reasonPhrase(status) +
+                        "</title><link rel=\"stylesheet\" "
                         "href=\"/static/lexandor.css\"></head><body><main><h1>" +
                         reasonPhrase(status) + "</h1><p>" + html(message) +
                         "</p><p><a href=\"/\">Look a word up</a></p></main></body></html>");
@@ -103,8 +104,8 @@ HttpResponse Site::handle(const HttpRequest& r) {
             return apiConcept(r.path.mid(13));
         const auto asset = m_assets.constFind(r.path);
         if (asset != m_assets.cend())
-            return HttpResponse{200, asset->contentType, asset->bytes,
-                                {{"Cache-Control", "public, max-age=3600"}}};
+            return HttpResponse{
+                200, asset->contentType, asset->bytes, {{"Cache-Control", "public, max-age=3600"}}};
         if (isApi(r.path))
             return response(404, Json, errorJson(QStringLiteral("No such address")));
         return plainPage(404, QStringLiteral("There is no page at this address."));

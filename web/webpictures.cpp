@@ -24,9 +24,9 @@ int main(int argc, char* argv[]) {
         int height; ///< 0: as drawn
     };
     const Picture pictures[] = {
-        {pictures::FlagEN, "flag-en.png", 0}, {pictures::FlagFR, "flag-fr.png", 0},
-        {pictures::FlagDE, "flag-de.png", 0}, {pictures::FlagHU, "flag-hu.png", 0},
-        {pictures::FlagNL, "flag-nl.png", 0}, {pictures::FlagPL, "flag-pl.png", 0},
+        {pictures::FlagEN, "flag-en.png", 0},  {pictures::FlagFR, "flag-fr.png", 0},
+        {pictures::FlagDE, "flag-de.png", 0},  {pictures::FlagHU, "flag-hu.png", 0},
+        {pictures::FlagNL, "flag-nl.png", 0},  {pictures::FlagPL, "flag-pl.png", 0},
         {pictures::EuFlag, "eu-flag.png", 60},
     };
     for (const Picture& p : pictures) {

@@ -1,0 +1,659 @@
+// The web lookup as a browser and a script meet it: the real lexandor-serve started on
+// 127.0.0.1 (a free port) over real dictionary files, spoken to over real sockets. The hit lists
+// must be those of the desktop program's own statements, every word must arrive escaped, and
+// whatever a client sends (wrong methods, huge or broken requests, nothing at all) must neither
+// write to the file nor hold the server up.
+#include "store/connection.h"
+#include "store/language.h"
+#include "store/resultset.h"
+#include "store/statements.h"
+#include "tests/support/fixture.h"
+#include "tools/dictbuilder.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <memory>
+
+#include <signal.h>
+#include <sys/prctl.h>
+
+namespace {
+
+const QString Script = QStringLiteral("<script>alert(1)</script>");
+const QString Img = QStringLiteral("\"><img src=x onerror=alert(1)>");
+
+// Hostile words, quotes and separators JSON and HTML must escape, and Hungarian and Polish words
+// with capitals, beside a few ordinary terms.
+dict::Source hostileSource() {
+    dict::Source s;
+    auto add = [&](int conceptId, const QString& code, const QString& word) {
+        s.words[code].append(dict::WordRow{conceptId, word, false});
+        if (!s.concepts.contains(conceptId))
+            s.concepts.append(conceptId);
+    };
+    const QStringList codes = {"EN", "DE", "FR", "HU", "NL", "PL"};
+    const QList<QStringList> rows = {
+        {"tax", "Steuer", "impôt", "adó", "belasting", "podatek"},
+        {"tax base", "Bemessungsgrundlage", "assiette fiscale", "adóalap", "belastinggrondslag",
+         "podstawa opodatkowania"},
+        {"value added tax", "Mehrwertsteuer", "taxe sur la valeur ajoutée", "hozzáadottérték-adó",
+         "btw", "podatek od towarów i usług"},
+        {Script, Script, Script, Script, Script, Script},
+        {Img, Img, Img, Img, Img, Img},
+        {"guard service", "Wachdienst", "service de garde", "Őrszolgálat", "bewaking",
+         "Służba wartownicza"},
+        {"Lodz region", "Region Lodz", "région de Łódź", "Łódź régió", "regio Łódź",
+         "ŁÓDŹ województwo"},
+        {"back\\slash & 'quote'", "Ä\u2028Zeile", "«guillemets»", "ÁRVÍZTŰRŐ tükörfúrógép", "ijzer",
+         "ŻÓŁW zażółć gęślą jaźń"},
+    };
+    for (int c = 0; c < rows.size(); ++c)
+        for (int i = 0; i < 6; ++i)
+            add(c + 1, codes[i], rows[c][i]);
+    return s;
+}
+
+// One lexandor-serve process, stopped and waited for when this goes.
+class Server final {
+public:
+    explicit Server(const QString& dictionary, const QStringList& options = {}) {
+        m_process.setProgram(qEnvironmentVariable("LEXANDOR_SERVE"));
+        m_process.setArguments(QStringList{"--port", "0"} + options + QStringList{dictionary});
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        // Should this test die without stopping it, the server goes with it.
+        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        m_process.start();
+        if (!m_process.waitForStarted(10000))
+            throw std::runtime_error("lexandor-serve does not start");
+        QElapsedTimer t;
+        t.start();
+        const QRegularExpression address(QStringLiteral("http://127\\.0\\.0\\.1:(\\d+)/"));
+        while (t.elapsed() < 60000 && m_port == 0) {
+            m_process.waitForReadyRead(200);
+            m_output += m_process.readAllStandardOutput();
+            const QRegularExpressionMatch m = address.match(QString::fromUtf8(m_output));
+            if (m.hasMatch())
+                m_port = static_cast<quint16>(m.captured(1).toUInt());
+            if (m_process.state() == QProcess::NotRunning)
+                break;
+        }
+        if (m_port == 0)
+            throw std::runtime_error("lexandor-serve did not say where it listens: " +
+                                     m_process.readAllStandardError().toStdString());
+    }
+    ~Server() {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    quint16 port() const { return m_port; }
+    bool running() const { return m_process.state() == QProcess::Running; }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+    quint16 m_port = 0;
+};
+
+struct Reply {
+    int status = 0;
+    QMap<QByteArray, QByteArray> headers; ///< names lower-case
+    QByteArray body;
+    QByteArray head;
+    QByteArray header(const char* name) const { return headers.value(QByteArray(name)); }
+    QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
+};
+
+Reply parse(const QByteArray& raw) {
+    Reply r;
+    const qsizetype end = raw.indexOf("\r\n\r\n");
+    if (end < 0)
+        return r;
+    r.head = raw.left(end);
+    r.body = raw.mid(end + 4);
+    const QList<QByteArray> lines = r.head.split('\n');
+    const QList<QByteArray> statusLine = lines.first().trimmed().split(' ');
+    r.status = statusLine.size() > 1 ? statusLine[1].toInt() : 0;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon > 0)
+            r.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                             lines[i].mid(colon + 1).trimmed());
+    }
+    return r;
+}
+
+QByteArray request(const QByteArray& method, const QByteArray& target,
+                   const QByteArray& extraHeaders = {}) {
+    return method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+           extraHeaders + "\r\n";
+}
+
+// Sends raw bytes on a new connection and reads until the server closes it.
+QByteArray exchangeRaw(quint16 port, const QByteArray& bytes, int timeoutMs = 10000) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000))
+        return {};
+    socket.write(bytes);
+    socket.waitForBytesWritten(5000);
+    QByteArray raw;
+    QElapsedTimer t;
+    t.start();
+    while (socket.state() == QAbstractSocket::ConnectedState && t.elapsed() < timeoutMs) {
+        socket.waitForReadyRead(100);
+        raw += socket.readAll();
+    }
+    return raw + socket.readAll();
+}
+
+Reply get(quint16 port, const QByteArray& target) {
+    return parse(exchangeRaw(port, request("GET", target)));
+}
+
+QByteArray enc(const QString& s) {
+    return QUrl::toPercentEncoding(s);
+}
+
+// What the desktop program's hit list holds for the pattern: (concept, word) in its order.
+QList<QPair<QString, QString>> storeHits(const QString& file, const store::Language& l,
+                                         const QString& pattern) {
+    store::Connection connection(QStringLiteral("expected"));
+    connection.setFile(file);
+    connection.setReadOnly(true);
+    store::ResultSet hits(&connection);
+    hits.setStatement(store::searchWords(l, pattern));
+    hits.open();
+    QList<QPair<QString, QString>> out;
+    for (int row = 0; row < hits.rowCount(); ++row)
+        out.append({hits.value(row, 0), hits.value(row, 1)});
+    return out;
+}
+
+QList<QPair<QString, QString>> jsonHits(const QJsonObject& o) {
+    QList<QPair<QString, QString>> out;
+    for (const QJsonValue& row : o.value("rows").toArray())
+        out.append({QString::number(row.toObject().value("concept").toInteger()),
+                    row.toObject().value("word").toString()});
+    return out;
+}
+
+// Whether the server has closed the connection (it may have sent an answer first).
+bool waitClosed(QTcpSocket& socket, int ms, QByteArray* received = nullptr) {
+    QElapsedTimer t;
+    t.start();
+    while (socket.state() == QAbstractSocket::ConnectedState && t.elapsed() < ms) {
+        socket.waitForReadyRead(50);
+        const QByteArray got = socket.readAll();
+        if (received)
+            *received += got;
+    }
+    if (received)
+        *received += socket.readAll();
+    return socket.state() != QAbstractSocket::ConnectedState;
+}
+
+} // namespace
+
+class TestWeb final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(QFileInfo::exists(qEnvironmentVariable("LEXANDOR_SERVE")),
+                 "LEXANDOR_SERVE names the lexandor-serve to test");
+        m_starter = qEnvironmentVariable("LEXANDOR_BUILD_DIR") + QStringLiteral("/data.mdb");
+        QVERIFY2(QFileInfo::exists(m_starter), qPrintable(m_starter));
+        m_fixture = std::make_unique<DictionaryFixture>();
+        m_fixture->build(hostileSource());
+        m_starterBytes = fileBytes(m_starter);
+        m_fixtureBytes = fileBytes(m_fixture->dataFile());
+        m_onStarter = std::make_unique<Server>(m_starter);
+        m_onFixture = std::make_unique<Server>(m_fixture->dataFile());
+    }
+
+    void cleanupTestCase() {
+        m_onStarter.reset();
+        m_onFixture.reset();
+        m_accentFree.reset();
+        // Nothing any request did reached the files.
+        QCOMPARE(fileBytes(m_starter), m_starterBytes);
+        QCOMPARE(fileBytes(m_fixture->dataFile()), m_fixtureBytes);
+        m_fixture.reset();
+    }
+
+    void searchGivesTheDesktopHitList_data() {
+        QTest::addColumn<bool>("starter");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<bool>("compound");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("English term tax") << true << "en" << false << "tax";
+        QTest::newRow("English compound tax") << true << "en" << true << "tax";
+        QTest::newRow("German, every word") << true << "de" << false << "";
+        QTest::newRow("Hungarian capitals ADÓ") << true << "hu" << false << "ADÓ";
+        QTest::newRow("Hungarian compound ADÓ") << true << "hu" << true << "ADÓ";
+        QTest::newRow("Polish capitals PODAT") << true << "pl" << false << "PODAT";
+        QTest::newRow("typed wildcard t_x") << true << "en" << false << "t_x";
+        QTest::newRow("apostrophe") << true << "fr" << true << "l'";
+        QTest::newRow("Hungarian Ő finds ő") << false << "hu" << false << "ő";
+        QTest::newRow("Polish ł finds Ł") << false << "pl" << false << "łódź";
+        QTest::newRow("Polish żółw in capitals") << false << "pl" << true << "ŻÓŁW";
+        QTest::newRow("hostile text") << false << "en" << true << "<script";
+    }
+    void searchGivesTheDesktopHitList() {
+        QFETCH(bool, starter);
+        QFETCH(QString, lang);
+        QFETCH(bool, compound);
+        QFETCH(QString, text);
+        const QString file = starter ? m_starter : m_fixture->dataFile();
+        const quint16 port = (starter ? m_onStarter : m_onFixture)->port();
+        const store::Language& l = *store::findLanguage(lang);
+        const auto expected =
+            storeHits(file, l, compound ? store::compoundPattern(text) : store::termPattern(text));
+        QVERIFY(!expected.isEmpty());
+
+        // The whole list page by page, 7 rows at a time.
+        QList<QPair<QString, QString>> got;
+        for (int offset = 0; offset < expected.size(); offset += 7) {
+            const Reply r = get(port, "/api/search?lang=" + lang.toLatin1() + "&mode=" +
+                                          (compound ? "compound" : "term") + "&q=" + enc(text) +
+                                          "&offset=" + QByteArray::number(offset) + "&limit=7");
+            QCOMPARE(r.status, 200);
+            QCOMPARE(r.header("content-type"), QByteArray("application/json; charset=utf-8"));
+            QCOMPARE(r.json().value("total").toInt(), expected.size());
+            got += jsonHits(r.json());
+        }
+        QCOMPARE(got, expected);
+    }
+
+    void searchPastTheEndIsEmpty() {
+        const Reply r = get(m_onFixture->port(), "/api/search?q=tax&offset=1000&limit=200");
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.json().value("total").toInt(), 2);
+        QVERIFY(r.json().value("rows").toArray().isEmpty());
+    }
+
+    void conceptInAllSixLanguages() {
+        const Reply r = get(m_onFixture->port(), "/api/concept/8");
+        QCOMPARE(r.status, 200);
+        const QJsonObject words = r.json().value("words").toObject();
+        QCOMPARE(r.json().value("concept").toInt(), 8);
+        QCOMPARE(words.keys(), (QStringList{"de", "en", "fr", "hu", "nl", "pl"}));
+        QCOMPARE(words.value("hu").toArray().first().toString(), "ÁRVÍZTŰRŐ tükörfúrógép");
+        QCOMPARE(words.value("de").toArray().first().toString(), QString("Ä\u2028Zeile"));
+        QCOMPARE(words.value("en").toArray().first().toString(), "back\\slash & 'quote'");
+    }
+
+    void hostileWordsArriveEscaped() {
+        const quint16 port = m_onFixture->port();
+        // JSON: the words come back intact, with no < > or & left to be read as markup.
+        const Reply api = get(port, "/api/search?lang=en&mode=compound&q=%3C");
+        QCOMPARE(api.status, 200);
+        const auto hits = jsonHits(api.json());
+        QCOMPARE(hits.size(), 2);
+        QCOMPARE(hits[0].second, Img);
+        QCOMPARE(hits[1].second, Script);
+        QVERIFY2(!api.body.contains('<') && !api.body.contains('>'), api.body.constData());
+        QVERIFY(api.body.contains("\\u003cscript\\u003e"));
+        const Reply eight = get(port, "/api/concept/8");
+        QVERIFY(eight.body.contains("\\u2028"));
+
+        // HTML: the hostile words show as text, in the hit list and in the concept.
+        for (const QByteArray& target :
+             {QByteArray("/?lang=en&mode=compound&q=" + enc("<")),
+              QByteArray("/?lang=hu&q=" + enc("\"") + "&to=pl&concept=5"),
+              QByteArray("/?lang=en&q=" + enc(Script) + "&to=de&concept=4")}) {
+            const Reply page = get(port, target);
+            QCOMPARE(page.status, 200);
+            QVERIFY2(!page.body.contains(Script.toUtf8()), target.constData());
+            QVERIFY2(!page.body.contains("<img src=x"), target.constData());
+            QVERIFY2(page.body.contains("&lt;script&gt;alert(1)&lt;/script&gt;") ||
+                         page.body.contains("&quot;&gt;&lt;img src=x onerror=alert(1)&gt;"),
+                     target.constData());
+        }
+        // Only the page's own script is ever loaded.
+        const Reply page = get(port, "/?q=" + enc(Script));
+        QCOMPARE(page.body.count("<script"), 1);
+        QVERIFY(page.body.contains("<script src=\"/static/lexandor.js\" defer></script>"));
+    }
+
+    void everyResponseCarriesTheSecurityHeaders_data() {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<int>("status");
+        QTest::newRow("page") << request("GET", "/") << 200;
+        QTest::newRow("API") << request("GET", "/api/search?q=a") << 200;
+        QTest::newRow("script") << request("GET", "/static/lexandor.js") << 200;
+        QTest::newRow("flag") << request("GET", "/static/flag-hu.png") << 200;
+        QTest::newRow("HEAD") << request("HEAD", "/") << 200;
+        QTest::newRow("not found") << request("GET", "/nothing") << 404;
+        QTest::newRow("bad limit") << request("GET", "/api/search?limit=999") << 400;
+        QTest::newRow("POST") << request("POST", "/") << 405;
+        QTest::newRow("broken request") << QByteArray("GET /\r\n\r\n") << 400;
+        QTest::newRow("too large")
+            << request("GET", "/", "X-Big: " + QByteArray(20000, 'a') + "\r\n") << 431;
+    }
+    void everyResponseCarriesTheSecurityHeaders() {
+        QFETCH(QByteArray, raw);
+        QFETCH(int, status);
+        const Reply r = parse(exchangeRaw(m_onFixture->port(), raw));
+        QCOMPARE(r.status, status);
+        const QByteArray csp = r.header("content-security-policy");
+        QVERIFY2(csp.contains("default-src 'none'") && csp.contains("script-src 'self'") &&
+                     csp.contains("frame-ancestors 'none'") && !csp.contains("unsafe-inline"),
+                 csp.constData());
+        QCOMPARE(r.header("x-content-type-options"), QByteArray("nosniff"));
+        QCOMPARE(r.header("referrer-policy"), QByteArray("no-referrer"));
+        QVERIFY(!r.header("content-type").isEmpty());
+    }
+
+    void refusals_data() {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("says");
+        const QByteArray longText = enc(QString(201, u'a'));
+        QTest::newRow("POST") << request("POST", "/api/search") << 405 << "GET and HEAD";
+        QTest::newRow("PUT") << request("PUT", "/") << 405 << "GET and HEAD";
+        QTest::newRow("DELETE") << request("DELETE", "/api/concept/1") << 405 << "GET and HEAD";
+        QTest::newRow("OPTIONS") << request("OPTIONS", "/") << 405 << "GET and HEAD";
+        QTest::newRow("unknown method") << request("BREW", "/") << 405 << "GET and HEAD";
+        QTest::newRow("POST with a body")
+            << request("POST", "/", "Content-Length: 3\r\n") + "a=1" << 405 << "GET and HEAD";
+        QTest::newRow("GET with a body")
+            << request("GET", "/", "Content-Length: 3\r\n") + "a=1" << 400 << "no body";
+        QTest::newRow("chunked GET")
+            << request("GET", "/", "Transfer-Encoding: chunked\r\n") + "0\r\n\r\n"
+            << 400 << "no body";
+        QTest::newRow("201 characters")
+            << request("GET", "/api/search?q=" + longText) << 400 << "longer than 200 characters";
+        QTest::newRow("201 characters, page")
+            << request("GET", "/?q=" + longText) << 400 << "longer than 200 characters";
+        QTest::newRow("limit 201")
+            << request("GET", "/api/search?q=a&limit=201") << 400 << "from 1 to 200";
+        QTest::newRow("limit 0") << request("GET", "/api/search?limit=0") << 400 << "from 1 to 200";
+        QTest::newRow("limit text")
+            << request("GET", "/api/search?limit=ten") << 400 << "from 1 to 200";
+        QTest::newRow("offset -1")
+            << request("GET", "/api/search?offset=-1") << 400 << "offset must be";
+        QTest::newRow("unknown language")
+            << request("GET", "/api/search?lang=xx") << 400 << "Unknown language";
+        QTest::newRow("unknown mode")
+            << request("GET", "/api/search?mode=fuzzy") << 400 << "term or compound";
+        QTest::newRow("concept not a number")
+            << request("GET", "/api/concept/1x") << 400 << "whole number";
+        QTest::newRow("concept without words")
+            << request("GET", "/api/concept/999") << 404 << "No word carries concept 999";
+        QTest::newRow("unknown API") << request("GET", "/api/words") << 404 << "No such address";
+        QTest::newRow("file beside the build")
+            << request("GET", "/CMakeLists.txt") << 404 << "no page";
+        QTest::newRow("dot dot") << request("GET", "/static/../../CMakeLists.txt") << 404 << "";
+        QTest::newRow("encoded dot dot")
+            << request("GET", "/static/%2e%2e/%2e%2e/etc/passwd") << 404 << "";
+        QTest::newRow("resource path") << request("GET", "/:/web/assets/lexandor.js") << 404 << "";
+        QTest::newRow("bare LF") << QByteArray("GET / HTTP/1.1\nHost: x\n\n") << 400 << "CR LF";
+        QTest::newRow("space in target") << QByteArray("GET /a b HTTP/1.1\r\n\r\n") << 400 << "";
+        QTest::newRow("HTTP/2 preface")
+            << QByteArray("PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n") << 405 << "";
+        QTest::newRow("header line without name")
+            << QByteArray("GET / HTTP/1.1\r\n: x\r\n\r\n") << 400 << "malformed";
+        QTest::newRow("headers too large")
+            << request("GET", "/", "Cookie: " + QByteArray(17000, 'c') + "\r\n") << 431
+            << "too large";
+    }
+    void refusals() {
+        QFETCH(QByteArray, raw);
+        QFETCH(int, status);
+        QFETCH(QString, says);
+        const Reply r = parse(exchangeRaw(m_onFixture->port(), raw));
+        QCOMPARE(r.status, status);
+        QVERIFY2(r.body.contains(says.toUtf8()), r.body.left(400).constData());
+        if (status == 405)
+            QCOMPARE(r.header("allow"), QByteArray("GET, HEAD"));
+        QVERIFY(m_onFixture->running());
+    }
+
+    void headIsGetWithoutItsBody_data() {
+        QTest::addColumn<QByteArray>("target");
+        QTest::newRow("page") << QByteArray("/?lang=hu&q=ad%C3%B3&to=de");
+        QTest::newRow("API") << QByteArray("/api/search?q=tax");
+        QTest::newRow("picture") << QByteArray("/static/flag-pl.png");
+        QTest::newRow("not found") << QByteArray("/nothing");
+    }
+    void headIsGetWithoutItsBody() {
+        QFETCH(QByteArray, target);
+        const Reply g = parse(exchangeRaw(m_onStarter->port(), request("GET", target)));
+        const Reply h = parse(exchangeRaw(m_onStarter->port(), request("HEAD", target)));
+        QCOMPARE(h.status, g.status);
+        QVERIFY(!g.body.isEmpty());
+        QVERIFY2(h.body.isEmpty(), h.body.left(200).constData());
+        QCOMPARE(h.header("content-length"), QByteArray::number(g.body.size()));
+        QCOMPARE(h.header("content-type"), g.header("content-type"));
+    }
+
+    void keepAliveAnswersOneRequestAfterAnother() {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_onStarter->port());
+        QVERIFY(socket.waitForConnected(5000));
+        for (const QByteArray q : {"tax", "trade", "euro"}) {
+            socket.write("GET /api/search?q=" + q + " HTTP/1.1\r\nHost: x\r\n\r\n");
+            QByteArray raw;
+            Reply r;
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < 5000) {
+                socket.waitForReadyRead(100);
+                raw += socket.readAll();
+                r = parse(raw);
+                if (r.status && r.body.size() >= r.header("content-length").toInt())
+                    break;
+            }
+            QCOMPARE(r.status, 200);
+            QVERIFY(r.json().value("total").toInt() > 0);
+        }
+        QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
+    }
+
+    // The page without its script: a plain form whose answer holds the same hits.
+    void plainFormShowsTheHitsAndTranslations() {
+        const Reply r = get(m_onStarter->port(), "/?lang=hu&q=ad%C3%B3&to=de");
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.header("content-type"), QByteArray("text/html; charset=utf-8"));
+        const QString page = QString::fromUtf8(r.body);
+        const auto expected = storeHits(m_starter, store::language(store::LanguageCode::HU),
+                                        store::termPattern(QStringLiteral("adó")));
+        QVERIFY(expected.size() > 3);
+        // The form keeps its state.
+        QVERIFY(page.contains("<form id=\"search\" method=\"get\" action=\"/\""));
+        QVERIFY(page.contains("value=\"adó\""));
+        QVERIFY(page.contains("id=\"lang-hu\" value=\"hu\" data-name=\"Hungarian\" checked"));
+        QVERIFY(page.contains("id=\"to-de\" value=\"de\" data-name=\"German\" checked"));
+        // The hits in the desktop's order, the total, each a link that picks its concept.
+        QVERIFY(page.contains(QStringLiteral("<span id=\"total\">%1</span>").arg(expected.size())));
+        const QRegularExpression hit(
+            QStringLiteral("<a class=\"hit[^\"]*\" href=\"([^\"]*)\" data-concept=\"(\\d+)\"[^>]*>"
+                           "([^<]*)</a>"));
+        QList<QPair<QString, QString>> shown;
+        for (const QRegularExpressionMatch& m : hit.globalMatch(page))
+            shown.append({m.captured(2), m.captured(3)});
+        QCOMPARE(shown, expected.mid(0, 50));
+        // The first hit is current, and its German words are the translations.
+        store::Connection c(QStringLiteral("expected"));
+        c.setFile(m_starter);
+        store::ResultSet de(&c);
+        de.setStatement(store::listTranslations(store::language(store::LanguageCode::DE),
+                                                expected.first().first));
+        de.open();
+        QVERIFY(de.rowCount() > 0);
+        const qsizetype list = page.indexOf("<ul id=\"translations\">");
+        QVERIFY(list > 0);
+        QVERIFY2(page.indexOf("<li>" + de.value(0, 0) + "</li>", list) > list, qPrintable(page));
+    }
+
+    void plainFormPicksAConceptAndPages() {
+        const quint16 port = m_onStarter->port();
+        // "+" is a space, as a form sends it.
+        const Reply r = get(port, "/?lang=en&q=tax+base&to=pl&concept=180");
+        QCOMPARE(r.status, 200);
+        const QString page = QString::fromUtf8(r.body);
+        QVERIFY(page.contains("value=\"tax base\""));
+        QVERIFY(page.contains("<h2 id=\"concept-title\">Concept 180</h2>"));
+        for (const store::Language& l : store::languages())
+            QVERIFY2(page.contains("</dt><dd><ul><li>") && page.contains(l.name()), l.displayName);
+        QVERIFY(page.contains("<li>podstawa opodatkowania</li>"));
+        QVERIFY(page.contains("<li>Steuerbemessungsgrundlage</li>"));
+
+        // Paging: the next page's link, and the page it leads to.
+        const Reply first = get(port, "/?lang=en&mode=compound&q=a");
+        const QRegularExpression next(
+            QStringLiteral("<a id=\"next\" rel=\"next\" href=\"([^\"]*)\""));
+        const QRegularExpressionMatch m = next.match(QString::fromUtf8(first.body));
+        QVERIFY(m.hasMatch());
+        const QByteArray link = m.captured(1).replace(QStringLiteral("&amp;"), "&").toUtf8();
+        QCOMPARE(link, QByteArray("/?lang=en&mode=compound&q=a&offset=50"));
+        const Reply second = get(port, link);
+        QVERIFY(second.body.contains("<ol id=\"hits\" start=\"51\">"));
+        QVERIFY(second.body.contains("<a id=\"prev\" rel=\"prev\""));
+    }
+
+    // Clients that send nothing, half a request or a byte now and then get the connection
+    // closed after the timeout, and never keep the server from answering others meanwhile.
+    void slowClientsCannotHoldTheServer() {
+        const Server server(m_fixture->dataFile(), {"--timeout", "1"});
+        QList<std::shared_ptr<QTcpSocket>> silent;
+        for (int i = 0; i < 40; ++i) {
+            silent.append(std::make_shared<QTcpSocket>());
+            silent.last()->connectToHost(QHostAddress::LocalHost, server.port());
+            QVERIFY(silent.last()->waitForConnected(5000));
+        }
+        QTcpSocket half;
+        half.connectToHost(QHostAddress::LocalHost, server.port());
+        QVERIFY(half.waitForConnected(5000));
+        half.write("GET /api/search?q=tax HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+        half.waitForBytesWritten(1000);
+        QTcpSocket trickle;
+        trickle.connectToHost(QHostAddress::LocalHost, server.port());
+        QVERIFY(trickle.waitForConnected(5000));
+
+        // Others are answered at once meanwhile.
+        QElapsedTimer t;
+        t.start();
+        const Reply r = get(server.port(), "/api/search?q=tax");
+        QCOMPARE(r.status, 200);
+        QVERIFY2(t.elapsed() < 900, qPrintable(QString::number(t.elapsed())));
+
+        // A byte every 200 ms does not keep the connection open past the deadline.
+        const QByteArray slow = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: abcdefghijklmnop";
+        for (int i = 0; i < slow.size() && trickle.state() == QAbstractSocket::ConnectedState &&
+                        t.elapsed() < 4000;
+             ++i) {
+            trickle.write(slow.mid(i, 1));
+            trickle.waitForBytesWritten(100);
+            QTest::qWait(200);
+        }
+        QByteArray trickleGot;
+        QVERIFY(waitClosed(trickle, 3000, &trickleGot));
+        QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(parse(trickleGot).status, 408);
+
+        QByteArray halfGot;
+        QVERIFY(waitClosed(half, 3000, &halfGot));
+        QCOMPARE(parse(halfGot).status, 408);
+        for (const auto& s : silent)
+            QVERIFY(waitClosed(*s, 3000));
+        QVERIFY(server.running());
+        QCOMPARE(get(server.port(), "/api/search?q=tax").status, 200);
+    }
+
+    void idleKeptAliveConnectionIsClosed() {
+        const Server server(m_fixture->dataFile(), {"--timeout", "1"});
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, server.port());
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write("GET /api/concept/1 HTTP/1.1\r\nHost: x\r\n\r\n");
+        QByteArray got;
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(waitClosed(socket, 4000, &got));
+        QCOMPARE(parse(got).status, 200);
+        QVERIFY2(t.elapsed() >= 900, qPrintable(QString::number(t.elapsed())));
+    }
+
+    void ignoringAccents_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("words");
+        QTest::newRow("ado finds adó") << "hu"
+                                       << "ado" << QStringList{"adó", "adóalap"};
+        QTest::newRow("LODZ finds Łódź") << "pl"
+                                         << "LODZ" << QStringList{"ŁÓDŹ województwo"};
+        QTest::newRow("lodz, French compound") << "fr"
+                                               << "%lodz" << QStringList{"région de Łódź"};
+        QTest::newRow("arvizturo") << "hu"
+                                   << "arvizturo" << QStringList{"ÁRVÍZTŰRŐ tükörfúrógép"};
+        QTest::newRow("zolw, compound") << "pl"
+                                        << "%zolw" << QStringList{"ŻÓŁW zażółć gęślą jaźń"};
+    }
+    void ignoringAccents() {
+        QFETCH(QString, lang);
+        QFETCH(QString, text);
+        QFETCH(QStringList, words);
+        if (!m_accentFree)
+            m_accentFree =
+                std::make_unique<Server>(m_fixture->dataFile(), QStringList{"--ignore-accents"});
+        const Reply r =
+            get(m_accentFree->port(), "/api/search?lang=" + lang.toLatin1() + "&q=" + enc(text));
+        QCOMPARE(r.status, 200);
+        QStringList got;
+        for (const auto& hit : jsonHits(r.json()))
+            got << hit.second;
+        QCOMPARE(got, words);
+        // Without the option the accents count, as in the desktop program.
+        const Reply plain =
+            get(m_onFixture->port(), "/api/search?lang=" + lang.toLatin1() + "&q=" + enc(text));
+        QVERIFY(jsonHits(plain.json()).size() < words.size() || text == text.toLower());
+    }
+
+    void commandLine_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "--ignore-accents";
+        QTest::newRow("no file") << QStringList{} << 2 << "name one dictionary file";
+        QTest::newRow("bad port") << QStringList{"--port", "70000", "x.mdb"} << 2 << "--port";
+        QTest::newRow("bad address")
+            << QStringList{"--listen", "everywhere", "x.mdb"} << 2 << "IP address";
+        QTest::newRow("missing file") << QStringList{"--port", "0", "/nonexistent/data.mdb"} << 1
+                                      << "Cannot find the dictionary file";
+    }
+    void commandLine() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, says);
+        QProcess p;
+        p.start(qEnvironmentVariable("LEXANDOR_SERVE"), arguments);
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitCode(), exitCode);
+        const QString out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        QVERIFY2(out.contains(says), qPrintable(out));
+    }
+
+private:
+    QString m_starter;
+    QByteArray m_starterBytes, m_fixtureBytes;
+    std::unique_ptr<DictionaryFixture> m_fixture;
+    std::unique_ptr<Server> m_onStarter, m_onFixture, m_accentFree;
+};
+
+QTEST_GUILESS_MAIN(TestWeb)
+#include "tst_web.moc"
