@@ -115,6 +115,7 @@
         remember();
         const s = state();
         const serial = ++searchSerial;
+        hits.setAttribute('aria-busy', 'true');
         const url = '/api/search?lang=' + encodeURIComponent(s.lang) + '&mode=' + s.mode +
                     '&q=' + encodeURIComponent(s.q) + '&offset=' + from + '&limit=' + limit;
         try {
@@ -127,6 +128,8 @@
             if (serial === searchSerial)
                 showError(e.message);
         }
+        if (serial === searchSerial)
+            hits.removeAttribute('aria-busy');
     }
 
     function showHits(data, s) {
