@@ -31,10 +31,10 @@ const QString Img = QStringLiteral("\"><img src=x onerror=alert(1)>");
 
 // Hostile words, quotes and separators JSON and HTML must escape, and Hungarian and Polish words
 // with capitals, beside a few ordinary terms.
-dict::Source hostileSource() {
-    dict::Source s;
+tools::Source hostileSource() {
+    tools::Source s;
     auto add = [&](int conceptId, const QString& code, const QString& word) {
-        s.words[code].append(dict::WordRow{conceptId, word, false});
+        s.words[code].append(tools::WordRow{conceptId, word, false});
         if (!s.concepts.contains(conceptId))
             s.concepts.append(conceptId);
     };
@@ -171,7 +171,7 @@ QByteArray enc(const QString& s) {
 QList<QPair<QString, QString>> storeHits(const QString& file, const store::Language& l,
                                          const QString& pattern) {
     store::Connection connection(QStringLiteral("expected"));
-    connection.setFile(file);
+    connection.setFilePath(file);
     connection.setReadOnly(true);
     store::ResultSet hits(&connection);
     hits.setStatement(store::searchWords(l, pattern));
@@ -489,7 +489,7 @@ private slots:
         QCOMPARE(shown, expected.mid(0, 50));
         // The first hit is current, and its German words are the translations.
         store::Connection c(QStringLiteral("expected"));
-        c.setFile(m_starter);
+        c.setFilePath(m_starter);
         store::ResultSet de(&c);
         de.setStatement(store::listTranslations(store::language(store::LanguageCode::DE),
                                                 expected.first().first));

@@ -35,6 +35,7 @@ from selenium.webdriver.support.ui import WebDriverWait
 ARGS = None
 SCRIPT = "<script>alert(1)</script>"
 IMG = '"><img src=x onerror=alert(1)>'
+IMG_CELL = '"' + IMG.replace('"', '""') + '"'  # a field that starts with a quote is quoted
 
 FIXTURE = "\n".join([
     "id\tEN\tDE\tFR\tHU\tNL\tPL",
@@ -42,7 +43,7 @@ FIXTURE = "\n".join([
     "2\tvalue added tax\tMehrwertsteuer\ttaxe sur la valeur ajoutée\thozzáadottérték-adó\tbtw\t"
     "podatek od towarów i usług",
     f"3\t{SCRIPT}\t{SCRIPT}\t{SCRIPT}\t{SCRIPT}\t{SCRIPT}\t{SCRIPT}",
-    f"4\t{IMG}\t{IMG}\t{IMG}\t{IMG}\t{IMG}\t{IMG}",
+    "4\t" + "\t".join([IMG_CELL] * 6),
     "5\tguard service\tWachdienst\tservice de garde\tŐrszolgálat\tbewaking\tSłużba wartownicza",
     "6\tLodz region\tRegion Lodz\trégion de Łódź\tŁódź régió\tregio Łódź\tŁÓDŹ województwo",
     "7\ttortoise\tSchildkröte\ttortue\tteknős\tschildpad\tŻółw",
