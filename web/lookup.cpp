@@ -1,7 +1,5 @@
 #include "web/lookup.h"
 
-#include "web/accentfree.h"
-
 #include "store/statements.h"
 
 namespace web {
@@ -14,17 +12,16 @@ QString patternFor(SearchMode mode, const QString& text) {
 } // namespace
 
 Lookup::Lookup(store::Connection& connection, bool ignoreAccents)
-    : m_hits(&connection), m_words(&connection),
-      m_accentFree(ignoreAccents ? std::make_unique<AccentFreeWords>(connection) : nullptr) {}
+    : m_hits(&connection), m_words(&connection), m_ignoreAccents(ignoreAccents) {}
 
 Lookup::~Lookup() = default;
 
 SearchResult Lookup::search(const store::Language& l, SearchMode mode, const QString& text,
                             int offset, int limit) {
-    if (m_accentFree)
-        return m_accentFree->search(l, patternFor(mode, text), offset, limit);
+    const QString pattern = patternFor(mode, text);
     m_hits.close();
-    m_hits.setStatement(store::searchWords(l, patternFor(mode, text)));
+    m_hits.setStatement(m_ignoreAccents ? store::searchWordsWithoutAccents(l, pattern)
+                                        : store::searchWords(l, pattern));
     m_hits.open();
     SearchResult result;
     result.total = m_hits.rowCount();
@@ -59,8 +56,6 @@ void Lookup::warmUp() {
         m_hits.setStatement(store::listLanguageWords(l));
         m_hits.open();
         m_hits.close();
-        if (m_accentFree)
-            m_accentFree->search(l, store::termPattern(QString()), 0, 0);
     }
 }
 

@@ -8,15 +8,12 @@
 #include <QStringList>
 
 #include <array>
-#include <memory>
 
 namespace store {
 class Connection;
 }
 
 namespace web {
-
-class AccentFreeWords;
 
 /// How a search text matches: from the word's start, or anywhere in it.
 enum class SearchMode { Term, Compound };
@@ -37,8 +34,8 @@ struct SearchResult {
 /// language. All on one connection, on the caller's thread. Store failures throw store::Error.
 class Lookup final {
 public:
-    /// `ignoreAccents`: a search matches the words whose accent-free form (withoutAccents)
-    /// matches the accent-free text, in the same order.
+    /// `ignoreAccents`: searches compare letters without their accents (SearchWordsWithoutAccents,
+    /// as `lexandor-db lookup --ignore-accents`), in the same order.
     Lookup(store::Connection& connection, bool ignoreAccents);
     ~Lookup();
     Lookup(const Lookup&) = delete;
@@ -60,7 +57,7 @@ public:
 private:
     store::ResultSet m_hits;
     store::ResultSet m_words;
-    std::unique_ptr<AccentFreeWords> m_accentFree;
+    bool m_ignoreAccents;
 };
 
 } // namespace web
