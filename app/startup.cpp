@@ -11,6 +11,7 @@
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QIcon>
 #include <QThread>
 #include <QTimer>
 
@@ -131,6 +132,9 @@ int run() {
     }
     store::Connection::setFileName(options.dictionary);
     Program::prepareApplication();
+    // The desktop ties the windows to the menu entry and its icon by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral(LEXANDOR_APP_ID));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(LEXANDOR_APP_ID)));
 
     std::unique_ptr<instance::Server> server;
     try {

@@ -9,6 +9,7 @@ packages=(
     libsqlite3-dev sqlite3 libicu-dev
     fonts-liberation2
     clang-format
+    help2man desktop-file-utils appstream
 )
 
 missing=()
