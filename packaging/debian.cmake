@@ -9,12 +9,12 @@ set(CPACK_PACKAGE_VENDOR "The Lexandor developers")
 set(CPACK_PACKAGE_CONTACT ${LEXANDOR_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "terminology dictionary of EU affairs in six languages")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Lexandor looks up and translates terms of European Union affairs (constitution,
-economy, legislation, politics and trade) in English, German, French, Hungarian,
-Dutch and Polish. The list of a language's terms narrows at every keystroke, by
-the beginning of a term or anywhere in it; a translation flag shows every term of
-another language that carries the same concept. Concepts and terms of one's own
-are added in the enlargement window.
+    "Lexandor looks up and translates terms of European Union affairs
+(constitution, economy, legislation, politics and trade) in English, German,
+French, Hungarian, Dutch and Polish. The list of a language's terms narrows at
+every keystroke, by the beginning of a term or anywhere in it; a translation
+flag shows every term of another language that carries the same concept.
+Concepts and terms of one's own are added in the enlargement window.
 .
 Each user gets a copy of the starter dictionary, an ordinary SQLite file, in
 ~/.local/share/lexandor; lexandor --lookup TEXT looks text up from other

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Lexandor needs to build, run and test, when any is missing.
-# Uses sudo when not run as root.
+# Installs the Debian packages Lexandor needs to build, run and test, when any is missing, and
+# the further ones named as arguments. Uses sudo when not run as root.
 set -euo pipefail
 
 packages=(
@@ -10,6 +10,7 @@ packages=(
     fonts-liberation2
     clang-format
     help2man desktop-file-utils appstream
+    "$@"
 )
 
 missing=()
