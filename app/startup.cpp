@@ -116,7 +116,7 @@ void answer(Program& program, const instance::Request& request) {
             throw std::runtime_error("There is no language " + request.language.toStdString());
         if (!l)
             l = form.searchLanguage() ? form.searchLanguage()
-                                    : &store::language(store::LanguageCode::EN);
+                                      : &store::language(store::LanguageCode::EN);
         // A selection from another program may span lines: look up its words.
         form.LookUp(*l, request.text.simplified());
     });

@@ -8,7 +8,6 @@
 #include <optional>
 #include <stdexcept>
 
-
 namespace app {
 class Program;
 }

@@ -55,13 +55,11 @@ check "the metainfo's screenshot is in docs/" \
     'grep -o "docs/[a-z-]*\.png" "$metainfo" | while read -r p; do [ -f "$(dirname "$0")/../$p" ] || exit 1; done'
 
 # --- a look-up on the installed starter dictionary --------------------------------------------
-# HOOK lexandor-db: once lexandor-db is installed, look up with it here instead of sqlite3, e.g.
-#   "$prefix/bin/lexandor-db" lookup ... "$starter"
-if [ -x "$prefix/bin/lexandor-db" ]; then
-    check "lexandor-db answers --help from the prefix" '"$prefix/bin/lexandor-db" --help >/dev/null'
-fi
-check "the installed starter answers a look-up" \
-    '[ "$(sqlite3 -readonly "$starter" "select count(*) from engl where EN like '"'tax%'"'")" -gt 0 ]'
+check "lexandor-db looks up in the installed starter" \
+    '"$prefix/bin/lexandor-db" lookup --to HU "$starter" EN "tax base" >"$t/lookup.out" &&
+     [ "$(cat "$t/lookup.out")" = "$(printf "tax base\tadóalap")" ]'
+check "the installed starter is left as installed" \
+    'cmp -s "$starter" "$build/data.mdb"'
 
 # --- the launcher -----------------------------------------------------------------------------
 export HOME=$t/home XDG_RUNTIME_DIR=$t/run QT_QPA_PLATFORM=offscreen

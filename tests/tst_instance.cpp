@@ -24,12 +24,12 @@ private slots:
     }
 
     void requestRoundTrip() {
-        const instance::Request sent{true, QStringLiteral("Łódź \"adó\"\nszó\t"),
-                                     QStringLiteral("PL"), "token-1"};
+        const app::instance::Request sent{true, QStringLiteral("Łódź \"adó\"\nszó\t"),
+                                          QStringLiteral("PL"), "token-1"};
         const QByteArray line = sent.encode();
         QCOMPARE(line.count('\n'), 1);
         QVERIFY(line.endsWith('\n'));
-        const std::optional<instance::Request> got = instance::Request::decode(line);
+        const std::optional<app::instance::Request> got = app::instance::Request::decode(line);
         QVERIFY(got);
         QCOMPARE(got->lookup, true);
         QCOMPARE(got->text, sent.text);
@@ -48,7 +48,7 @@ private slots:
     }
     void notARequest() {
         QFETCH(QByteArray, line);
-        QVERIFY(!instance::Request::decode(line));
+        QVERIFY(!app::instance::Request::decode(line));
     }
 
     void nameFollowsTheFile() {
@@ -56,11 +56,12 @@ private slots:
         const QString file = dir.filePath(QStringLiteral("data.mdb"));
         QFile(file).open(QIODevice::WriteOnly);
         QVERIFY(QFile::link(dir.path(), dir.filePath(QStringLiteral("link"))));
-        const QString name = instance::serverName(file);
+        const QString name = app::instance::serverName(file);
         QVERIFY(name.startsWith(m_runtime.path() + u'/'));
-        QCOMPARE(instance::serverName(dir.filePath(QStringLiteral("link/data.mdb"))), name);
-        QCOMPARE(instance::serverName(dir.filePath(QStringLiteral("link/../link/data.mdb"))), name);
-        QVERIFY(instance::serverName(dir.filePath(QStringLiteral("other.mdb"))) != name);
+        QCOMPARE(app::instance::serverName(dir.filePath(QStringLiteral("link/data.mdb"))), name);
+        QCOMPARE(app::instance::serverName(dir.filePath(QStringLiteral("link/../link/data.mdb"))),
+                 name);
+        QVERIFY(app::instance::serverName(dir.filePath(QStringLiteral("other.mdb"))) != name);
     }
 
     // A runtime folder others may write is not used: the program's own private one is.
@@ -68,7 +69,7 @@ private slots:
         QTemporaryDir open;
         QVERIFY(::chmod(QFile::encodeName(open.path()).constData(), 0777) == 0);
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(open.path()));
-        const QString name = instance::serverName(QStringLiteral("/x/data.mdb"));
+        const QString name = app::instance::serverName(QStringLiteral("/x/data.mdb"));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
         QVERIFY(!name.startsWith(open.path()));
         struct stat st {};
@@ -77,16 +78,16 @@ private slots:
     }
 
     void secondProgramHandsOver() {
-        const QString name = instance::serverName(QStringLiteral("/x/second.mdb"));
-        instance::Server first(name);
-        QCOMPARE(first.start(), instance::Server::Start::Listening);
-        instance::Server second(name);
-        QCOMPARE(second.start(), instance::Server::Start::OtherRunning);
-        QList<instance::Request> received;
-        connect(&first, &instance::Server::requested, this,
-                [&](const instance::Request& r) { received << r; });
+        const QString name = app::instance::serverName(QStringLiteral("/x/second.mdb"));
+        app::instance::Server first(name);
+        QCOMPARE(first.start(), app::instance::Server::Start::Listening);
+        app::instance::Server second(name);
+        QCOMPARE(second.start(), app::instance::Server::Start::OtherRunning);
+        QList<app::instance::Request> received;
+        connect(&first, &app::instance::Server::requested, this,
+                [&](const app::instance::Request& r) { received << r; });
         auto sent = std::async(std::launch::async, [&] {
-            return instance::send(name, {true, QStringLiteral("bíróság"), {}, {}}, 5000);
+            return app::instance::send(name, {true, QStringLiteral("bíróság"), {}, {}}, 5000);
         });
         QTRY_COMPARE(received.size(), 1);
         QVERIFY(sent.get());
@@ -94,7 +95,8 @@ private slots:
     }
 
     void nobodyListening() {
-        QVERIFY(!instance::send(instance::serverName(QStringLiteral("/x/none.mdb")), {}, 500));
+        QVERIFY(!app::instance::send(app::instance::serverName(QStringLiteral("/x/none.mdb")), {},
+                                     500));
     }
 
     // The real program killed outright leaves its lock and socket behind: the next start on the
@@ -106,7 +108,7 @@ private slots:
         QTemporaryDir work;
         QFile::copy(QDir(qEnvironmentVariable("LEXANDOR_BUILD_DIR")).filePath("data.mdb"),
                     QDir(work.path()).filePath("data.mdb"));
-        const QString name = instance::serverName(QDir(work.path()).filePath("data.mdb"));
+        const QString name = app::instance::serverName(QDir(work.path()).filePath("data.mdb"));
         const auto startProgram = [&](QProcess& p) {
             p.setWorkingDirectory(work.path());
             p.start(program, {});
@@ -122,7 +124,7 @@ private slots:
         QProcess next;
         QVERIFY(startProgram(next));
         QVERIFY(!next.waitForFinished(1500)); // it did not hand over and end
-        QTRY_VERIFY_WITH_TIMEOUT(instance::send(name, {}, 500), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(app::instance::send(name, {}, 500), 30000);
         next.terminate();
         QVERIFY(next.waitForFinished());
     }

@@ -17,7 +17,7 @@ const QString Source = QStringLiteral("id\tEN\tDE\tHU\tPL\n"
                                       "2\tcourt\tGericht\tbíróság\tsąd\n"
                                       "3\ttaxation\tBesteuerung\tadózás\tŁódź\n");
 
-app::instance::Request lookup(const QString& text, const QString& language = QString()) {
+app::instance::Request lookupRequest(const QString& text, const QString& language = QString()) {
     return app::instance::Request{true, text, language, {}};
 }
 
@@ -79,7 +79,7 @@ private slots:
         if (!flagBefore.isEmpty())
             d.click(flagBefore.toLatin1().constData());
         ErrorBoxRecorder boxes;
-        app::startup::answer(*d.program, lookup(text, language));
+        app::startup::answer(*d.program, lookupRequest(text, language));
         QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'\n')));
         QVERIFY(d.box(box.toLatin1().constData())->isVisible());
         QVERIFY(!d.box(box.toLatin1().constData())->isReadOnly());
@@ -96,7 +96,8 @@ private slots:
         QCOMPARE(d.hits(), QStringList{"court"});
         d.click("BitBtn2");
         QCOMPARE(d.hits().size(), 3);
-        app::startup::answer(*d.program, lookup(QStringLiteral("court"), QStringLiteral("EN")));
+        app::startup::answer(*d.program,
+                             lookupRequest(QStringLiteral("court"), QStringLiteral("EN")));
         QCOMPARE(d.hits(), QStringList{"court"});
         QCOMPARE(d.box("Edit1")->text(), QStringLiteral("court"));
     }
@@ -112,7 +113,8 @@ private slots:
                 [&d](const app::instance::Request& r) { app::startup::answer(*d.program, r); });
         d.form().showMinimized();
         auto sent = std::async(std::launch::async, [&] {
-            return app::instance::send(name, lookup(QStringLiteral("bír"), QStringLiteral("hu")), 5000);
+            return app::instance::send(
+                name, lookupRequest(QStringLiteral("bír"), QStringLiteral("hu")), 5000);
         });
         QTRY_VERIFY(sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
         QVERIFY(sent.get());
@@ -139,7 +141,7 @@ private slots:
         MainWindowDriver d(source);
         QVERIFY(d.start());
         ErrorBoxRecorder boxes;
-        app::startup::answer(*d.program, lookup(QStringLiteral("adó"), language));
+        app::startup::answer(*d.program, lookupRequest(QStringLiteral("adó"), language));
         QCOMPARE(boxes.texts().size(), 1);
         QVERIFY2(boxes.texts().first().startsWith(message), qPrintable(boxes.texts().first()));
         QVERIFY(d.form().isVisible());

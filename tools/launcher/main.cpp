@@ -59,7 +59,7 @@ struct Plan {
     QString workdir;
     QString dictionary;         // absolute path of the file Lexandor opens
     bool ownDictionary = false; // --dictionary: nothing is copied, the file is named to Lexandor
-    instance::Request request;
+    app::instance::Request request;
 };
 
 Plan readCommandLine(const QStringList& arguments) {
@@ -190,7 +190,7 @@ int run(const QStringList& arguments) {
         prepareWorkdir(plan,
                        QDir::cleanPath(here + QStringLiteral("/" LEXANDOR_STARTER_FROM_BINDIR)));
     try {
-        if (instance::send(instance::serverName(plan.dictionary), plan.request, 2000))
+        if (app::instance::send(app::instance::serverName(plan.dictionary), plan.request, 2000))
             return 0; // the running Lexandor took it
     } catch (const std::exception& e) {
         say(QStringLiteral("cannot reach a running Lexandor (%1); starting one")
