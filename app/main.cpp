@@ -1,5 +1,6 @@
 // Lexandor: a terminology dictionary of European Union affairs in six languages.
 #include "app/program.h"
+#include "app/startup.h"
 #include "shell/errorbox.h"
 #include "shell/guard.h"
 
@@ -26,12 +27,11 @@ public:
 } // namespace
 
 int main(int argc, char* argv[]) {
+    if (const std::optional<int> code = app::startup::answerInformation(argc, argv))
+        return *code; // --help and --version need no display
     Application app(argc, argv);
     try {
-        app::Program::prepareApplication();
-        app::Program program;
-        program.showMainWindow();
-        return app.exec();
+        return app::startup::run();
     } catch (const std::exception& e) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
                         QString::fromUtf8(e.what()), QMessageBox::Ok);

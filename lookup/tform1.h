@@ -105,6 +105,9 @@ public:
     QLineEdit* searchBox(const store::Language& l) const;
     controls::GlyphButton* searchFlag(const store::Language& l) const;
     controls::GlyphButton* translationFlag(const store::Language& l) const;
+    /// Looks TEXT up as the user would: what L's search flag does, then TEXT into L's search box,
+    /// so the lists follow it. Throws what the flag's part throws; the search reports its own.
+    void LookUp(const store::Language& l, const QString& text);
 
     // Handlers. Those of a language's controls do the same for each language; which control and
     // handler is whose is the table in tform1_languages.cpp.

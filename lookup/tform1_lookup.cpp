@@ -15,6 +15,15 @@ namespace lookup {
 
 using store::LanguageCode;
 
+void TForm1::LookUp(const store::Language& l, const QString& text) {
+    (this->*controlsOf(l).searchFlagClick)();
+    QLineEdit* box = searchBox(l);
+    // The flag listed every word: the box's old text, even when it is TEXT, must search again.
+    if (box->text() == text)
+        box->clear();
+    box->setText(text);
+}
+
 void TForm1::ChooseSearchLanguage(const store::Language& l) {
     DBGrid1->show();
     for (const store::Language& each : store::languages())

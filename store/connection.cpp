@@ -21,6 +21,7 @@ namespace store {
 namespace {
 
 int g_busyTimeoutMs = 5000;
+QString g_fileName;
 
 QString uniqueName(const QString& role, const void* self) {
     return QStringLiteral("lexandor-%1-%2").arg(role).arg(reinterpret_cast<quintptr>(self), 0, 16);
@@ -97,7 +98,11 @@ Connection::~Connection() {
 }
 
 QString Connection::fileName() {
-    return QStringLiteral("data.mdb");
+    return g_fileName.isEmpty() ? QStringLiteral("data.mdb") : g_fileName;
+}
+
+void Connection::setFileName(const QString& name) {
+    g_fileName = name;
 }
 
 int Connection::busyTimeoutMs() {

@@ -37,8 +37,12 @@ public:
     /// The Qt database of this connection (valid only while open).
     QSqlDatabase database() const;
 
-    /// The file name the connection opens, relative to the working directory.
+    /// The file name the connection opens, relative to the working directory: "data.mdb" unless
+    /// the program was started on another file.
     static QString fileName();
+    /// Names another dictionary file (absolute, or relative to the working directory) for the
+    /// connections opened from now on; an empty name restores "data.mdb".
+    static void setFileName(const QString& name);
 
     /// Opens `path` instead of fileName() (the command-line tools name their dictionary); takes
     /// effect at the next open. An empty path restores fileName().

@@ -7,9 +7,15 @@ trap 'rm -rf "$dir"' EXIT
 passed=0 failed=0
 check() { if eval "$2"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL: $1"; fi; }
 
+umask 022
 printf 'starter' >"$dir/starter.mdb"
+chmod 0444 "$dir/starter.mdb"
 "$place" "$dir/starter.mdb" "$dir/new" >/dev/null
 check "copied into an empty folder" '[ "$(cat "$dir/new/data.mdb")" = starter ]'
+
+check "the copy has the user's file mode" '[ "$(stat -c %a "$dir/new/data.mdb")" = 644 ]'
+(umask 077 && "$place" "$dir/starter.mdb" "$dir/private" >/dev/null)
+check "a private umask makes a private copy" '[ "$(stat -c %a "$dir/private/data.mdb")" = 600 ]'
 
 mkdir -p "$dir/own" && printf 'my words' >"$dir/own/data.mdb"
 "$place" "$dir/starter.mdb" "$dir/own" >/dev/null

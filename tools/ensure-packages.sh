@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Lexandor needs to build, run and test, when any is missing.
-# Uses sudo when not run as root.
+# Installs the Debian packages Lexandor needs to build, run and test, when any is missing, and
+# the further ones named as arguments. Uses sudo when not run as root.
 set -euo pipefail
 
 packages=(
@@ -11,6 +11,8 @@ packages=(
     clang-format
     qt6-httpserver-dev
     chromium chromium-driver python3-selenium
+    help2man desktop-file-utils appstream
+    "$@"
 )
 
 missing=()

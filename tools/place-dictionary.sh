@@ -15,6 +15,8 @@ fi
 tmp=$(mktemp "$workdir/.data.mdb.XXXXXX")
 trap 'rm -f "$tmp"' EXIT
 cp "$starter" "$tmp"
+# mktemp makes the file private (0600); the dictionary gets the mode of any new file of the user.
+chmod "$(printf '%o' $((0666 & ~0$(umask))))" "$tmp"
 if ln "$tmp" "$workdir/data.mdb" 2>/dev/null ||
     { [ ! -e "$workdir/data.mdb" ] && mv -n "$tmp" "$workdir/data.mdb"; }; then
     echo "Starter dictionary copied to $workdir/data.mdb"

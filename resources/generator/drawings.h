@@ -2,6 +2,7 @@
 
 // One function per picture; each returns the finished image at its final size.
 
+#include <QByteArray>
 #include <QImage>
 
 namespace drawings {
@@ -16,5 +17,9 @@ QImage credits();
 QImage helpGlyph();
 QImage wave();
 QImage europeanFlag();
+
+// The application icon at a size in pixels (square, transparent corners), and as SVG.
+QImage appIcon(int pixels);
+QByteArray appIconSvg();
 
 } // namespace drawings

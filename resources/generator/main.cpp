@@ -7,6 +7,9 @@
 //   flag-*.bmp      the language glyphs (en, fr, de, hu, nl, pl), grey bottom row transparent
 //   eu-flag.jpg     the enlargement window's backdrop: the European flag waving from a pole
 //
+// With --icon APPID it draws the application icon instead, as a freedesktop icon theme folder:
+// OUTDIR/hicolor/NxN/apps/APPID.png for the usual sizes and OUTDIR/hicolor/scalable/apps/APPID.svg.
+//
 // Everything is drawn here with QPainter and per-pixel passes; the random parts use fixed seeds,
 // so running the program again gives the same pictures. To redraw the committed files:
 //
@@ -17,6 +20,7 @@
 #include "resources/generator/drawings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QString>
@@ -39,20 +43,47 @@ bool save(const QImage& image, const QString& path) {
     return image.convertToFormat(QImage::Format_RGB32).save(path, "JPG", 90);
 }
 
+// Writes the icon theme folder; returns the number of files that could not be written.
+int writeIcons(const QDir& folder, const QString& appId) {
+    int failures = 0;
+    const auto write = [&](const QString& subfolder, const QString& name, auto&& save) {
+        const QString path = folder.filePath(subfolder + u'/' + name);
+        if (!QDir().mkpath(folder.filePath(subfolder)) || !save(path)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            ++failures;
+        }
+    };
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
+        write(QStringLiteral("hicolor/%1x%1/apps").arg(size), appId + QLatin1String(".png"),
+              [size](const QString& path) { return drawings::appIcon(size).save(path, "PNG"); });
+    }
+    write(QStringLiteral("hicolor/scalable/apps"), appId + QLatin1String(".svg"),
+          [](const QString& path) {
+              QFile file(path);
+              return file.open(QIODevice::WriteOnly) &&
+                     file.write(drawings::appIconSvg()) == drawings::appIconSvg().size();
+          });
+    return failures;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    if (arguments.size() != 2) {
-        std::fprintf(stderr, "usage: lexandor-make-pictures OUTDIR\n");
+    const bool icon = arguments.size() == 4 && arguments.at(1) == QLatin1String("--icon");
+    if (arguments.size() != 2 && !icon) {
+        std::fprintf(stderr, "usage: lexandor-make-pictures OUTDIR\n"
+                             "       lexandor-make-pictures --icon APPID OUTDIR\n");
         return 2;
     }
-    const QDir folder(arguments.at(1));
+    const QDir folder(arguments.last());
     if (!folder.exists() && !QDir().mkpath(folder.path())) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(folder.path()));
         return 1;
     }
+    if (icon)
+        return writeIcons(folder, arguments.at(2)) == 0 ? 0 : 1;
     canvas::loadFonts();
 
     using drawings::Flag;
