@@ -274,6 +274,8 @@ DelimitedInfo readDelimited(QIODevice& device, const QString& name, const ReadOp
                 delimiter = detectDelimiter(text);
             break;
         }
+        if (eol == std::string::npos) // comments to the end
+            throw inputError(name, 0, QStringLiteral("the file holds no header line"));
         start = eol + 1;
         ++line;
     }
@@ -304,9 +306,10 @@ DelimitedInfo readDelimited(QIODevice& device, const QString& name, const ReadOp
             case Column::Id:
                 c.number = conceptNumber(name, where, cellText(fields[i]));
                 break;
-            case Column::Term:
-                c.terms.push_back(
-                    SourceTerm{header.names.at(static_cast<qsizetype>(i)), cellText(fields[i])});
+            case Column::Term: // an empty cell holds no term
+                if (fields[i].find_first_not_of(" \t") != std::string::npos)
+                    c.terms.push_back(SourceTerm{header.names.at(static_cast<qsizetype>(i)),
+                                                 cellText(fields[i])});
                 break;
             case Column::Skip:
                 if (!fields[i].empty())

@@ -116,7 +116,8 @@ void Importer::take(const SourceConcept& c) {
     for (const SourceTerm& t : c.terms) {
         const store::Language* l = languageOfTag(t.language);
         if (!l) {
-            ++m_counts.otherLanguages[t.language.trimmed().toLower()];
+            if (!t.text.trimmed().isEmpty())
+                ++m_counts.otherLanguages[t.language.trimmed().toLower()];
             continue;
         }
         ImportCounts::PerLanguage& counts = m_counts.languages[static_cast<std::size_t>(l->code)];
