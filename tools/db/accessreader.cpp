@@ -3,7 +3,9 @@
 #include "tools/db/errors.h"
 #include "tools/db/languagetags.h"
 
+#include <QDataStream>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <glib.h>
@@ -226,7 +228,7 @@ bool looksLikeAccess(const QByteArray& head) {
            (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB");
 }
 
-AccessInfo readAccess(const QString& path, const ReadOptions& options, ConceptSink& sink) {
+AccessInfo readAccessHere(const QString& path, const ReadOptions& options, ConceptSink& sink) {
     chooseEncoding(options.encoding);
     Handle h(mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS));
     if (!h)
@@ -241,6 +243,130 @@ AccessInfo readAccessBuffer(QByteArray bytes, const QString& name, const ReadOpt
     if (!h)
         throw inputError(name, 0, QStringLiteral("cannot be read as an Access file"));
     return AccessParser(h.get(), name, options, sink).run();
+}
+
+namespace {
+
+// What the child hands the parent: a tag, then the record.
+enum class Record : quint8 { Concept, Recorded, Progress, Info, Failure };
+
+QDataStream& operator<<(QDataStream& out, const SourceConcept& c) {
+    out << c.number.has_value() << qint64(c.number.value_or(0)) << c.where << c.unkept
+        << qint32(c.terms.size());
+    for (const SourceTerm& t : c.terms)
+        out << t.language << t.text << t.filtered;
+    return out;
+}
+
+QDataStream& operator>>(QDataStream& in, SourceConcept& c) {
+    bool hasNumber = false;
+    qint64 number = 0;
+    qint32 terms = 0;
+    in >> hasNumber >> number >> c.where >> c.unkept >> terms;
+    c.number = hasNumber ? std::optional<std::int64_t>(number) : std::nullopt;
+    c.terms.clear();
+    for (qint32 i = 0; i < terms && in.status() == QDataStream::Ok; ++i) {
+        SourceTerm t;
+        in >> t.language >> t.text >> t.filtered;
+        c.terms.push_back(t);
+    }
+    return in;
+}
+
+class StreamSink final : public ConceptSink {
+public:
+    explicit StreamSink(QDataStream& out) : m_out(out) {}
+    void take(const SourceConcept& c) override { m_out << Record::Concept << c; }
+    void recordedNumber(std::int64_t n) override { m_out << Record::Recorded << qint64(n); }
+    void progress(qint64 done, qint64 total) override {
+        m_out << Record::Progress << done << total;
+    }
+
+private:
+    QDataStream& m_out;
+};
+
+} // namespace
+
+QString accessChildCommand() {
+    return QStringLiteral("__read-access");
+}
+
+int runAccessChild(const QStringList& arguments) {
+    QFile out;
+    out.open(stdout, QIODevice::WriteOnly);
+    QDataStream stream(&out);
+    ReadOptions options;
+    if (arguments.size() < 2)
+        return 2;
+    options.encoding = arguments.at(1);
+    for (const QString& m : arguments.mid(2))
+        options.maps << parseTableMap(m);
+    StreamSink sink(stream);
+    try {
+        const AccessInfo info = readAccessHere(arguments.at(0), options, sink);
+        stream << Record::Info << info.version << info.tables;
+    } catch (const Failure& e) {
+        stream << Record::Failure << e.message();
+    }
+    out.flush();
+    return 0;
+}
+
+AccessInfo readAccess(const QString& path, const ReadOptions& options, ConceptSink& sink,
+                      const QString& program) {
+    chooseEncoding(options.encoding); // a name the child would refuse is a usage error here
+    QStringList arguments{accessChildCommand(), path, options.encoding};
+    for (const TableMap& m : options.maps)
+        arguments << QStringLiteral("%1:%2:%3:%4").arg(m.table, m.conceptColumn, m.wordColumn,
+                                                       m.language);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.setStandardInputFile(QProcess::nullDevice());
+    child.start(program, arguments);
+    if (!child.waitForStarted())
+        throw inputError(path, 0, QStringLiteral("cannot start the Access reader: %1")
+                                      .arg(child.errorString()));
+    QByteArray bytes;
+    while (child.state() != QProcess::NotRunning) {
+        child.waitForReadyRead(100);
+        bytes += child.readAllStandardOutput();
+        child.readAllStandardError(); // mdbtools' own complaints; the outcome speaks for them
+    }
+    bytes += child.readAllStandardOutput();
+    QDataStream in(bytes);
+    AccessInfo info;
+    bool ended = false;
+    while (!in.atEnd() && in.status() == QDataStream::Ok) {
+        Record r;
+        in >> r;
+        if (r == Record::Concept) {
+            SourceConcept c;
+            in >> c;
+            if (in.status() == QDataStream::Ok)
+                sink.take(c);
+        } else if (r == Record::Recorded) {
+            qint64 n = 0;
+            in >> n;
+            sink.recordedNumber(n);
+        } else if (r == Record::Progress) {
+            qint64 done = 0, total = 0;
+            in >> done >> total;
+            sink.progress(done, total);
+        } else if (r == Record::Info) {
+            in >> info.version >> info.tables;
+            ended = true;
+        } else {
+            QString message;
+            in >> message;
+            throw InputError(message);
+        }
+    }
+    if (!ended || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        throw inputError(path, 0,
+                         QStringLiteral("cannot be read as an Access file: the reader failed on "
+                                        "it (the file is damaged or of a kind it does not know)"));
+    return info;
 }
 
 TableMap parseTableMap(const QString& text) {

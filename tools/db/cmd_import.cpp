@@ -10,6 +10,7 @@
 
 #include "store/bulkwriter.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -25,7 +26,8 @@ QString readSource(const QString& path, const ImportRequest& request, Importer& 
     const bool delimited = format == Format::Csv || format == Format::Tsv;
     importer.setSplit(request.split ? *request.split : delimited ? QStringLiteral("|") : QString());
     if (format == Format::Access) {
-        const AccessInfo info = readAccess(path, request.read, importer);
+        const AccessInfo info =
+            readAccess(path, request.read, importer, QCoreApplication::applicationFilePath());
         return QStringLiteral("%1 (Access, %2)").arg(path, info.version);
     }
     QFile file(path);
@@ -100,7 +102,8 @@ void performImport(const ImportRequest& request) {
     for (const QString& source : request.sources) {
         if (!QFileInfo(source).isFile())
             throw inputError(source, 0, QStringLiteral("no such file"));
-        if (target.exists() && QFileInfo(source).canonicalFilePath() == target.canonicalFilePath())
+        if (!request.create && target.exists() &&
+            QFileInfo(source).canonicalFilePath() == target.canonicalFilePath())
             throw UsageError(QStringLiteral("import: %1 is the dictionary itself").arg(source));
     }
     std::unique_ptr<PendingFile> pending;

@@ -1,6 +1,7 @@
 // lexandor-db: dictionaries in and out from the command line.
 //
 //   lexandor-db import | export | lookup | convert | check ...
+#include "tools/db/accessreader.h"
 #include "tools/db/cli.h"
 
 #include <QCoreApplication>
@@ -47,6 +48,10 @@ int main(int argc, char* argv[]) {
         printHelp(stdout);
         return 0;
     }
+    if (name == db::accessChildCommand()) // the Access reader's own process
+        return db::runAccessChild(args.mid(1));
+    if (name == db::accessChildCommand()) // the Access reader's own process
+        return db::runAccessChild(args.mid(1));
     for (const Command& c : commands)
         if (name == QLatin1String(c.name))
             return db::runGuarded(name, c.run, args.mid(1));

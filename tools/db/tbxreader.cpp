@@ -53,10 +53,7 @@ public:
                                         "(a TBX file needs none)"));
                 break;
             case QXmlStreamReader::EntityReference:
-                fail(QStringLiteral("reference to the entity &%1; refused (only the five of "
-                                    "XML and character references are read)")
-                         .arg(m_reader.name()));
-                break;
+                refuseEntity();
             case QXmlStreamReader::StartElement:
                 if (!rootSeen) {
                     rootSeen = true;
@@ -111,11 +108,36 @@ private:
         return a.value(QStringLiteral("lang")).toString();
     }
 
+    // The text of the current element and of those inside it, up to its end; entity
+    // references refused here too.
     QString readText() {
-        const QString text = m_reader.readElementText(QXmlStreamReader::IncludeChildElements);
-        if (m_reader.hasError())
-            fail(QStringLiteral("not well-formed XML: %1").arg(m_reader.errorString()));
-        return text;
+        QString text;
+        for (int depth = 0; !m_reader.atEnd();) {
+            switch (m_reader.readNext()) {
+            case QXmlStreamReader::Characters:
+                text += m_reader.text();
+                break;
+            case QXmlStreamReader::EntityReference:
+                refuseEntity();
+                break;
+            case QXmlStreamReader::StartElement:
+                ++depth;
+                break;
+            case QXmlStreamReader::EndElement:
+                if (depth-- == 0)
+                    return text;
+                break;
+            default:
+                break;
+            }
+        }
+        fail(QStringLiteral("not well-formed XML: %1").arg(m_reader.errorString()));
+    }
+
+    [[noreturn]] void refuseEntity() {
+        fail(QStringLiteral("reference to the entity &%1; refused (only the five of XML and "
+                            "character references are read)")
+                 .arg(m_reader.name()));
     }
 
     void start() {

@@ -1,0 +1,145 @@
+// lexandor-db on real Access (Jet) files: import with --map, code pages, convert, and the main
+// window's message for an Access data.mdb.
+#include "tests/support/dbtool.h"
+
+#include "store/connection.h"
+#include "store/error.h"
+
+#include <QtTest>
+
+namespace {
+
+#define NEED_JET()                                                                              \
+    if (jetFixtures().isEmpty())                                                                \
+        QSKIP("The Jet fixtures are not there: set the CMake cache variable "                    \
+              "LEXANDOR_JET_FIXTURES to the folder of jet4-types.mdb");
+
+} // namespace
+
+class TestDbAccess final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void importsMappedTables_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QStringList>("expected");
+        // Concept 0 numbers no concept: it gets one above every kept number.
+        QTest::newRow("Jet 4, long integer concepts") << "jet4-types.mdb" << QStringList{"--map", "Table1:D:A:EN", "--map", "table1:e:b:de"} << "engl" << "EN" << QStringList{"222: abcdefg", "333333334: a"};
+        QTest::newRow("Jet 4, second mapping") << "jet4-types.mdb" << QStringList{"--map", "Table1:D:A:EN", "--map", "table1:e:b:de"} << "germ" << "DE" << QStringList{"333333333: hijklmnop", "333333334: b"};
+        QTest::newRow("Jet 3, Western code page") << "jet3-small.mdb" << QStringList{"--map", "MSP_PROJECTS:PROJ_ID:PROJ_OPT_CURRENCY_SYMBOL:pl"} << "pols" << "PL" << QStringList{"1: £"};
+        QTest::newRow("Jet 3, windows-1250") << "jet3-small.mdb" << QStringList{"--encoding", "windows-1250", "--map", "MSP_PROJECTS:PROJ_ID:PROJ_OPT_CURRENCY_SYMBOL:pl"} << "pols" << "PL" << QStringList{"1: Ł"};
+    }
+    void importsMappedTables() {
+        NEED_JET();
+        QFETCH(QString, file);
+        QFETCH(QStringList, options);
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        const QString source = jetFixtures() + u'/' + file;
+        const QByteArray before = fileHash(source);
+        const DbRun r = runDb(QStringList{"import", "--create"} + options +
+                                  QStringList{"d.mdb", source},
+                              dir.path());
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(wordsByConcept(dir.filePath("d.mdb"), table, column), expected);
+        QCOMPARE(fileHash(source), before); // read-only
+    }
+
+    void refusesWhatItCannotRead_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no dictionary tables") << "jet4-types.mdb" << QStringList{} << "none of the tables engl, fren, germ, hung, neth, pols is in this Jet 4 file; name its tables with --map TABLE:CONCEPT:WORD:LANG (its tables: Table1, Table2, Table3, Table4)";
+        QTest::newRow("empty file") << "jet4-empty.mdb" << QStringList{} << "(its tables: none)";
+        QTest::newRow("missing column") << "jet4-types.mdb" << QStringList{"--map", "Table1:X:A:EN"} << "the table Table1 has no column X (its columns: A, B, C, D, E, F, G, H, I)";
+        QTest::newRow("missing table") << "jet4-types.mdb" << QStringList{"--map", "engl:connect:EN:EN"} << "there is no table engl";
+        QTest::newRow("map of no language") << "jet4-types.mdb" << QStringList{"--map", "Table1:D:A:es"} << "'es' is none of the languages";
+    }
+    void refusesWhatItCannotRead() {
+        NEED_JET();
+        QFETCH(QString, file);
+        QFETCH(QStringList, options);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const DbRun r = runDb(QStringList{"import", "--create"} + options +
+                                  QStringList{"d.mdb", jetFixtures() + u'/' + file},
+                              dir.path());
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(!QFile::exists(dir.filePath("d.mdb")));
+    }
+
+    // A file that crashes mdbtools itself gives a clean failure, not a crash of the import.
+    void survivesAFileThatCrashesTheLibrary() {
+        QTemporaryDir dir;
+        const DbRun r = runDb({"import", "--create", "d.mdb", fixturePath("damaged-access.mdb")},
+                              dir.path());
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains("damaged-access.mdb: cannot be read as an Access file"),
+                 qPrintable(r.err));
+        QVERIFY(!QFile::exists(dir.filePath("d.mdb")));
+    }
+
+    void convertKeepsTheOriginalAndPutsTheDictionaryInItsPlace() {
+        NEED_JET();
+        QTemporaryDir dir;
+        const QString data = dir.filePath("data.mdb");
+        QVERIFY(QFile::copy(jetFixtures() + "/jet4-types.mdb", data));
+        const QByteArray original = fileHash(data);
+        const DbRun r = runDb({"convert", "--map", "Table1:D:A:en", "data.mdb"}, dir.path());
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(fileHash(data + ".access"), original);
+        QCOMPARE(wordsByConcept(data, "engl", "EN"), (QStringList{"222: abcdefg", "223: a"}));
+        QCOMPARE(runDb({"check", "data.mdb"}, dir.path()).exitCode, 1); // English words only
+
+        // Again: the .access file is there, so nothing is touched.
+        const QByteArray converted = fileHash(data);
+        const DbRun again = runDb({"convert", "data.mdb"}, dir.path());
+        QCOMPARE(again.exitCode, 2);
+        QVERIFY2(again.err.contains("is a Lexandor dictionary already") ||
+                     again.err.contains("data.mdb.access exists"),
+                 qPrintable(again.err));
+        QCOMPARE(fileHash(data), converted);
+    }
+
+    void failedConvertLeavesTheAccessFileAlone() {
+        NEED_JET();
+        QTemporaryDir dir;
+        const QString data = dir.filePath("data.mdb");
+        QVERIFY(QFile::copy(jetFixtures() + "/jet4-types.mdb", data));
+        const QByteArray original = fileHash(data);
+        const DbRun r = runDb({"convert", "data.mdb"}, dir.path()); // no seven tables in it
+        QCOMPARE(r.exitCode, 2);
+        QCOMPARE(fileHash(data), original);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"data.mdb"});
+    }
+
+    // The main window's error for an Access data.mdb names the command that converts it.
+    void programNamesTheConvertCommand() {
+        NEED_JET();
+        QTemporaryDir dir;
+        const QString data = dir.filePath("data.mdb");
+        QVERIFY(QFile::copy(jetFixtures() + "/jet3-small.mdb", data));
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        QString message;
+        try {
+            store::Connection c(QStringLiteral("main"));
+            c.ensureOpen();
+        } catch (const store::Error& e) {
+            message = e.message();
+        }
+        QDir::setCurrent(previous);
+        const QString command = QStringLiteral("lexandor-db convert ") + data;
+        QVERIFY2(message.contains("is a Microsoft Access database") && message.endsWith(command),
+                 qPrintable(message));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDbAccess)
+#include "tst_db_access.moc"

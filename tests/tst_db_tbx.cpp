@@ -1,0 +1,81 @@
+// lexandor-db import of TBX files, 2008 and v3, and of hostile XML.
+#include "tests/support/dbtool.h"
+
+#include <QtTest>
+
+class TestDbTbx final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void importsTermBases_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList none;
+        // IATE-881 is no number: it gets the next one above the kept 12.
+        QTest::newRow("2008: tig, ntig, DOCTYPE") << "eu-2008.tbx" << none << "hung" << "HU" << QStringList{"13: Számvevőszék|Európai Számvevőszék"};
+        QTest::newRow("2008: deprecated kept by default") << "eu-2008.tbx" << none << "engl" << "EN" << QStringList{"12: customs union", "13: Court of Auditors|ECA"};
+        QTest::newRow("2008: --skip-deprecated") << "eu-2008.tbx" << QStringList{"--skip-deprecated"} << "engl" << "EN" << QStringList{"12: customs union", "13: Court of Auditors"};
+        QTest::newRow("2008: --min-reliability") << "eu-2008.tbx" << QStringList{"--min-reliability", "3"} << "hung" << "HU" << QStringList{"13: Számvevőszék"};
+        QTest::newRow("2008: --split") << "eu-2008.tbx" << QStringList{"--split", ";"} << "pols" << "PL" << QStringList{"12: Łódź|Lodz"};
+        QTest::newRow("2008: no split by default") << "eu-2008.tbx" << none << "pols" << "PL" << QStringList{"12: Łódź; Lodz"};
+        QTest::newRow("v3 Core: c5 kept, treaty-2 new") << "core-v3.tbx" << none << "fren" << "FR" << QStringList{"6: traité"};
+        QTest::newRow("v3 Core: Dutch") << "core-v3.tbx" << none << "neth" << "NL" << QStringList{"5: Verdrag"};
+        QTest::newRow("v3 Basic DCT") << "basic-v3-dct.tbx" << QStringList{"--skip-deprecated"} << "germ" << "DE" << QStringList{"1: Zollunion"};
+    }
+    void importsTermBases() {
+        QFETCH(QString, file);
+        QFETCH(QStringList, options);
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        const DbRun r = runDb(QStringList{"import", "--create"} + options +
+                                  QStringList{"d.mdb", fixturePath(file)},
+                              dir.path());
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(wordsByConcept(dir.filePath("d.mdb"), table, column), expected);
+    }
+
+    void summaryNamesWhatTheDictionaryDoesNotKeep() {
+        QTemporaryDir dir;
+        const DbRun r = runDb({"import", "--create", "--min-reliability", "3", "--skip-deprecated",
+                               "d.mdb", fixturePath("eu-2008.tbx")},
+                              dir.path());
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.contains("(TBX 2008)"), qPrintable(r.out));
+        QVERIFY2(r.out.contains("terms in other languages (es 1, mul 1)"), qPrintable(r.out));
+        QVERIFY2(r.out.contains("definition 1") && r.out.contains("subjectField 1") &&
+                     r.out.contains("note 1"),
+                 qPrintable(r.out));
+        QVERIFY2(r.out.contains(QRegularExpression("\\nen +2 +2 +0 +1 ")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QRegularExpression("\\nhu +1 +1 +0 +1 ")), qPrintable(r.out));
+    }
+
+    // Hostile and broken XML: exit 2 at once, one line naming the file and line, no file left.
+    void refusesHostileXml_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("billion laughs") << "billion-laughs.tbx" << "billion-laughs.tbx:13: the DOCTYPE declares entities, which are refused";
+        QTest::newRow("external entity") << "external-entity.tbx" << "external-entity.tbx:2: the DOCTYPE declares entities";
+        QTest::newRow("undeclared entity") << "undeclared-entity.tbx" << "undeclared-entity.tbx:3: termEntry '1': reference to the entity &nbsp; refused";
+        QTest::newRow("not well-formed") << "broken.tbx" << "broken.tbx:4: termEntry '2': not well-formed XML";
+        QTest::newRow("no TBX root") << "not-tbx.xml" << "not-tbx.xml:2: XML whose root element is <html>, not a TBX file";
+    }
+    void refusesHostileXml() {
+        QFETCH(QString, file);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const DbRun r = runDb({"import", "--create", "d.mdb", fixturePath(file)}, dir.path());
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QCOMPARE(r.err.count(u'\n'), 1);
+        QVERIFY2(r.ms < 5000, qPrintable(QString::number(r.ms)));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDbTbx)
+#include "tst_db_tbx.moc"
