@@ -11,3 +11,4 @@ cmake --build "$here/build-bench" -j"$(nproc)" --target lexandor_bench
 QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} \
     "$here/build-bench/bench/lexandor-bench" --cache "${TMPDIR:-/tmp}/lexandor-bench" \
     --out "$here/bench-results.md" "$@"
+echo "The import, export and lookup of lexandor-db are measured by bench/exchange.sh."

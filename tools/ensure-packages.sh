@@ -12,6 +12,7 @@ packages=(
     qt6-httpserver-dev
     chromium chromium-driver python3-selenium
     help2man desktop-file-utils appstream
+    mdbtools-dev libglib2.0-dev libxml2-utils
     "$@"
 )
 

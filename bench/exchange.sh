@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The exchange benchmark: lexandor-db import, export and lookup at 1 000 000 concepts in six
+# languages, each beside a public tool doing the least the same job needs:
+#   - TSV import --create      vs  the sqlite3 shell's .import into plain tables
+#   - TBX import --create      vs  xmllint --stream --noout reading the same file
+#   - lookup as a whole process (first read included), the target being under 1 s
+# Prints a table and writes it to bench-exchange.md. Options: --concepts N (default 1000000),
+# --repeat N (default 3), --dir DIR (where the files go, default $TMPDIR/lexandor-exchange).
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+concepts=1000000 repeat=3 dir="${TMPDIR:-/tmp}/lexandor-exchange"
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --concepts) concepts=$2; shift 2 ;;
+    --repeat) repeat=$2; shift 2 ;;
+    --dir) dir=$2; shift 2 ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+    esac
+done
+
+"$here/tools/ensure-packages.sh"
+for tool in sqlite3 xmllint /usr/bin/time; do
+    command -v "$tool" >/dev/null || { echo "exchange.sh needs $tool" >&2; exit 2; }
+done
+cmake -S "$here" -B "$here/build-bench" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$here/build-bench" -j"$(nproc)" --target lexandor_db >/dev/null
+db="$here/build-bench/tools/db/lexandor-db"
+mkdir -p "$dir"
+tsv="$dir/source-$concepts.tsv"
+[ -f "$tsv" ] || /usr/bin/python3 "$here/bench/exchange-data.py" "$concepts" 1 "$tsv"
+
+# Runs a command $repeat times; prints the median wall time in seconds and the peak memory of
+# the last run in MiB ("seconds MiB").
+measure() {
+    local times=() rss=0 t
+    for _ in $(seq "$repeat"); do
+        "$@" >/dev/null 2>"$dir/time.log" || { cat "$dir/time.log" >&2; exit 1; }
+        t=$(grep "Elapsed (wall clock)" "$dir/time.log" | awk '{print $NF}')
+        rss=$(grep "Maximum resident" "$dir/time.log" | awk '{print $NF}')
+        times+=("$(echo "$t" | awk -F: '{ if (NF == 3) print $1*3600+$2*60+$3; else print $1*60+$2 }')")
+    done
+    printf '%s %s\n' "$(printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')" \
+        "$((rss / 1024))"
+}
+fresh() { rm -f "$1"; }
+
+importTsv() { fresh "$dir/tsv.mdb"; /usr/bin/time -v "$db" import --create "$dir/tsv.mdb" "$tsv"; }
+# (a) the same file into one plain table, (b) into the seven plain tables through it.
+sqliteOne() {
+    fresh "$dir/plain.db"
+    /usr/bin/time -v sqlite3 "$dir/plain.db" -cmd ".mode tabs" ".import $tsv words"
+}
+sqliteSeven() {
+    fresh "$dir/plain7.db"
+    /usr/bin/time -v sqlite3 "$dir/plain7.db" -cmd ".mode tabs" ".import $tsv words" \
+        "CREATE TABLE engl (connect INTEGER, EN TEXT); CREATE TABLE germ (connect INTEGER, DE TEXT);
+         CREATE TABLE fren (connect INTEGER, FR TEXT); CREATE TABLE hung (connect INTEGER, HU TEXT);
+         CREATE TABLE neth (connect INTEGER, NL TEXT); CREATE TABLE pols (connect INTEGER, PL TEXT);
+         CREATE TABLE maxcon (connect INTEGER);
+         BEGIN; INSERT INTO engl SELECT id, en FROM words; INSERT INTO germ SELECT id, de FROM words;
+         INSERT INTO fren SELECT id, fr FROM words; INSERT INTO hung SELECT id, hu FROM words;
+         INSERT INTO neth SELECT id, nl FROM words; INSERT INTO pols SELECT id, pl FROM words;
+         INSERT INTO maxcon SELECT id FROM words; DROP TABLE words; COMMIT;"
+}
+read -r tsvT tsvM < <(measure importTsv)
+read -r oneT oneM < <(measure sqliteOne)
+read -r sevenT sevenM < <(measure sqliteSeven)
+
+tbx="$dir/source-$concepts.tbx"
+[ -f "$tbx" ] || "$db" export "$dir/tsv.mdb" "$tbx" >/dev/null
+importTbx() { fresh "$dir/tbx.mdb"; /usr/bin/time -v "$db" import --create "$dir/tbx.mdb" "$tbx"; }
+xmllintTbx() { /usr/bin/time -v xmllint --stream --noout "$tbx"; }
+read -r tbxT tbxM < <(measure importTbx)
+read -r xmlT xmlM < <(measure xmllintTbx)
+
+dict="$dir/tsv.mdb"
+words=$(sqlite3 "$dict" "SELECT count(*) FROM engl")
+prefix=$(sqlite3 "$dict" "SELECT substr(EN, 1, 3) FROM engl WHERE rowid = 4242")
+hu=$(sqlite3 "$dict" "SELECT substr(HU, 2, 4) FROM hung WHERE rowid = 4242")
+lookupTerm() { /usr/bin/time -v "$db" lookup --to de "$dict" en "$prefix"; }
+lookupCompound() { /usr/bin/time -v "$db" lookup --compound --to de --to pl "$dict" hu "$hu"; }
+lookupAccents() { /usr/bin/time -v "$db" lookup --ignore-accents --compound --to en "$dict" hu "$hu"; }
+read -r lt lm < <(measure lookupTerm)
+read -r lc lcm < <(measure lookupCompound)
+read -r la lam < <(measure lookupAccents)
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+size() { du -m "$1" | cut -f1; }
+{
+    echo "Lexandor exchange benchmark, $(date -u +%FT%TZ), $concepts concepts × 6 languages, median of $repeat, $(nproc) hardware threads, $(sqlite3 --version | cut -d' ' -f1)."
+    echo
+    echo "Source: $(size "$tsv") MB TSV, $(size "$tbx") MB TBX; $words English words (with synonyms)."
+    echo
+    echo "| job | lexandor-db s | peak MiB | reference | reference s | ratio | target |"
+    echo "|---|---|---|---|---|---|---|"
+    echo "| TSV import --create | $tsvT | $tsvM | sqlite3 .import into one plain table | $oneT | $(ratio "$tsvT" "$oneT") | ≤ 1.5 |"
+    echo "| TSV import --create | $tsvT | $tsvM | sqlite3 .import, then into the seven plain tables | $sevenT | $(ratio "$tsvT" "$sevenT") | ≤ 1.5 |"
+    echo "| TBX import --create | $tbxT | $tbxM | xmllint --stream --noout | $xmlT | $(ratio "$tbxT" "$xmlT") | ≤ 3 |"
+    echo "| lookup en '$prefix' --to de (whole process) | $lt | $lm | | | | < 1 s |"
+    echo "| lookup --compound hu '$hu' --to de --to pl | $lc | $lcm | | | | < 1 s |"
+    echo "| lookup --ignore-accents --compound hu '$hu' --to en | $la | $lam | | | | < 1 s |"
+} | tee "$here/bench-exchange.md"
