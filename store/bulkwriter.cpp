@@ -1,9 +1,9 @@
 #include "store/bulkwriter.h"
 
-#include "store/error.h"
 #include "store/detail/indexcache.h"
 #include "store/detail/sqlitecall.h"
 #include "store/detail/storesql.h"
+#include "store/error.h"
 #include "store/statements.h"
 
 #include <QFile>
@@ -60,7 +60,8 @@ void createDictionaryFile(const QString& path) {
     } catch (const SqliteFailure& f) {
         sqlite3_close(handle);
         QFile::remove(path);
-        throw Error(QStringLiteral("Cannot create the dictionary file %1: %2").arg(path, f.message));
+        throw Error(
+            QStringLiteral("Cannot create the dictionary file %1: %2").arg(path, f.message));
     }
 }
 
@@ -121,8 +122,7 @@ void BulkWriter::run(const Statement& s) {
     }
 }
 
-SqliteStatement& BulkWriter::prepared(std::unique_ptr<SqliteStatement>& slot,
-                                      const Statement& s) {
+SqliteStatement& BulkWriter::prepared(std::unique_ptr<SqliteStatement>& slot, const Statement& s) {
     if (!slot) {
         try {
             slot = std::make_unique<SqliteStatement>(m_handle, statementText(s));
@@ -142,8 +142,8 @@ std::int64_t BulkWriter::highestConceptInUse() {
 }
 
 void BulkWriter::addWord(const Language& l, std::int64_t conceptNumber, std::string_view utf8) {
-    SqliteStatement& st = prepared(m_addWord[static_cast<std::size_t>(l.code)],
-                                   statement(StatementId::AddWord, &l));
+    SqliteStatement& st =
+        prepared(m_addWord[static_cast<std::size_t>(l.code)], statement(StatementId::AddWord, &l));
     sqlite3_stmt* s = st.get();
     sqlite3_bind_int64(s, 1, conceptNumber);
     sqlite3_bind_text(s, 2, utf8.data(), static_cast<int>(utf8.size()), SQLITE_STATIC);

@@ -1,9 +1,9 @@
 #include "store/conceptreader.h"
 
-#include "store/error.h"
 #include "store/detail/indexcache.h"
 #include "store/detail/sqlitecall.h"
 #include "store/detail/storesql.h"
+#include "store/error.h"
 #include "store/statements.h"
 
 #include <sqlite3.h>

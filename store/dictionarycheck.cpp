@@ -1,11 +1,11 @@
 #include "store/dictionarycheck.h"
 
 #include "store/connection.h"
-#include "store/error.h"
 #include "store/detail/indexcache.h"
-#include "store/language.h"
 #include "store/detail/sqlitecall.h"
 #include "store/detail/storesql.h"
+#include "store/error.h"
+#include "store/language.h"
 #include "store/statements.h"
 
 #include <QSet>
@@ -70,10 +70,10 @@ QList<CheckFinding> checkDictionary(const QString& path) {
                 tables << columnText(st.get(), 0);
         }
         CheckFinding missing{QStringLiteral("tables missing"), 0, {}};
-        for (const QString& t : {QStringLiteral("engl"), QStringLiteral("fren"),
-                                 QStringLiteral("germ"), QStringLiteral("hung"),
-                                 QStringLiteral("neth"), QStringLiteral("pols"),
-                                 QStringLiteral("maxcon")})
+        for (const QString& t :
+             {QStringLiteral("engl"), QStringLiteral("fren"), QStringLiteral("germ"),
+              QStringLiteral("hung"), QStringLiteral("neth"), QStringLiteral("pols"),
+              QStringLiteral("maxcon")})
             if (!tables.contains(t)) {
                 ++missing.count;
                 missing.samples << t;
@@ -84,10 +84,11 @@ QList<CheckFinding> checkDictionary(const QString& path) {
         }
 
         detail::sqliteExec(handle, sql::BeginRead);
-        collect(handle, statement(StatementId::ListConceptsAboveRecorded),
-                QStringLiteral("concepts numbered above the highest number in maxcon"),
-                [](sqlite3_stmt* s) { return QStringLiteral("concept %1").arg(columnText(s, 0)); },
-                out);
+        collect(
+            handle, statement(StatementId::ListConceptsAboveRecorded),
+            QStringLiteral("concepts numbered above the highest number in maxcon"),
+            [](sqlite3_stmt* s) { return QStringLiteral("concept %1").arg(columnText(s, 0)); },
+            out);
         for (const Language& l : languages()) {
             collect(
                 handle, statement(StatementId::ListRepeatedWords, &l),
@@ -109,7 +110,8 @@ QList<CheckFinding> checkDictionary(const QString& path) {
             handle, statement(StatementId::ListSingleLanguageConcepts),
             QStringLiteral("concepts with words in one language only"),
             [](sqlite3_stmt* s) {
-                return QStringLiteral("concept %1 (%2 only)").arg(columnText(s, 0), columnText(s, 1));
+                return QStringLiteral("concept %1 (%2 only)")
+                    .arg(columnText(s, 0), columnText(s, 1));
             },
             out);
         detail::sqliteExec(handle, sql::Commit);

@@ -38,15 +38,15 @@ enum class StatementId {
     NoteRepeatedConcept,     ///< (; number): adds a number to that list
     CollectRepeatedWords,    ///< (L): the words of those concepts, in a table of the connection
     IndexRepeatedWords,      ///< (): indexes them by concept and word
-    RemoveRepeatedWords,     ///< (L): removes every row whose word its concept has in an earlier row
-    DropRepeatedWords,       ///< (): drops the collected words
-    ListWordsByConcept,      ///< (L): concept number and word of L's numbered words, by number
-    SearchWordsWithoutAccents, ///< (L, pattern): as SearchWords, letters compared without accents
-    CheckIntegrity,          ///< (): SQLite's own integrity check, "ok" when sound
-    ListConceptsAboveRecorded, ///< (): concept numbers of the word tables above maxcon's highest
-    ListRepeatedWords,       ///< (L): concept, word and count of words repeated within a concept
-    ListEmptyWords,          ///< (L): concepts of L's rows whose word is null or blank
-    CountUnnumberedWords,    ///< (L): how many of L's rows have no concept number
+    RemoveRepeatedWords, ///< (L): removes every row whose word its concept has in an earlier row
+    DropRepeatedWords,   ///< (): drops the collected words
+    ListWordsByConcept,  ///< (L): concept number and word of L's numbered words, by number
+    SearchWordsWithoutAccents,  ///< (L, pattern): as SearchWords, letters compared without accents
+    CheckIntegrity,             ///< (): SQLite's own integrity check, "ok" when sound
+    ListConceptsAboveRecorded,  ///< (): concept numbers of the word tables above maxcon's highest
+    ListRepeatedWords,          ///< (L): concept, word and count of words repeated within a concept
+    ListEmptyWords,             ///< (L): concepts of L's rows whose word is null or blank
+    CountUnnumberedWords,       ///< (L): how many of L's rows have no concept number
     ListSingleLanguageConcepts, ///< (): concept and language of concepts with words in one only
 };
 

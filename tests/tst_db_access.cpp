@@ -9,9 +9,9 @@
 
 namespace {
 
-#define NEED_JET()                                                                              \
-    if (jetFixtures().isEmpty())                                                                \
-        QSKIP("The Jet fixtures are not there: set the CMake cache variable "                    \
+#define NEED_JET()                                                                                 \
+    if (jetFixtures().isEmpty())                                                                   \
+        QSKIP("The Jet fixtures are not there: set the CMake cache variable "                      \
               "LEXANDOR_JET_FIXTURES to the folder of jet4-types.mdb");
 
 } // namespace
@@ -27,10 +27,24 @@ private slots:
         QTest::addColumn<QString>("column");
         QTest::addColumn<QStringList>("expected");
         // Concept 0 numbers no concept: it gets one above every kept number.
-        QTest::newRow("Jet 4, long integer concepts") << "jet4-types.mdb" << QStringList{"--map", "Table1:D:A:EN", "--map", "table1:e:b:de"} << "engl" << "EN" << QStringList{"222: abcdefg", "333333334: a"};
-        QTest::newRow("Jet 4, second mapping") << "jet4-types.mdb" << QStringList{"--map", "Table1:D:A:EN", "--map", "table1:e:b:de"} << "germ" << "DE" << QStringList{"333333333: hijklmnop", "333333334: b"};
-        QTest::newRow("Jet 3, Western code page") << "jet3-small.mdb" << QStringList{"--map", "MSP_PROJECTS:PROJ_ID:PROJ_OPT_CURRENCY_SYMBOL:pl"} << "pols" << "PL" << QStringList{"1: £"};
-        QTest::newRow("Jet 3, windows-1250") << "jet3-small.mdb" << QStringList{"--encoding", "windows-1250", "--map", "MSP_PROJECTS:PROJ_ID:PROJ_OPT_CURRENCY_SYMBOL:pl"} << "pols" << "PL" << QStringList{"1: Ł"};
+        QTest::newRow("Jet 4, long integer concepts")
+            << "jet4-types.mdb" << QStringList{"--map", "Table1:D:A:EN", "--map", "table1:e:b:de"}
+            << "engl"
+            << "EN" << QStringList{"222: abcdefg", "333333334: a"};
+        QTest::newRow("Jet 4, second mapping")
+            << "jet4-types.mdb" << QStringList{"--map", "Table1:D:A:EN", "--map", "table1:e:b:de"}
+            << "germ"
+            << "DE" << QStringList{"333333333: hijklmnop", "333333334: b"};
+        QTest::newRow("Jet 3, Western code page")
+            << "jet3-small.mdb"
+            << QStringList{"--map", "MSP_PROJECTS:PROJ_ID:PROJ_OPT_CURRENCY_SYMBOL:pl"} << "pols"
+            << "PL" << QStringList{"1: £"};
+        QTest::newRow("Jet 3, windows-1250")
+            << "jet3-small.mdb"
+            << QStringList{"--encoding", "windows-1250", "--map",
+                           "MSP_PROJECTS:PROJ_ID:PROJ_OPT_CURRENCY_SYMBOL:pl"}
+            << "pols"
+            << "PL" << QStringList{"1: Ł"};
     }
     void importsMappedTables() {
         NEED_JET();
@@ -42,9 +56,8 @@ private slots:
         QTemporaryDir dir;
         const QString source = jetFixtures() + u'/' + file;
         const QByteArray before = fileHash(source);
-        const DbRun r = runDb(QStringList{"import", "--create"} + options +
-                                  QStringList{"d.mdb", source},
-                              dir.path());
+        const DbRun r = runDb(
+            QStringList{"import", "--create"} + options + QStringList{"d.mdb", source}, dir.path());
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QCOMPARE(wordsByConcept(dir.filePath("d.mdb"), table, column), expected);
         QCOMPARE(fileHash(source), before); // read-only
@@ -54,11 +67,21 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no dictionary tables") << "jet4-types.mdb" << QStringList{} << "none of the tables engl, fren, germ, hung, neth, pols is in this Jet 4 file; name its tables with --map TABLE:CONCEPT:WORD:LANG (its tables: Table1, Table2, Table3, Table4)";
+        QTest::newRow("no dictionary tables")
+            << "jet4-types.mdb" << QStringList{}
+            << "none of the tables engl, fren, germ, hung, neth, pols is in this Jet 4 file; name "
+               "its tables with --map TABLE:CONCEPT:WORD:LANG (its tables: Table1, Table2, Table3, "
+               "Table4)";
         QTest::newRow("empty file") << "jet4-empty.mdb" << QStringList{} << "(its tables: none)";
-        QTest::newRow("missing column") << "jet4-types.mdb" << QStringList{"--map", "Table1:X:A:EN"} << "the table Table1 has no column X (its columns: A, B, C, D, E, F, G, H, I)";
-        QTest::newRow("missing table") << "jet4-types.mdb" << QStringList{"--map", "engl:connect:EN:EN"} << "there is no table engl";
-        QTest::newRow("map of no language") << "jet4-types.mdb" << QStringList{"--map", "Table1:D:A:es"} << "'es' is none of the languages";
+        QTest::newRow("missing column")
+            << "jet4-types.mdb" << QStringList{"--map", "Table1:X:A:EN"}
+            << "the table Table1 has no column X (its columns: A, B, C, D, E, F, G, H, I)";
+        QTest::newRow("missing table")
+            << "jet4-types.mdb" << QStringList{"--map", "engl:connect:EN:EN"}
+            << "there is no table engl";
+        QTest::newRow("map of no language")
+            << "jet4-types.mdb" << QStringList{"--map", "Table1:D:A:es"}
+            << "'es' is none of the languages";
     }
     void refusesWhatItCannotRead() {
         NEED_JET();
@@ -77,8 +100,8 @@ private slots:
     // A file that crashes mdbtools itself gives a clean failure, not a crash of the import.
     void survivesAFileThatCrashesTheLibrary() {
         QTemporaryDir dir;
-        const DbRun r = runDb({"import", "--create", "d.mdb", fixturePath("damaged-access.mdb")},
-                              dir.path());
+        const DbRun r =
+            runDb({"import", "--create", "d.mdb", fixturePath("damaged-access.mdb")}, dir.path());
         QCOMPARE(r.exitCode, 2);
         QVERIFY2(r.err.contains("damaged-access.mdb: cannot be read as an Access file"),
                  qPrintable(r.err));

@@ -16,14 +16,31 @@ private slots:
         QTest::addColumn<QString>("column");
         QTest::addColumn<QStringList>("expected");
         const QStringList none;
-        QTest::newRow("BOM, semicolons, CRLF, quoted ;") << "spreadsheet-semicolon.csv" << none << "engl" << "EN" << QStringList{"7: Council; of the EU", "8: the \"four freedoms\"", "9: customs union"};
-        QTest::newRow("region tag, synonyms in one cell") << "spreadsheet-semicolon.csv" << none << "germ" << "DE" << QStringList{"7: Rat", "8: Grundfreiheiten|vier Freiheiten", "9: Zollunion"};
-        QTest::newRow("UTF-16 with BOM") << "utf16-bom.tsv" << none << "pols" << "PL" << QStringList{"1: Łódź", "2: żółć"};
-        QTest::newRow("windows-1250 named") << "central-european.csv" << QStringList{"--encoding", "windows-1250"} << "hung" << "HU" << QStringList{"1: Számvevőszék", "2: határozat"};
-        QTest::newRow("Hungarian mended") << "hungarian-damaged.tsv" << QStringList{"--fix-hungarian"} << "hung" << "HU" << QStringList{"1: Számvevőszék", "2: munkavállaló", "3: ŰRHAJÓ"};
-        QTest::newRow("Hungarian as it is") << "hungarian-damaged.tsv" << none << "hung" << "HU" << QStringList{"1: Számvevõszék", "2: munkavállaló", "3: ÛRHAJÓ"};
-        QTest::newRow("--languages leaves others out") << "spreadsheet-semicolon.csv" << QStringList{"--languages", "hu"} << "engl" << "EN" << QStringList{};
-        QTest::newRow("--split names another separator") << "spreadsheet-semicolon.csv" << QStringList{"--split", ";"} << "engl" << "EN" << QStringList{"7: Council|of the EU", "8: the \"four freedoms\"", "9: customs union"};
+        QTest::newRow("BOM, semicolons, CRLF, quoted ;")
+            << "spreadsheet-semicolon.csv" << none << "engl"
+            << "EN"
+            << QStringList{"7: Council; of the EU", "8: the \"four freedoms\"", "9: customs union"};
+        QTest::newRow("region tag, synonyms in one cell")
+            << "spreadsheet-semicolon.csv" << none << "germ"
+            << "DE" << QStringList{"7: Rat", "8: Grundfreiheiten|vier Freiheiten", "9: Zollunion"};
+        QTest::newRow("UTF-16 with BOM") << "utf16-bom.tsv" << none << "pols"
+                                         << "PL" << QStringList{"1: Łódź", "2: żółć"};
+        QTest::newRow("windows-1250 named")
+            << "central-european.csv" << QStringList{"--encoding", "windows-1250"} << "hung"
+            << "HU" << QStringList{"1: Számvevőszék", "2: határozat"};
+        QTest::newRow("Hungarian mended")
+            << "hungarian-damaged.tsv" << QStringList{"--fix-hungarian"} << "hung"
+            << "HU" << QStringList{"1: Számvevőszék", "2: munkavállaló", "3: ŰRHAJÓ"};
+        QTest::newRow("Hungarian as it is")
+            << "hungarian-damaged.tsv" << none << "hung"
+            << "HU" << QStringList{"1: Számvevõszék", "2: munkavállaló", "3: ÛRHAJÓ"};
+        QTest::newRow("--languages leaves others out")
+            << "spreadsheet-semicolon.csv" << QStringList{"--languages", "hu"} << "engl"
+            << "EN" << QStringList{};
+        QTest::newRow("--split names another separator")
+            << "spreadsheet-semicolon.csv" << QStringList{"--split", ";"} << "engl"
+            << "EN"
+            << QStringList{"7: Council|of the EU", "8: the \"four freedoms\"", "9: customs union"};
     }
     void importsWhatSpreadsheetsWrite() {
         QFETCH(QString, file);
@@ -43,9 +60,8 @@ private slots:
     // The summary tells per language what came in and what was left out.
     void summaryCountsWhatWasSkipped() {
         QTemporaryDir dir;
-        const DbRun r =
-            runDb({"import", "--create", "d.mdb", fixturePath("spreadsheet-semicolon.csv")},
-                  dir.path());
+        const DbRun r = runDb(
+            {"import", "--create", "d.mdb", fixturePath("spreadsheet-semicolon.csv")}, dir.path());
         QCOMPARE(r.exitCode, 0);
         QVERIFY2(r.out.contains(QRegularExpression("\\nde +4 +3 ")), qPrintable(r.out));
         QVERIFY2(r.out.contains("terms in other languages (es 2)"), qPrintable(r.out));
@@ -58,13 +74,23 @@ private slots:
     void refusesBadFilesNamingTheLine_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("message");
-        QTest::newRow("invalid UTF-8") << "invalid-utf8.csv" << "invalid-utf8.csv:2: not UTF-8 (byte 0xe4 in cell 2); name the file's encoding, e.g. --encoding windows-1250";
-        QTest::newRow("windows-1250 not named") << "central-european.csv" << "central-european.csv:2: not UTF-8";
-        QTest::newRow("too few cells") << "wrong-cells.csv" << "wrong-cells.csv:3: 2 cells where the header names 3";
-        QTest::newRow("language twice") << "duplicate-language.csv" << "duplicate-language.csv:1: the header names the language of 'EN-gb' twice";
-        QTest::newRow("id no number") << "bad-id.csv" << "bad-id.csv:3: 'A-2' is not a concept number";
-        QTest::newRow("comments only") << "comments-only.csv" << "comments-only.csv: the file holds no header line";
-        QTest::newRow("quote never closed") << "unclosed-quote.csv" << "unclosed-quote.csv:2: a quoted field is never closed";
+        QTest::newRow("invalid UTF-8") << "invalid-utf8.csv"
+                                       << "invalid-utf8.csv:2: not UTF-8 (byte 0xe4 in cell 2); "
+                                          "name the file's encoding, e.g. --encoding windows-1250";
+        QTest::newRow("windows-1250 not named") << "central-european.csv"
+                                                << "central-european.csv:2: not UTF-8";
+        QTest::newRow("too few cells") << "wrong-cells.csv"
+                                       << "wrong-cells.csv:3: 2 cells where the header names 3";
+        QTest::newRow("language twice")
+            << "duplicate-language.csv"
+            << "duplicate-language.csv:1: the header names the language of 'EN-gb' twice";
+        QTest::newRow("id no number") << "bad-id.csv"
+                                      << "bad-id.csv:3: 'A-2' is not a concept number";
+        QTest::newRow("comments only") << "comments-only.csv"
+                                       << "comments-only.csv: the file holds no header line";
+        QTest::newRow("quote never closed")
+            << "unclosed-quote.csv"
+            << "unclosed-quote.csv:2: a quoted field is never closed";
     }
     void refusesBadFilesNamingTheLine() {
         QFETCH(QString, file);

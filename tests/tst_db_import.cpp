@@ -58,7 +58,8 @@ private slots:
             db.close();
         }
         QSqlDatabase::removeDatabase("stray");
-        write(dir.filePath("more.csv"), "id,en,hu\n1,Parliament,Parlament\n1,MEP,képviselő\n,Court,Bíróság\n");
+        write(dir.filePath("more.csv"),
+              "id,en,hu\n1,Parliament,Parlament\n1,MEP,képviselő\n,Court,Bíróság\n");
         const DbRun r = runDb({"import", "d.mdb", "more.csv"}, dir.path());
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QVERIFY2(r.out.contains("new numbers 91 to 92"), qPrintable(r.out));
@@ -71,8 +72,8 @@ private slots:
 
     void aWordIsNeverAddedTwiceToOneConcept() {
         QTemporaryDir dir;
-        write(dir.filePath("a.csv"),
-              "id,en,de\n7,Council|Council| Council ,Rat\n8,Commission,Kommission\n7,Council,Rat|Ministerrat\n");
+        write(dir.filePath("a.csv"), "id,en,de\n7,Council|Council| Council "
+                                     ",Rat\n8,Commission,Kommission\n7,Council,Rat|Ministerrat\n");
         const DbRun r = runDb({"import", "--create", "d.mdb", "a.csv"}, dir.path());
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QCOMPARE(wordsByConcept(dir.filePath("d.mdb"), "engl", "EN"),
@@ -88,8 +89,10 @@ private slots:
         const QString source = qEnvironmentVariable("LEXANDOR_SOURCE_DIR") + "/data/eu-terms.tsv";
         const DbRun r = runDb({source, "data.mdb"}, dir.path(), "LEXANDOR_MAKEDICT");
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-        const QString first = sqliteRows(dir.filePath("data.mdb"),
-                                         "SELECT EN FROM engl WHERE connect = 1").value(0).value(0);
+        const QString first =
+            sqliteRows(dir.filePath("data.mdb"), "SELECT EN FROM engl WHERE connect = 1")
+                .value(0)
+                .value(0);
         QVERIFY(!first.isEmpty());
         QCOMPARE(runDb({source, "data.mdb"}, dir.path(), "LEXANDOR_MAKEDICT").exitCode, 2);
         QCOMPARE(runDb({"--force", source, "data.mdb"}, dir.path(), "LEXANDOR_MAKEDICT").exitCode,

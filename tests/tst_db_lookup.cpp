@@ -8,12 +8,13 @@
 
 namespace {
 
-const char* const Source = "id\ten\thu\tpl\tde\n"
-                           "1\tCourt of Auditors\tSzámvevőszék\tTrybunał Obrachunkowy\tRechnungshof\n"
-                           "2\tEuropean Court of Auditors\tEurópai Számvevőszék\tEuropejski Trybunał "
-                           "Obrachunkowy\tEuropäischer Rechnungshof|Rechnungshof\n"
-                           "3\tLodz\tŁódź\tŁódź\tLodsch\n"
-                           "4\tcourt\tbíróság\tsąd\tGericht\n";
+const char* const Source =
+    "id\ten\thu\tpl\tde\n"
+    "1\tCourt of Auditors\tSzámvevőszék\tTrybunał Obrachunkowy\tRechnungshof\n"
+    "2\tEuropean Court of Auditors\tEurópai Számvevőszék\tEuropejski Trybunał "
+    "Obrachunkowy\tEuropäischer Rechnungshof|Rechnungshof\n"
+    "3\tLodz\tŁódź\tŁódź\tLodsch\n"
+    "4\tcourt\tbíróság\tsąd\tGericht\n";
 
 } // namespace
 
@@ -34,30 +35,48 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("output");
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("Term, case ignored") << QStringList{"en", "COURT"} << "court\nCourt of Auditors\n" << 0;
-        QTest::newRow("Compound") << QStringList{"--compound", "en", "court"} << "court\nCourt of Auditors\nEuropean Court of Auditors\n" << 0;
-        QTest::newRow("Hungarian letters, case ignored") << QStringList{"hu", "SZÁMVEVŐ"} << "Számvevőszék\n" << 0;
+        QTest::newRow("Term, case ignored")
+            << QStringList{"en", "COURT"} << "court\nCourt of Auditors\n"
+            << 0;
+        QTest::newRow("Compound") << QStringList{"--compound", "en", "court"}
+                                  << "court\nCourt of Auditors\nEuropean Court of Auditors\n"
+                                  << 0;
+        QTest::newRow("Hungarian letters, case ignored")
+            << QStringList{"hu", "SZÁMVEVŐ"} << "Számvevőszék\n"
+            << 0;
         QTest::newRow("accents count by default") << QStringList{"hu", "szamvevo"} << "" << 1;
-        QTest::newRow("--ignore-accents, Hungarian") << QStringList{"--ignore-accents", "--compound", "hu", "szamvevoszek"} << "Európai Számvevőszék\nSzámvevőszék\n" << 0;
-        QTest::newRow("--ignore-accents, Polish Ł") << QStringList{"--ignore-accents", "pl", "lodz"} << "Łódź\n" << 0;
-        QTest::newRow("translations in the list's order") << QStringList{"--to", "DE", "--to", "pl-PL", "en", "European"} << "European Court of Auditors\tEuropäischer Rechnungshof; Rechnungshof\tEuropejski Trybunał Obrachunkowy\n" << 0;
-        QTest::newRow("--limit") << QStringList{"--compound", "--limit", "1", "en", "court"} << "court\n" << 0;
+        QTest::newRow("--ignore-accents, Hungarian")
+            << QStringList{"--ignore-accents", "--compound", "hu", "szamvevoszek"}
+            << "Európai Számvevőszék\nSzámvevőszék\n"
+            << 0;
+        QTest::newRow("--ignore-accents, Polish Ł")
+            << QStringList{"--ignore-accents", "pl", "lodz"} << "Łódź\n"
+            << 0;
+        QTest::newRow("translations in the list's order")
+            << QStringList{"--to", "DE", "--to", "pl-PL", "en", "European"}
+            << "European Court of Auditors\tEuropäischer Rechnungshof; Rechnungshof\tEuropejski "
+               "Trybunał Obrachunkowy\n"
+            << 0;
+        QTest::newRow("--limit") << QStringList{"--compound", "--limit", "1", "en", "court"}
+                                 << "court\n"
+                                 << 0;
         QTest::newRow("nothing found") << QStringList{"en", "parliament"} << "" << 1;
     }
     void findsAsTheMainWindowDoes() {
         QFETCH(QStringList, arguments);
         QFETCH(QString, output);
         QFETCH(int, exitCode);
-        const DbRun r = runDb(QStringList{"lookup", "d.mdb"} + arguments.mid(0, arguments.size() - 2) +
-                                  arguments.mid(arguments.size() - 2),
-                              m_dir.path());
+        const DbRun r =
+            runDb(QStringList{"lookup", "d.mdb"} + arguments.mid(0, arguments.size() - 2) +
+                      arguments.mid(arguments.size() - 2),
+                  m_dir.path());
         QCOMPARE(r.out, output);
         QCOMPARE(r.exitCode, exitCode);
     }
 
     void jsonListsConceptsWordsAndTranslations() {
-        const DbRun r = runDb({"lookup", "--json", "--to", "hu", "--to", "de", "d.mdb", "en", "court"},
-                              m_dir.path());
+        const DbRun r = runDb(
+            {"lookup", "--json", "--to", "hu", "--to", "de", "d.mdb", "en", "court"}, m_dir.path());
         QCOMPARE(r.exitCode, 0);
         QJsonParseError error;
         const QJsonArray hits = QJsonDocument::fromJson(r.out.toUtf8(), &error).array();
@@ -79,9 +98,12 @@ private slots:
     void badUsageIsExitCodeTwo_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("message");
-        QTest::newRow("unknown language") << QStringList{"lookup", "d.mdb", "es", "x"} << "'es' is none of the languages";
-        QTest::newRow("unknown option") << QStringList{"lookup", "--fuzzy", "d.mdb", "en", "x"} << "Unknown option 'fuzzy'";
-        QTest::newRow("no dictionary") << QStringList{"lookup", "none.mdb", "en", "x"} << "there is no dictionary none.mdb";
+        QTest::newRow("unknown language")
+            << QStringList{"lookup", "d.mdb", "es", "x"} << "'es' is none of the languages";
+        QTest::newRow("unknown option")
+            << QStringList{"lookup", "--fuzzy", "d.mdb", "en", "x"} << "Unknown option 'fuzzy'";
+        QTest::newRow("no dictionary")
+            << QStringList{"lookup", "none.mdb", "en", "x"} << "there is no dictionary none.mdb";
         QTest::newRow("missing text") << QStringList{"lookup", "d.mdb", "en"} << "expects lookup";
         QTest::newRow("unknown command") << QStringList{"lookpu"} << "'lookpu' is not a command";
     }

@@ -51,8 +51,8 @@ private slots:
     void exportThenImportGivesTheSameConcepts() {
         QFETCH(QString, target);
         QFETCH(QStringList, options);
-        const DbRun out = runDb(QStringList{"export"} + options + QStringList{"d.mdb", target},
-                                m_dir.path());
+        const DbRun out =
+            runDb(QStringList{"export"} + options + QStringList{"d.mdb", target}, m_dir.path());
         QVERIFY2(out.exitCode == 0, qPrintable(out.err));
         QVERIFY2(out.out.contains("4 concepts"), qPrintable(out.out));
         const QString copy = target + ".mdb";
@@ -89,10 +89,10 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("precious"));
         f.close();
-        QCOMPARE(runDb({"export", "--force", "--languages", "pl,hu", "d.mdb", "mine.csv"},
-                       m_dir.path())
-                     .exitCode,
-                 0);
+        QCOMPARE(
+            runDb({"export", "--force", "--languages", "pl,hu", "d.mdb", "mine.csv"}, m_dir.path())
+                .exitCode,
+            0);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readLine(), QByteArray("\xEF\xBB\xBFid,pl,hu\r\n"));
         // No temporary file is left beside it.

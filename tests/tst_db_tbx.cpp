@@ -15,15 +15,29 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         const QStringList none;
         // IATE-881 is no number: it gets the next one above the kept 12.
-        QTest::newRow("2008: tig, ntig, DOCTYPE") << "eu-2008.tbx" << none << "hung" << "HU" << QStringList{"13: Számvevőszék|Európai Számvevőszék"};
-        QTest::newRow("2008: deprecated kept by default") << "eu-2008.tbx" << none << "engl" << "EN" << QStringList{"12: customs union", "13: Court of Auditors|ECA"};
-        QTest::newRow("2008: --skip-deprecated") << "eu-2008.tbx" << QStringList{"--skip-deprecated"} << "engl" << "EN" << QStringList{"12: customs union", "13: Court of Auditors"};
-        QTest::newRow("2008: --min-reliability") << "eu-2008.tbx" << QStringList{"--min-reliability", "3"} << "hung" << "HU" << QStringList{"13: Számvevőszék"};
-        QTest::newRow("2008: --split") << "eu-2008.tbx" << QStringList{"--split", ";"} << "pols" << "PL" << QStringList{"12: Łódź|Lodz"};
-        QTest::newRow("2008: no split by default") << "eu-2008.tbx" << none << "pols" << "PL" << QStringList{"12: Łódź; Lodz"};
-        QTest::newRow("v3 Core: c5 kept, treaty-2 new") << "core-v3.tbx" << none << "fren" << "FR" << QStringList{"6: traité"};
-        QTest::newRow("v3 Core: Dutch") << "core-v3.tbx" << none << "neth" << "NL" << QStringList{"5: Verdrag"};
-        QTest::newRow("v3 Basic DCT") << "basic-v3-dct.tbx" << QStringList{"--skip-deprecated"} << "germ" << "DE" << QStringList{"1: Zollunion"};
+        QTest::newRow("2008: tig, ntig, DOCTYPE")
+            << "eu-2008.tbx" << none << "hung"
+            << "HU" << QStringList{"13: Számvevőszék|Európai Számvevőszék"};
+        QTest::newRow("2008: deprecated kept by default")
+            << "eu-2008.tbx" << none << "engl"
+            << "EN" << QStringList{"12: customs union", "13: Court of Auditors|ECA"};
+        QTest::newRow("2008: --skip-deprecated")
+            << "eu-2008.tbx" << QStringList{"--skip-deprecated"} << "engl"
+            << "EN" << QStringList{"12: customs union", "13: Court of Auditors"};
+        QTest::newRow("2008: --min-reliability")
+            << "eu-2008.tbx" << QStringList{"--min-reliability", "3"} << "hung"
+            << "HU" << QStringList{"13: Számvevőszék"};
+        QTest::newRow("2008: --split") << "eu-2008.tbx" << QStringList{"--split", ";"} << "pols"
+                                       << "PL" << QStringList{"12: Łódź|Lodz"};
+        QTest::newRow("2008: no split by default") << "eu-2008.tbx" << none << "pols"
+                                                   << "PL" << QStringList{"12: Łódź; Lodz"};
+        QTest::newRow("v3 Core: c5 kept, treaty-2 new") << "core-v3.tbx" << none << "fren"
+                                                        << "FR" << QStringList{"6: traité"};
+        QTest::newRow("v3 Core: Dutch") << "core-v3.tbx" << none << "neth"
+                                        << "NL" << QStringList{"5: Verdrag"};
+        QTest::newRow("v3 Basic DCT")
+            << "basic-v3-dct.tbx" << QStringList{"--skip-deprecated"} << "germ"
+            << "DE" << QStringList{"1: Zollunion"};
     }
     void importsTermBases() {
         QFETCH(QString, file);
@@ -58,11 +72,19 @@ private slots:
     void refusesHostileXml_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("message");
-        QTest::newRow("billion laughs") << "billion-laughs.tbx" << "billion-laughs.tbx:13: the DOCTYPE declares entities, which are refused";
-        QTest::newRow("external entity") << "external-entity.tbx" << "external-entity.tbx:2: the DOCTYPE declares entities";
-        QTest::newRow("undeclared entity") << "undeclared-entity.tbx" << "undeclared-entity.tbx:3: termEntry '1': reference to the entity &nbsp; refused";
-        QTest::newRow("not well-formed") << "broken.tbx" << "broken.tbx:4: termEntry '2': not well-formed XML";
-        QTest::newRow("no TBX root") << "not-tbx.xml" << "not-tbx.xml:2: XML whose root element is <html>, not a TBX file";
+        QTest::newRow("billion laughs")
+            << "billion-laughs.tbx"
+            << "billion-laughs.tbx:13: the DOCTYPE declares entities, which are refused";
+        QTest::newRow("external entity") << "external-entity.tbx"
+                                         << "external-entity.tbx:2: the DOCTYPE declares entities";
+        QTest::newRow("undeclared entity")
+            << "undeclared-entity.tbx"
+            << "undeclared-entity.tbx:3: termEntry '1': reference to the entity &nbsp; refused";
+        QTest::newRow("not well-formed") << "broken.tbx"
+                                         << "broken.tbx:4: termEntry '2': not well-formed XML";
+        QTest::newRow("no TBX root")
+            << "not-tbx.xml"
+            << "not-tbx.xml:2: XML whose root element is <html>, not a TBX file";
     }
     void refusesHostileXml() {
         QFETCH(QString, file);

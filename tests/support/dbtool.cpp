@@ -70,9 +70,8 @@ QList<QStringList> sqliteRows(const QString& path, const QString& sql) {
 
 QStringList wordsByConcept(const QString& path, const QString& table, const QString& column) {
     QMap<QString, QStringList> byConcept;
-    for (const QStringList& row :
-         sqliteRows(path, QStringLiteral("SELECT connect, %1 FROM %2 ORDER BY rowid")
-                              .arg(column, table)))
+    for (const QStringList& row : sqliteRows(
+             path, QStringLiteral("SELECT connect, %1 FROM %2 ORDER BY rowid").arg(column, table)))
         byConcept[row.at(0)] << row.at(1);
     QStringList out;
     for (auto it = byConcept.begin(); it != byConcept.end(); ++it)

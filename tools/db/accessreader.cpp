@@ -91,9 +91,9 @@ public:
                     QStringLiteral("none of the tables engl, fren, germ, hung, neth, pols is in "
                                    "this %1 file; name its tables with --map "
                                    "TABLE:CONCEPT:WORD:LANG (its tables: %2)")
-                        .arg(info.version,
-                             info.tables.isEmpty() ? QStringLiteral("none")
-                                                   : info.tables.join(QLatin1String(", "))));
+                        .arg(info.version, info.tables.isEmpty()
+                                               ? QStringLiteral("none")
+                                               : info.tables.join(QLatin1String(", "))));
         }
         for (qsizetype i = 0; i < maps.size(); ++i) {
             readTable(info.tables, maps.at(i));
@@ -132,10 +132,10 @@ private:
         for (guint c = 0; c < t->num_cols; ++c)
             names << QString::fromUtf8(
                 static_cast<MdbColumn*>(g_ptr_array_index(t->columns, c))->name);
-        throw inputError(m_name, 0,
-                         QStringLiteral("the table %1 has no column %2 (its columns: %3)")
-                             .arg(QString::fromUtf8(t->name), column,
-                                  names.join(QLatin1String(", "))));
+        throw inputError(
+            m_name, 0,
+            QStringLiteral("the table %1 has no column %2 (its columns: %3)")
+                .arg(QString::fromUtf8(t->name), column, names.join(QLatin1String(", "))));
     }
 
     void readTable(const QStringList& tables, const TableMap& map) {
@@ -153,18 +153,19 @@ private:
         mdb_bind_column(t.get(), wordColumn + 1, wordValue.data(), &wordLength);
         mdb_rewind_table(t.get());
         while (mdb_fetch_row(t.get())) {
-            const QString key = QString::fromUtf8(conceptValue.data(),
-                                                  std::clamp<int>(conceptLength, 0,
-                                                                  static_cast<int>(m_handle->bind_size)))
-                                    .trimmed();
+            const QString key =
+                QString::fromUtf8(
+                    conceptValue.data(),
+                    std::clamp<int>(conceptLength, 0, static_cast<int>(m_handle->bind_size)))
+                    .trimmed();
             const QString word = QString::fromUtf8(
                 wordValue.data(),
                 std::clamp<int>(wordLength, 0, static_cast<int>(m_handle->bind_size)));
             auto [it, inserted] = m_groups.try_emplace(key);
             if (inserted) {
                 it->second.order = static_cast<qsizetype>(m_groups.size());
-                it->second.entry.where = QStringLiteral("table %1, concept '%2'")
-                                               .arg(*table, key.left(40));
+                it->second.entry.where =
+                    QStringLiteral("table %1, concept '%2'").arg(*table, key.left(40));
                 static const QRegularExpression number(QStringLiteral("^[0-9]{1,10}$"));
                 if (number.match(key).hasMatch()) {
                     const qlonglong n = key.toLongLong();
@@ -204,11 +205,11 @@ private:
         mdb_rewind_table(t.get());
         while (mdb_fetch_row(t.get())) {
             bool ok = false;
-            const qlonglong n = QString::fromUtf8(value.data(),
-                                                  std::clamp<int>(length, 0,
-                                                                  static_cast<int>(m_handle->bind_size)))
-                                    .trimmed()
-                                    .toLongLong(&ok);
+            const qlonglong n =
+                QString::fromUtf8(value.data(),
+                                  std::clamp<int>(length, 0, static_cast<int>(m_handle->bind_size)))
+                    .trimmed()
+                    .toLongLong(&ok);
             if (ok && n >= 1 && n <= std::numeric_limits<std::int32_t>::max())
                 m_sink.recordedNumber(n);
         }
@@ -318,15 +319,15 @@ AccessInfo readAccess(const QString& path, const ReadOptions& options, ConceptSi
     chooseEncoding(options.encoding); // a name the child would refuse is a usage error here
     QStringList arguments{accessChildCommand(), path, options.encoding};
     for (const TableMap& m : options.maps)
-        arguments << QStringLiteral("%1:%2:%3:%4").arg(m.table, m.conceptColumn, m.wordColumn,
-                                                       m.language);
+        arguments << QStringLiteral("%1:%2:%3:%4")
+                         .arg(m.table, m.conceptColumn, m.wordColumn, m.language);
     QProcess child;
     child.setProcessChannelMode(QProcess::SeparateChannels);
     child.setStandardInputFile(QProcess::nullDevice());
     child.start(program, arguments);
     if (!child.waitForStarted())
-        throw inputError(path, 0, QStringLiteral("cannot start the Access reader: %1")
-                                      .arg(child.errorString()));
+        throw inputError(
+            path, 0, QStringLiteral("cannot start the Access reader: %1").arg(child.errorString()));
     QByteArray bytes;
     while (child.state() != QProcess::NotRunning) {
         child.waitForReadyRead(100);
@@ -373,8 +374,7 @@ TableMap parseTableMap(const QString& text) {
     const QStringList parts = text.split(u':');
     if (parts.size() != 4 || std::any_of(parts.begin(), parts.end(),
                                          [](const QString& p) { return p.trimmed().isEmpty(); }))
-        throw UsageError(
-            QStringLiteral("--map '%1' is not TABLE:CONCEPT:WORD:LANG").arg(text));
+        throw UsageError(QStringLiteral("--map '%1' is not TABLE:CONCEPT:WORD:LANG").arg(text));
     if (!languageOfTag(parts.at(3)))
         throw UsageError(QStringLiteral("--map '%1': '%2' is none of the languages en, de, fr, "
                                         "hu, nl, pl")

@@ -16,7 +16,8 @@ struct AccessInfo {
 /// Reads a Microsoft Access file (Jet 3, Jet 4; ACE where mdbtools reads it) through mdbtools,
 /// opened read-only, in a child process (`program` run with the command accessChildCommand()):
 /// the library does not survive every damaged file, and its failure must not take the import
-/// with it. A child that fails gives InputError. Without `options.maps`, the seven tables of a Lexandor dictionary
+/// with it. A child that fails gives InputError. Without `options.maps`, the seven tables of a
+/// Lexandor dictionary
 /// (`engl` ... `pols` with `connect` and the language's column, and `maxcon`), found by name
 /// whatever their case. Each table's rows are grouped by their concept value: one concept per
 /// value, in the order of the numbers. Jet 3 text is read in `options.encoding` (default

@@ -11,12 +11,13 @@
 namespace db {
 
 int runCheck(const QStringList& arguments) {
-    CommandLine cl(QStringLiteral("check"), QStringLiteral("check DICTIONARY"),
-                   QStringLiteral(
-                       "Checks DICTIONARY without changing it: SQLite's integrity check, the seven\n"
-                       "tables, concept numbers above the highest in maxcon, the same word twice\n"
-                       "in one concept, empty words, words without a concept number, concepts\n"
-                       "with words in one language only. Exit code 1 when anything is found."));
+    CommandLine cl(
+        QStringLiteral("check"), QStringLiteral("check DICTIONARY"),
+        QStringLiteral(
+            "Checks DICTIONARY without changing it: SQLite's integrity check, the seven\n"
+            "tables, concept numbers above the highest in maxcon, the same word twice\n"
+            "in one concept, empty words, words without a concept number, concepts\n"
+            "with words in one language only. Exit code 1 when anything is found."));
     if (!cl.parse(arguments, 1, 1))
         return 0;
     const QString path = cl.positional().at(0);

@@ -30,14 +30,15 @@ void keepOriginal(const QString& path, const QString& kept) {
 } // namespace
 
 int runConvert(const QStringList& arguments) {
-    CommandLine cl(QStringLiteral("convert"),
-                   QStringLiteral("convert [--encoding NAME] [--fix-hungarian] "
-                                  "[--map TABLE:CONCEPT:WORD:LANG]... DATA.mdb"),
-                   QStringLiteral(
-                       "Turns the Microsoft Access dictionary DATA.mdb into a Lexandor dictionary\n"
-                       "of the same name: imports it into a new file beside it, keeps the original\n"
-                       "as DATA.mdb.access (refusing when that exists), and puts the new file in its\n"
-                       "place only when the import succeeded."));
+    CommandLine cl(
+        QStringLiteral("convert"),
+        QStringLiteral("convert [--encoding NAME] [--fix-hungarian] "
+                       "[--map TABLE:CONCEPT:WORD:LANG]... DATA.mdb"),
+        QStringLiteral(
+            "Turns the Microsoft Access dictionary DATA.mdb into a Lexandor dictionary\n"
+            "of the same name: imports it into a new file beside it, keeps the original\n"
+            "as DATA.mdb.access (refusing when that exists), and puts the new file in its\n"
+            "place only when the import succeeded."));
     cl.addOption({QStringLiteral("encoding"),
                   QStringLiteral("Text encoding of a Jet 3 file (default windows-1252)."),
                   QStringLiteral("NAME")});

@@ -76,7 +76,8 @@ int runExport(const QStringList& arguments) {
 
     QStringList words;
     for (const store::Language* l : languages)
-        words << QStringLiteral("%1 %2").arg(tagOf(*l)).arg(counts.words[static_cast<std::size_t>(l->code)]);
+        words << QStringLiteral("%1 %2").arg(tagOf(*l)).arg(
+            counts.words[static_cast<std::size_t>(l->code)]);
     std::printf("%s: %lld concepts (%s) as %s\n", qPrintable(target), counts.concepts,
                 qPrintable(words.join(QLatin1String(", "))), qPrintable(formatName(format)));
     return 0;

@@ -38,11 +38,10 @@ QString readSource(const QString& path, const ImportRequest& request, Importer& 
         return QStringLiteral("%1 (%2)").arg(
             path, style == TbxStyle::Tbx3 ? QStringLiteral("TBX v3") : QStringLiteral("TBX 2008"));
     }
-    const DelimitedInfo info = readDelimited(
-        file, path, request.read, format == Format::Tsv ? '\t' : '\0',
-        importer);
-    const QString delimiter = info.delimiter == '\t' ? QStringLiteral("tab")
-                                                     : QStringLiteral("'%1'").arg(info.delimiter);
+    const DelimitedInfo info =
+        readDelimited(file, path, request.read, format == Format::Tsv ? '\t' : '\0', importer);
+    const QString delimiter =
+        info.delimiter == '\t' ? QStringLiteral("tab") : QStringLiteral("'%1'").arg(info.delimiter);
     return QStringLiteral("%1 (%2, %3, %4)")
         .arg(path, formatName(format), info.encoding, delimiter);
 }
@@ -50,18 +49,17 @@ QString readSource(const QString& path, const ImportRequest& request, Importer& 
 QString listed(const QMap<QString, qint64>& counts) {
     QStringList parts;
     for (auto it = counts.begin(); it != counts.end(); ++it)
-        parts << QStringLiteral("%1 %2").arg(it.key().isEmpty() ? QStringLiteral("(none)")
-                                                                : it.key())
+        parts << QStringLiteral("%1 %2")
+                     .arg(it.key().isEmpty() ? QStringLiteral("(none)") : it.key())
                      .arg(it.value());
     return parts.join(QLatin1String(", "));
 }
 
-void printSummary(const QString& dictionary, const QStringList& sources,
-                  const ImportCounts& c) {
+void printSummary(const QString& dictionary, const QStringList& sources, const ImportCounts& c) {
     std::printf("%s: imported %s\n", qPrintable(dictionary),
                 qPrintable(sources.join(QLatin1String(", "))));
-    std::printf("%-9s %10s %9s %6s %9s %9s\n", "language", "words", "concepts", "empty",
-                "filtered", "repeated");
+    std::printf("%-9s %10s %9s %6s %9s %9s\n", "language", "words", "concepts", "empty", "filtered",
+                "repeated");
     qint64 fixed = 0;
     for (const store::Language* l : writingOrder()) {
         const ImportCounts::PerLanguage& p = c.languages[static_cast<std::size_t>(l->code)];
@@ -79,8 +77,7 @@ void printSummary(const QString& dictionary, const QStringList& sources,
         concepts += QStringLiteral(" (%1)").arg(how.join(QLatin1String(", ")));
     std::printf("%s\n", qPrintable(concepts));
     if (c.wordless > 0)
-        std::printf("skipped: %lld entries without a word in en, de, fr, hu, nl, pl\n",
-                    c.wordless);
+        std::printf("skipped: %lld entries without a word in en, de, fr, hu, nl, pl\n", c.wordless);
     if (!c.otherLanguages.isEmpty()) {
         qint64 all = 0;
         for (qint64 n : c.otherLanguages)
@@ -159,8 +156,9 @@ int runImport(const QStringList& arguments) {
             "numeric ids. Prints per language what came in and what was left out."));
     cl.addOption({QStringLiteral("create"),
                   QStringLiteral("Make DICTIONARY, which must not exist, with the seven tables.")});
-    cl.addOption({QStringLiteral("format"), QStringLiteral("Read the sources as access, tbx, csv "
-                                                           "or tsv."),
+    cl.addOption({QStringLiteral("format"),
+                  QStringLiteral("Read the sources as access, tbx, csv "
+                                 "or tsv."),
                   QStringLiteral("FORMAT")});
     cl.addOption({QStringLiteral("map"),
                   QStringLiteral("Access: read words of language LANG from column WORD of TABLE, "

@@ -37,7 +37,9 @@ QByteArray jsonString(const QString& text) {
             break;
         default:
             if (c < 0x20)
-                out += QStringLiteral("\\u%1").arg(static_cast<int>(c), 4, 16, QLatin1Char('0')).toLatin1();
+                out += QStringLiteral("\\u%1")
+                           .arg(static_cast<int>(c), 4, 16, QLatin1Char('0'))
+                           .toLatin1();
             else
                 out += QString(QChar(c)).toUtf8();
         }
@@ -55,11 +57,11 @@ QStringList wordsOf(store::ResultSet& set) {
 } // namespace
 
 int runLookup(const QStringList& arguments) {
-    CommandLine cl(QStringLiteral("lookup"),
-                   QStringLiteral("lookup [--compound] [--ignore-accents] [--to LANG]... "
-                                  "[--limit N] [--json] DICTIONARY LANG TEXT"),
-                   QStringLiteral(
-                       "Looks TEXT up among the words of language LANG as the main window does:\n"
+    CommandLine cl(
+        QStringLiteral("lookup"),
+        QStringLiteral("lookup [--compound] [--ignore-accents] [--to LANG]... "
+                       "[--limit N] [--json] DICTIONARY LANG TEXT"),
+        QStringLiteral("Looks TEXT up among the words of language LANG as the main window does:\n"
                        "words beginning with TEXT (or containing it, --compound), letter case\n"
                        "ignored, in the list's order; '%' and '_' are the wildcards. One hit a\n"
                        "line: the word, then for each --to language a tab and its translations\n"
@@ -71,11 +73,11 @@ int runLookup(const QStringList& arguments) {
     cl.addOption({QStringLiteral("to"),
                   QStringLiteral("Show the translations into LANG (repeatable)."),
                   QStringLiteral("LANG")});
-    cl.addOption({QStringLiteral("limit"), QStringLiteral("Show at most N hits."),
-                  QStringLiteral("N")});
-    cl.addOption({QStringLiteral("json"),
-                  QStringLiteral("Print a JSON array of {\"concept\", \"word\", "
-                                 "\"translations\"}.")});
+    cl.addOption(
+        {QStringLiteral("limit"), QStringLiteral("Show at most N hits."), QStringLiteral("N")});
+    cl.addOption(
+        {QStringLiteral("json"), QStringLiteral("Print a JSON array of {\"concept\", \"word\", "
+                                                "\"translations\"}.")});
     if (!cl.parse(arguments, 3, 3))
         return 0;
     const QString dictionary = cl.positional().at(0);
@@ -99,8 +101,7 @@ int runLookup(const QStringList& arguments) {
         throw Failure(QStringLiteral("there is no dictionary %1").arg(dictionary));
 
     const QString text = cl.positional().at(2);
-    const QString pattern =
-        cl.isSet(QStringLiteral("compound")) ? u'%' + text + u'%' : text + u'%';
+    const QString pattern = cl.isSet(QStringLiteral("compound")) ? u'%' + text + u'%' : text + u'%';
     store::Connection connection(QStringLiteral("lookup"));
     connection.setFilePath(dictionary);
     store::ResultSet hits(&connection);
@@ -116,7 +117,8 @@ int runLookup(const QStringList& arguments) {
         const QString conceptText = hits.value(row, 0), word = hits.value(row, 1);
         if (json) {
             out += row ? ",\n {" : "\n {";
-            out += "\"concept\": " + (conceptText.isEmpty() ? QByteArray("null") : conceptText.toLatin1());
+            out += "\"concept\": " +
+                   (conceptText.isEmpty() ? QByteArray("null") : conceptText.toLatin1());
             out += ", \"word\": " + jsonString(word) + ", \"translations\": {";
         } else {
             out += word.toUtf8();

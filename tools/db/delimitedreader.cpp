@@ -179,9 +179,9 @@ Header readHeader(const QString& name, qint64 line, const std::vector<std::strin
             const store::Language* l = languageOfTag(cell);
             const QString key = l ? l->column() : cell.toLower();
             if (languages.contains(key))
-                throw inputError(name, line,
-                                 QStringLiteral("the header names the language of '%1' twice")
-                                     .arg(cell));
+                throw inputError(
+                    name, line,
+                    QStringLiteral("the header names the language of '%1' twice").arg(cell));
             languages << key;
             haveOurs = haveOurs || l;
             h.kinds.push_back(Column::Term);

@@ -57,9 +57,9 @@ bool renameNoReplace(const QString& from, const QString& to) {
 
 PendingFile::PendingFile(const QString& target) : m_target(target) {
     const QFileInfo info(target);
-    m_path = info.dir().filePath(QStringLiteral(".%1.%2.partial")
-                                     .arg(info.fileName(),
-                                          QUuid::createUuid().toString(QUuid::Id128).left(12)));
+    m_path = info.dir().filePath(
+        QStringLiteral(".%1.%2.partial")
+            .arg(info.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(12)));
 }
 
 PendingFile::~PendingFile() {

@@ -21,9 +21,10 @@ Format parseFormat(const QString& name, bool forReading) {
         return Format::Access;
     if (!forReading && n == QLatin1String("tbx3"))
         return Format::Tbx3;
-    throw UsageError(QStringLiteral("'%1' is not a format; %2").arg(name,
-                     forReading ? QStringLiteral("import reads access, tbx, csv, tsv")
-                                : QStringLiteral("export writes tbx, tbx3, csv, tsv")));
+    throw UsageError(QStringLiteral("'%1' is not a format; %2")
+                         .arg(name, forReading
+                                        ? QStringLiteral("import reads access, tbx, csv, tsv")
+                                        : QStringLiteral("export writes tbx, tbx3, csv, tsv")));
 }
 
 QString formatName(Format f) {

@@ -47,7 +47,8 @@ Importer::Importer(store::BulkWriter& writer, ImportOptions options, Progress& p
 
 std::int64_t Importer::nextNumber() {
     if (m_base + m_given >= HighestNumber)
-        throw InputError(QStringLiteral("no concept numbers are left above %1").arg(m_base + m_given));
+        throw InputError(
+            QStringLiteral("no concept numbers are left above %1").arg(m_base + m_given));
     ++m_given;
     // A new dictionary gives provisional numbers -1, -2, ... placed at the end.
     return m_options.keepNumbers ? -m_given : m_base + m_given;
@@ -181,8 +182,8 @@ void Importer::finish() {
             }
         if (m_given > 0) {
             if (m_highestKept + m_given > HighestNumber)
-                throw InputError(QStringLiteral("no concept numbers are left above %1")
-                                     .arg(m_highestKept));
+                throw InputError(
+                    QStringLiteral("no concept numbers are left above %1").arg(m_highestKept));
             m_writer.renumberProvisional(m_highestKept);
             m_base = m_highestKept;
         }

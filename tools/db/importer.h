@@ -16,9 +16,9 @@
 namespace db {
 
 struct ImportOptions {
-    bool keepNumbers = false;  ///< a new dictionary: the source's numbers are kept
-    QString split;             ///< characters that separate synonyms within a term
-    bool fixHungarian = false; ///< õ Õ û Û → ő Ő ű Ű in Hungarian words
+    bool keepNumbers = false;            ///< a new dictionary: the source's numbers are kept
+    QString split;                       ///< characters that separate synonyms within a term
+    bool fixHungarian = false;           ///< õ Õ û Û → ő Ő ű Ű in Hungarian words
     QSet<store::LanguageCode> languages; ///< only these (all when empty)
 };
 
@@ -28,12 +28,12 @@ struct ImportCounts {
         qint64 words = 0, concepts = 0, empty = 0, filtered = 0, repeated = 0, fixed = 0;
     };
     std::array<PerLanguage, 6> languages;
-    qint64 concepts = 0;         ///< concepts that received words
-    qint64 keptNumbers = 0;      ///< of which kept their source number
-    qint64 wordless = 0;         ///< source concepts without a word in the six languages
+    qint64 concepts = 0;                    ///< concepts that received words
+    qint64 keptNumbers = 0;                 ///< of which kept their source number
+    qint64 wordless = 0;                    ///< source concepts without a word in the six languages
     std::int64_t firstNew = 0, lastNew = 0; ///< the numbers given, when any
-    QMap<QString, qint64> otherLanguages;  ///< terms by language tag
-    QMap<QString, qint64> unkept;          ///< fields by name
+    QMap<QString, qint64> otherLanguages;   ///< terms by language tag
+    QMap<QString, qint64> unkept;           ///< fields by name
 };
 
 /// Takes the concepts a reader hands over and writes them through one BulkWriter: keeps or gives
@@ -65,10 +65,10 @@ private:
     Progress& m_progress;
     ImportCounts m_counts;
 
-    std::int64_t m_base = 0;        // numbers given start above this
-    std::int64_t m_given = 0;       // how many given so far
-    std::int64_t m_highestKept = 0; // highest kept or recorded source number
-    std::unordered_set<std::int64_t> m_seen;                  // numbers written so far
+    std::int64_t m_base = 0;                 // numbers given start above this
+    std::int64_t m_given = 0;                // how many given so far
+    std::int64_t m_highestKept = 0;          // highest kept or recorded source number
+    std::unordered_set<std::int64_t> m_seen; // numbers written so far
     std::unordered_map<std::int64_t, std::int64_t> m_mapped; // source number → number given
     std::vector<std::int64_t> m_recorded;                    // source maxcon numbers
 };

@@ -40,8 +40,7 @@ const store::Language* languageOfTag(const QString& tag) {
 }
 
 bool looksLikeLanguageTag(const QString& text) {
-    static const QRegularExpression tag(
-        QStringLiteral("^[A-Za-z]{2,3}([-_][A-Za-z0-9]{2,8})*$"));
+    static const QRegularExpression tag(QStringLiteral("^[A-Za-z]{2,3}([-_][A-Za-z0-9]{2,8})*$"));
     const QString t = text.trimmed();
     return tag.match(t).hasMatch() && t.compare(QLatin1String("id"), Qt::CaseInsensitive) != 0;
 }

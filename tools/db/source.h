@@ -43,10 +43,10 @@ struct TableMap {
 
 /// How the readers read: what the options of `import` say.
 struct ReadOptions {
-    QString encoding;         ///< text encoding of Jet 3 files and of CSV/TSV without BOM
-    int minReliability = 0;   ///< TBX: keep terms whose reliabilityCode is at least this
+    QString encoding;            ///< text encoding of Jet 3 files and of CSV/TSV without BOM
+    int minReliability = 0;      ///< TBX: keep terms whose reliabilityCode is at least this
     bool skipDeprecated = false; ///< TBX: leave out deprecated and superseded terms
-    QList<TableMap> maps;     ///< Access: the tables to read instead of the seven
+    QList<TableMap> maps;        ///< Access: the tables to read instead of the seven
 };
 
 } // namespace db

@@ -39,8 +39,7 @@ int reliabilityOf(const QString& text) {
 
 class TbxParser {
 public:
-    TbxParser(QIODevice& device, const QString& name, const ReadOptions& options,
-              ConceptSink& sink)
+    TbxParser(QIODevice& device, const QString& name, const ReadOptions& options, ConceptSink& sink)
         : m_reader(&device), m_device(device), m_name(name), m_options(options), m_sink(sink) {}
 
     TbxStyle run() {
@@ -82,11 +81,12 @@ public:
 
 private:
     [[noreturn]] void fail(const QString& message) {
-        const QString where = m_inEntry ? QStringLiteral("%1 %2: ").arg(
-                                              m_style == TbxStyle::Tbx3 ? QLatin1String("conceptEntry")
-                                                                        : QLatin1String("termEntry"),
-                                              m_entryLabel)
-                                        : QString();
+        const QString where =
+            m_inEntry ? QStringLiteral("%1 %2: ").arg(m_style == TbxStyle::Tbx3
+                                                          ? QLatin1String("conceptEntry")
+                                                          : QLatin1String("termEntry"),
+                                                      m_entryLabel)
+                      : QString();
         throw inputError(m_name, m_reader.lineNumber(), where + message);
     }
 
@@ -194,8 +194,9 @@ private:
         const QString value = readText();
         if (category == QLatin1String("reliabilityCode") && m_options.minReliability > 0) {
             const int r = reliabilityOf(value);
-            (m_inGroup ? m_groupReliability
-                       : m_inLanguage ? m_languageReliability : m_entryReliability) = r;
+            (m_inGroup      ? m_groupReliability
+             : m_inLanguage ? m_languageReliability
+                            : m_entryReliability) = r;
             return;
         }
         if ((category == QLatin1String("administrativeStatus") ||
@@ -211,7 +212,8 @@ private:
     void addTerm(const QString& text, int reliability, bool deprecated) {
         if (reliability < 0)
             reliability = m_languageReliability >= 0 ? m_languageReliability : m_entryReliability;
-        const bool unreliable = m_options.minReliability > 0 && reliability < m_options.minReliability;
+        const bool unreliable =
+            m_options.minReliability > 0 && reliability < m_options.minReliability;
         m_concept.terms.push_back(SourceTerm{m_language, text, unreliable || deprecated});
     }
 

@@ -96,9 +96,8 @@ bool TextInput::read(std::string& out) {
         if (!text.isEmpty() && text.back().isHighSurrogate() && !m_device.atEnd()) {
             const char16_t last = text.back().unicode();
             text.chop(1);
-            const char16_t unit = m_kind == Kind::Utf16LE
-                                      ? last
-                                      : static_cast<char16_t>((last >> 8) | (last << 8));
+            const char16_t unit =
+                m_kind == Kind::Utf16LE ? last : static_cast<char16_t>((last >> 8) | (last << 8));
             m_carry.insert(0, reinterpret_cast<const char*>(&unit), 2);
         }
         for (qsizetype i = 0; i < text.size(); ++i) {
@@ -117,8 +116,8 @@ bool TextInput::read(std::string& out) {
         UChar* target = reinterpret_cast<UChar*>(units.data());
         const char* source = bytes.data();
         UErrorCode status = U_ZERO_ERROR;
-        ucnv_toUnicode(m_converter, &target, target + units.size(), &source,
-                       source + bytes.size(), nullptr, m_device.atEnd(), &status);
+        ucnv_toUnicode(m_converter, &target, target + units.size(), &source, source + bytes.size(),
+                       nullptr, m_device.atEnd(), &status);
         if (U_FAILURE(status))
             throw InputError(QStringLiteral("bytes that are no text in %1").arg(m_encoding));
         const QString text(reinterpret_cast<const QChar*>(units.data()),

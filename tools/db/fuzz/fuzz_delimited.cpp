@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const char delimiters[] = {0, ',', ';', '\t'};
     NullSink sink;
     try {
-        db::readDelimited(buffer, QStringLiteral("fuzz.csv"), options, delimiters[(choice >> 2) & 3],
-                          sink);
+        db::readDelimited(buffer, QStringLiteral("fuzz.csv"), options,
+                          delimiters[(choice >> 2) & 3], sink);
     } catch (const db::Failure&) {
     }
     return 0;
