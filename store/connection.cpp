@@ -1,5 +1,6 @@
 #include "store/connection.h"
 
+#include "store/detail/dictionaryfile.h"
 #include "store/detail/indexcache.h"
 #include "store/detail/sqlerror.h"
 #include "store/detail/storesql.h"
@@ -7,9 +8,6 @@
 #include "store/error.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -25,40 +23,6 @@ QString g_fileName;
 
 QString uniqueName(const QString& role, const void* self) {
     return QStringLiteral("lexandor-%1-%2").arg(role).arg(reinterpret_cast<quintptr>(self), 0, 16);
-}
-
-// The path as one word of a POSIX shell command line.
-QString shellQuoted(const QString& path) {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./:@%+=,-]+$"));
-    if (plain.match(path).hasMatch())
-        return path;
-    QString quoted = path;
-    quoted.replace(u'\'', QLatin1String("'\\''"));
-    return u'\'' + quoted + u'\'';
-}
-
-// Checks the file before SQLite sees it, so that every wrong file gets a plain message and no
-// file is created or touched.
-void checkDictionaryFile(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists())
-        throw Error(QStringLiteral("Cannot find the dictionary file %1").arg(path));
-    if (info.isDir())
-        throw Error(QStringLiteral("%1 is a folder, not a dictionary file").arg(path));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(
-            QStringLiteral("Cannot read the dictionary file %1: %2").arg(path, file.errorString()));
-    const QByteArray head = file.read(100);
-    if (head.isEmpty())
-        throw Error(QStringLiteral("The dictionary file %1 is empty").arg(path));
-    if (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB")
-        throw Error(QStringLiteral("%1 is a Microsoft Access database, not a Lexandor dictionary; "
-                                   "convert it once with the command: lexandor-db convert %2")
-                        .arg(path, shellQuoted(path)));
-    if (!head.startsWith(QByteArrayLiteral("SQLite format 3\0")))
-        throw Error(
-            QStringLiteral("%1 is not a Lexandor dictionary (not an SQLite database)").arg(path));
 }
 
 sqlite3* handleOf(const QSqlDatabase& db) {
@@ -129,7 +93,7 @@ void Connection::ensureOpen() {
     if (m_open)
         return;
     const QString path = filePath();
-    checkDictionaryFile(path);
+    detail::checkDictionaryFile(path);
 
     QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
                                                      : QSqlDatabase::addDatabase("QSQLITE", m_name);

@@ -137,6 +137,10 @@ sqlite3* ConnectionState::openReader() const {
                     .compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
             return nullptr;
     }
+    // Checked before the open too: a named pipe put in the file's place would block it.
+    const FileKey before = fileKeyOf(m_file.path);
+    if (before.device != m_file.device || before.inode != m_file.inode)
+        return nullptr;
     sqlite3* reader = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(m_file.path).constData(), &reader,
                         SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
