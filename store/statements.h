@@ -17,7 +17,7 @@ enum class StatementId {
     FetchConceptWord,        ///< (L, concept text): L's words of a concept, no order
     ListWordsForEnlargement, ///< (L): every word of L, by word
     FindConceptOfWord,       ///< (L, word): connect of L's rows whose word equals the word
-    ReadHighestConcept,      ///< (): max(connect) of maxcon
+    ReadHighestConcept,      ///< (): highest concept in maxcon and the word tables, 0 if none
     RecordConcept,           ///< (number): adds a row to maxcon
     InsertWord,              ///< (L, concept text, word): adds a row to L's table
     ReadHighestEnglishConcept, ///< (): max(connect) of engl, named MaxOfConnect

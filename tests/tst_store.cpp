@@ -359,15 +359,53 @@ private slots:
         QCOMPARE(run(c, listTranslations(language(LanguageCode::EN), "10")), QStringList{"ten"});
     }
 
+    // The highest concept in use, wherever it is; tables the file lacks count for nothing.
+    void highestConceptOfEveryTable_data() {
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QString>("highest");
+        const QString tables = "create table maxcon (connect); create table engl (connect, EN)";
+        QTest::newRow("nothing at all") << QStringList{tables} << "0";
+        QTest::newRow("maxcon highest") << QStringList{tables, "insert into maxcon values (7)",
+                                                       "insert into engl values (3, 'a')"}
+                                        << "7";
+        QTest::newRow("a word above maxcon") << QStringList{tables, "insert into maxcon values (7)",
+                                                            "insert into engl values (9, 'a')"}
+                                             << "9";
+        QTest::newRow("a word table of its own")
+            << QStringList{tables, "create table pols (connect, PL)",
+                           "insert into pols values (12, 'b')"}
+            << "12";
+        QTest::newRow("text beside numbers") << QStringList{tables, "insert into maxcon values (7)",
+                                                            "insert into engl values ('10', 'a')"}
+                                             << "10";
+        QTest::newRow("only negative concepts")
+            << QStringList{tables, "insert into engl values (-4, 'a')"} << "0";
+        QTest::newRow("null concepts") << QStringList{tables, "insert into maxcon values (NULL)",
+                                                      "insert into engl values (NULL, 'a')"}
+                                       << "0";
+        QTest::newRow("beyond 32 bits")
+            << QStringList{tables, "insert into maxcon values (99999999999)"} << "99999999999";
+    }
+    void highestConceptOfEveryTable() {
+        QFETCH(QStringList, statements);
+        QFETCH(QString, highest);
+        DictionaryFixture fixture;
+        for (const QString& statement : statements)
+            for (const QString& part : statement.split(u';'))
+                fixture.exec(part);
+        Connection c("test");
+        QCOMPARE(run(c, readHighestConcept()), QStringList{highest});
+    }
+
     void nullAndNoRowReadAsEmpty() {
         DictionaryFixture fixture(QStringLiteral("id\tEN\n"));
         fixture.exec("insert into pols values (NULL, 'bez pojęcia')");
         Connection c("test");
         ResultSet rs(&c);
-        rs.setStatement(readHighestConcept()); // maxcon has no row: one row, null
+        rs.setStatement(readHighestConcept()); // no concept anywhere: one row, 0
         rs.open();
         QCOMPARE(rs.rowCount(), 1);
-        QCOMPARE(rs.currentValue(), QString());
+        QCOMPARE(rs.currentValue(), QStringLiteral("0"));
         rs.close();
         rs.setStatement(readHighestEnglishConcept()); // engl has no row
         rs.open();
