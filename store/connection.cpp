@@ -1,5 +1,6 @@
 #include "store/connection.h"
 
+#include "store/detail/damage.h"
 #include "store/detail/dictionaryfile.h"
 #include "store/detail/indexcache.h"
 #include "store/detail/sqlerror.h"
@@ -32,15 +33,19 @@ sqlite3* handleOf(const QSqlDatabase& db) {
     return *static_cast<sqlite3* const*>(v.constData());
 }
 
-void checkHoldsDictionary(QSqlDatabase& db, const QString& path) {
+void checkHoldsDictionary(QSqlDatabase& db, const detail::FileKey& file) {
     QSqlQuery q(db);
-    if (!q.exec(QString::fromLatin1(detail::sql::CountDictionaryTables)))
-        throw Error(QStringLiteral("Cannot read the dictionary file %1: %2")
-                        .arg(path, detail::sqlError(q.lastError()).message()));
+    if (!q.exec(QString::fromLatin1(detail::sql::CountDictionaryTables))) {
+        const Error e = detail::failureOn(file, q.lastError());
+        if (detail::isDamaged(file))
+            throw e;
+        throw Error(
+            QStringLiteral("Cannot read the dictionary file %1: %2").arg(file.path, e.message()));
+    }
     if (!q.next() || q.value(0).toInt() == 0)
         throw Error(QStringLiteral("%1 holds no Lexandor dictionary: none of the tables engl, "
                                    "fren, germ, hung, neth, pols and maxcon is in it")
-                        .arg(path));
+                        .arg(file.path));
 }
 
 } // namespace
@@ -89,9 +94,28 @@ QString Connection::filePath() const {
     return QDir::current().absoluteFilePath(m_path.isEmpty() ? fileName() : m_path);
 }
 
+// The file by its name is another one now (deleted, or another put in its place), and no
+// transaction is open on the one this connection has.
+bool Connection::fileWasReplaced() const {
+    if (!m_state || !sqlite3_get_autocommit(m_state->handle()))
+        return false;
+    const detail::FileKey now = detail::fileKeyOf(m_state->file().path);
+    return now.device != m_state->file().device || now.inode != m_state->file().inode;
+}
+
+void Connection::close() {
+    m_state.reset();
+    QSqlDatabase db = database();
+    db.close();
+    m_open = false;
+}
+
 void Connection::ensureOpen() {
-    if (m_open)
+    if (m_open && !fileWasReplaced())
         return;
+    // A deleted or replaced file is let go: what is saved must go to the file by that name.
+    if (m_open)
+        close();
     const QString path = filePath();
     detail::checkDictionaryFile(path);
 
@@ -111,9 +135,13 @@ void Connection::ensureOpen() {
             QStringLiteral("Cannot open the dictionary file %1: %2").arg(path, e.message()));
     }
     try {
-        detail::registerTextFunctions(handleOf(db));
-        checkHoldsDictionary(db, path);
-        m_state = std::make_unique<detail::ConnectionState>(handleOf(db), detail::fileKeyOf(path));
+        sqlite3* handle = handleOf(db);
+        // Full result codes: a folder that cannot take the journal is told from a read-only file.
+        sqlite3_extended_result_codes(handle, 1);
+        detail::registerTextFunctions(handle);
+        const detail::FileKey file = detail::fileKeyOf(path);
+        checkHoldsDictionary(db, file);
+        m_state = std::make_unique<detail::ConnectionState>(handle, file);
     } catch (...) {
         db.close();
         throw;

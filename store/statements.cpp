@@ -297,6 +297,14 @@ static QString nonNull(const QString& text) {
     return text.isNull() ? QStringLiteral("") : text;
 }
 
+// Characters as a reader counts them: a letter beyond the 16-bit range is one, not two.
+static qsizetype characterCount(const QString& text) {
+    qsizetype n = 0;
+    for (const QChar c : text)
+        n += !c.isLowSurrogate();
+    return n;
+}
+
 int conceptNumberOrZero(const QString& conceptText) {
     return conceptText.isEmpty() ? 0 : toInt32(conceptText);
 }
@@ -316,6 +324,11 @@ void prepareStatement(QSqlQuery& query, const Statement& s) {
         break;
     case StatementId::InsertWord:
         values << toInt32(s.conceptText) << nonNull(s.text);
+        if (const qsizetype length = characterCount(s.text); length > MaxWordLength)
+            throw Error(QStringLiteral("The word is %1 characters long, and a word can have at "
+                                       "most %2; nothing was saved")
+                            .arg(length)
+                            .arg(MaxWordLength));
         break;
     case StatementId::RecordConcept:
         values << s.number;

@@ -3,6 +3,7 @@
 #include "store/detail/indexcache.h"
 
 #include "store/connection.h"
+#include "store/detail/damage.h"
 #include "store/detail/sqlerror.h"
 #include "store/detail/sqlitecall.h"
 #include "store/detail/storesql.h"
@@ -193,6 +194,8 @@ std::shared_ptr<const WordIndex> ConnectionState::freshIndex(const Language& l) 
     } catch (const SqliteFailure& f) {
         if (f.isBusy())
             throw lockError(f);
+        if (isDamageCode(f.code))
+            noteDamaged(m_file);
         b = Binding{};
         return nullptr; // SQL runs the statement and reports what is wrong
     }
