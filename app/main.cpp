@@ -1,6 +1,8 @@
 // Lexandor: a terminology dictionary of European Union affairs in six languages.
 #include "app/program.h"
+#include "app/session.h"
 #include "app/startup.h"
+#include "app/testinput.h"
 #include "shell/errorbox.h"
 #include "shell/guard.h"
 
@@ -8,6 +10,8 @@
 #include <QMessageBox>
 
 #include <exception>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -29,8 +33,11 @@ public:
 int main(int argc, char* argv[]) {
     if (const std::optional<int> code = app::startup::answerInformation(argc, argv))
         return *code; // --help and --version need no display
+    std::optional<GraphicalSessionCheck> session(std::in_place);
     Application app(argc, argv);
+    session.reset();
     try {
+        const std::unique_ptr<TestInput> input = TestInput::fromEnvironment();
         return app::startup::run();
     } catch (const std::exception& e) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),

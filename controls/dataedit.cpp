@@ -1,10 +1,13 @@
 #include "controls/dataedit.h"
 
+#include "controls/longtext.h"
 #include "store/resultset.h"
 
 namespace controls {
 
-DataEdit::DataEdit(QWidget* parent) : QLineEdit(parent) {}
+DataEdit::DataEdit(QWidget* parent) : QLineEdit(parent) {
+    setMaxLength(static_cast<int>(ShownLength));
+}
 
 void DataEdit::setResultSet(store::ResultSet* resultSet) {
     m_set = resultSet;
@@ -20,7 +23,7 @@ void DataEdit::setFieldName(const QString& name) {
 
 void DataEdit::refresh() {
     const int column = m_set && !m_field.isEmpty() ? m_set->columnIndex(m_field) : -1;
-    setText(column >= 0 ? m_set->currentValue(column) : QString());
+    setText(column >= 0 ? shownBeginning(m_set->currentValue(column)) : QString());
 }
 
 } // namespace controls

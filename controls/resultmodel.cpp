@@ -1,5 +1,6 @@
 #include "controls/resultmodel.h"
 
+#include "controls/longtext.h"
 #include "store/resultset.h"
 
 #include <algorithm>
@@ -31,7 +32,7 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
     if (!m_set || !index.isValid() ||
         (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole))
         return {};
-    return m_set->value(index.row(), index.column());
+    return shownText(m_set->value(index.row(), index.column()));
 }
 
 QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -4,7 +4,9 @@
 
 #include "controls/datagrid.h"
 #include "controls/glyphbutton.h"
+#include "controls/lengthlimit.h"
 #include "shell/guard.h"
+#include "store/error.h"
 #include "store/statements.h"
 
 #include <QLineEdit>
@@ -36,6 +38,17 @@ void TForm3::wireHandlers() {
     wire(Button9, &QPushButton::clicked, this, &TForm3::Button9Click);
     wire(DBGrid2, &controls::DataGrid::cellClick, this, &TForm3::DBGrid2CellClick);
     wire(Button2, &QPushButton::clicked, this, &TForm3::Button2Click);
+    // Nothing typed or pasted is cut short silently: input beyond the longest word is refused,
+    // the edit keeps what it had, and the box says why.
+    for (QLineEdit* edit : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6})
+        controls::refuseOverlongInput(edit, [] {
+            shell::guard([] {
+                throw store::Error(QStringLiteral("A word can have at most %1 characters; the "
+                                                  "text was not put in, and the line keeps what "
+                                                  "it had")
+                                       .arg(store::MaxWordLength));
+            });
+        });
 }
 
 // The window stands at 255, 102 and measures 764 x 588 with its frame, which is known only once

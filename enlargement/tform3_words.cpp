@@ -11,21 +11,26 @@
 
 namespace enlargement {
 
-// Opens a new concept: the highest number handed out so far, plus one. Reading the highest and
-// recording the next happen under one write lock, so programs sharing the file never get the
-// same number; the working concept changes only once its number is in the file.
+// Opens a new concept: the highest number in use so far (in maxcon or under any word), plus one.
+// Reading the highest and recording the next happen under one write lock, so programs sharing
+// the file never get the same number; the working concept changes only once its number is in
+// the file.
 void TForm3::Button1Click() {
     SwitchControls(true, false);
     ADODataSet1.close();
     ADODataSet1.setStatement(store::readHighestConcept());
     store::WriteTransaction allocation(ADOConnection1);
     ADODataSet1.open();
-    const int highest = store::toInt32(ADODataSet1.currentValue(0));
-    if (highest == std::numeric_limits<int>::max())
+    const qint64 highest = store::toInt64(ADODataSet1.currentValue(0));
+    constexpr qint64 largest = std::numeric_limits<int>::max();
+    if (highest >= largest)
         throw store::Error(QStringLiteral("No new concept can be opened: the highest concept "
-                                          "number recorded, %1, is the largest a concept can have")
-                               .arg(highest));
-    const int next = highest + 1;
+                                          "number recorded, %1, is %2 a concept can have")
+                               .arg(highest)
+                               .arg(highest == largest
+                                        ? QStringLiteral("the largest")
+                                        : QStringLiteral("beyond %1, the largest").arg(largest)));
+    const int next = static_cast<int>(highest) + 1;
     ADOCommand7.execute(store::recordConcept(next));
     allocation.commit();
     m_workingConcept = QString::number(next);
@@ -34,6 +39,10 @@ void TForm3::Button1Click() {
 void TForm3::SaveWord(const store::Language& l) {
     const LanguageControls& c = controlsOf(l);
     QLineEdit* edit = this->*c.edit;
+    // Said plainly, rather than as the empty concept text that does not convert to a number.
+    if (m_workingConcept.isEmpty())
+        throw store::Error(QStringLiteral("No concept is open to save the word under: press New "
+                                          "word, or Word Enlargement and pick a word, first"));
     // An empty edit stores the empty word (the store never binds a word as null).
     (this->*c.command).execute(store::insertWord(l, m_workingConcept, edit->text()));
     edit->clear();

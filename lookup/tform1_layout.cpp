@@ -6,6 +6,7 @@
 #include "controls/datagrid.h"
 #include "controls/fonts.h"
 #include "controls/glyphbutton.h"
+#include "controls/longtext.h"
 #include "controls/make.h"
 #include "controls/syscolors.h"
 #include "resources/pictures.h"
@@ -36,6 +37,7 @@ QLineEdit* makeSearchBox(QWidget* parent, const char* name, int charset) {
     QLineEdit* edit = makeEdit(parent, name, {116, 72, 230, 22});
     edit->setFont(designFont(Arial, 11, true));
     edit->setReadOnly(true);
+    edit->setMaxLength(static_cast<int>(controls::ShownLength)); // a picked word's beginning
     controls::setFontCharset(edit, charset);
     return edit;
 }

@@ -1,5 +1,7 @@
 #include "store/connection.h"
 
+#include "store/detail/damage.h"
+#include "store/detail/dictionaryfile.h"
 #include "store/detail/indexcache.h"
 #include "store/detail/sqlerror.h"
 #include "store/detail/storesql.h"
@@ -7,9 +9,6 @@
 #include "store/error.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -27,40 +26,6 @@ QString uniqueName(const QString& role, const void* self) {
     return QStringLiteral("lexandor-%1-%2").arg(role).arg(reinterpret_cast<quintptr>(self), 0, 16);
 }
 
-// The path as one word of a POSIX shell command line.
-QString shellQuoted(const QString& path) {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./:@%+=,-]+$"));
-    if (plain.match(path).hasMatch())
-        return path;
-    QString quoted = path;
-    quoted.replace(u'\'', QLatin1String("'\\''"));
-    return u'\'' + quoted + u'\'';
-}
-
-// Checks the file before SQLite sees it, so that every wrong file gets a plain message and no
-// file is created or touched.
-void checkDictionaryFile(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists())
-        throw Error(QStringLiteral("Cannot find the dictionary file %1").arg(path));
-    if (info.isDir())
-        throw Error(QStringLiteral("%1 is a folder, not a dictionary file").arg(path));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(
-            QStringLiteral("Cannot read the dictionary file %1: %2").arg(path, file.errorString()));
-    const QByteArray head = file.read(100);
-    if (head.isEmpty())
-        throw Error(QStringLiteral("The dictionary file %1 is empty").arg(path));
-    if (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB")
-        throw Error(QStringLiteral("%1 is a Microsoft Access database, not a Lexandor dictionary; "
-                                   "convert it once with the command: lexandor-db convert %2")
-                        .arg(path, shellQuoted(path)));
-    if (!head.startsWith(QByteArrayLiteral("SQLite format 3\0")))
-        throw Error(
-            QStringLiteral("%1 is not a Lexandor dictionary (not an SQLite database)").arg(path));
-}
-
 sqlite3* handleOf(const QSqlDatabase& db) {
     const QVariant v = db.driver()->handle();
     if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
@@ -68,15 +33,19 @@ sqlite3* handleOf(const QSqlDatabase& db) {
     return *static_cast<sqlite3* const*>(v.constData());
 }
 
-void checkHoldsDictionary(QSqlDatabase& db, const QString& path) {
+void checkHoldsDictionary(QSqlDatabase& db, const detail::FileKey& file) {
     QSqlQuery q(db);
-    if (!q.exec(QString::fromLatin1(detail::sql::CountDictionaryTables)))
-        throw Error(QStringLiteral("Cannot read the dictionary file %1: %2")
-                        .arg(path, detail::sqlError(q.lastError()).message()));
+    if (!q.exec(QString::fromLatin1(detail::sql::CountDictionaryTables))) {
+        const Error e = detail::failureOn(file, q.lastError());
+        if (detail::isDamaged(file))
+            throw e;
+        throw Error(
+            QStringLiteral("Cannot read the dictionary file %1: %2").arg(file.path, e.message()));
+    }
     if (!q.next() || q.value(0).toInt() == 0)
         throw Error(QStringLiteral("%1 holds no Lexandor dictionary: none of the tables engl, "
                                    "fren, germ, hung, neth, pols and maxcon is in it")
-                        .arg(path));
+                        .arg(file.path));
 }
 
 } // namespace
@@ -125,11 +94,30 @@ QString Connection::filePath() const {
     return QDir::current().absoluteFilePath(m_path.isEmpty() ? fileName() : m_path);
 }
 
+// The file by its name is another one now (deleted, or another put in its place), and no
+// transaction is open on the one this connection has.
+bool Connection::fileWasReplaced() const {
+    if (!m_state || !sqlite3_get_autocommit(m_state->handle()))
+        return false;
+    const detail::FileKey now = detail::fileKeyOf(m_state->file().path);
+    return now.device != m_state->file().device || now.inode != m_state->file().inode;
+}
+
+void Connection::close() {
+    m_state.reset();
+    QSqlDatabase db = database();
+    db.close();
+    m_open = false;
+}
+
 void Connection::ensureOpen() {
-    if (m_open)
+    if (m_open && !fileWasReplaced())
         return;
+    // A deleted or replaced file is let go: what is saved must go to the file by that name.
+    if (m_open)
+        close();
     const QString path = filePath();
-    checkDictionaryFile(path);
+    detail::checkDictionaryFile(path);
 
     QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
                                                      : QSqlDatabase::addDatabase("QSQLITE", m_name);
@@ -147,9 +135,13 @@ void Connection::ensureOpen() {
             QStringLiteral("Cannot open the dictionary file %1: %2").arg(path, e.message()));
     }
     try {
-        detail::registerTextFunctions(handleOf(db));
-        checkHoldsDictionary(db, path);
-        m_state = std::make_unique<detail::ConnectionState>(handleOf(db), detail::fileKeyOf(path));
+        sqlite3* handle = handleOf(db);
+        // Full result codes: a folder that cannot take the journal is told from a read-only file.
+        sqlite3_extended_result_codes(handle, 1);
+        detail::registerTextFunctions(handle);
+        const detail::FileKey file = detail::fileKeyOf(path);
+        checkHoldsDictionary(db, file);
+        m_state = std::make_unique<detail::ConnectionState>(handle, file);
     } catch (...) {
         db.close();
         throw;

@@ -18,7 +18,10 @@ class ConnectionState;
 /// until it is destroyed. The file name is resolved against the working directory at that moment.
 /// The file is opened shared: other connections and programs may use it at the same time; a
 /// writer waits up to busyTimeoutMs() for a lock instead of failing at once.
-/// A missing file is never created.
+/// A missing file is never created. Should the file be deleted, or another put in its place, while
+/// the connection is open, the next statement outside a transaction lets it go and opens the file
+/// by that name again (or fails as a missing file does), so nothing is ever saved into a file
+/// that is no longer the dictionary.
 class Connection final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Connection)
@@ -65,6 +68,9 @@ signals:
     void opened();
 
 private:
+    bool fileWasReplaced() const;
+    void close();
+
     QString m_name;
     QString m_path;
     bool m_readOnly = false;

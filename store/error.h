@@ -19,5 +19,7 @@ private:
 /// Reads text as a 32-bit signed decimal integer (digits with an optional leading minus).
 /// Throws Error "'<text>' is not a valid integer value" for anything else, the empty text included.
 int toInt32(const QString& text);
+/// The same for a 64-bit signed integer.
+qint64 toInt64(const QString& text);
 
 } // namespace store

@@ -1,6 +1,7 @@
 #include "store/resultset.h"
 
 #include "store/connection.h"
+#include "store/detail/indexcache.h"
 #include "store/detail/rowsource.h"
 #include "store/detail/sqlerror.h"
 #include "store/error.h"
@@ -76,11 +77,12 @@ void ResultSet::open() {
 
 // Runs the statement in SQL and fetches every row.
 std::shared_ptr<const detail::RowSource> ResultSet::fetchRows(QStringList& columns) {
+    const detail::FileKey& file = m_connection->state()->file();
     QSqlQuery query(m_connection->database());
     query.setForwardOnly(true);
-    prepareStatement(query, m_statement);
+    detail::prepareOn(file, query, m_statement);
     if (!query.exec())
-        throw detail::sqlError(query.lastError());
+        throw detail::failureOn(file, query.lastError());
 
     columns.clear();
     const QSqlRecord record = query.record();
@@ -94,7 +96,7 @@ std::shared_ptr<const detail::RowSource> ResultSet::fetchRows(QStringList& colum
         }
     }
     if (query.lastError().isValid())
-        throw detail::sqlError(query.lastError());
+        throw detail::failureOn(file, query.lastError());
     query.finish(); // release the read lock at once: other connections may want to write
     return detail::fetchedRows(std::move(cells), static_cast<int>(columns.size()));
 }

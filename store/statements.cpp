@@ -10,6 +10,7 @@
 #include "store/detail/sqlerror.h"
 #include "store/error.h"
 
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -41,6 +42,31 @@ const char* const readHighestEnglishConceptText =
     "SELECT Max(CAST(engl.Connect AS INTEGER)) AS MaxOfConnect\r\n"
     "FROM engl\r\n"
     "ORDER BY Max(CAST(engl.Connect AS INTEGER)) DESC";
+
+// The highest concept number in use: the greatest of maxcon's and of every word table's, none at
+// all counting as 0, so the first concept of an empty dictionary is 1 and a row lost from maxcon
+// never lets a number in use be handed out again. Each table's highest is read through its
+// concept index where it holds numbers; where it holds text, every value is taken as a number.
+const char* const highestOfTable =
+    "coalesce((SELECT CASE WHEN typeof(m) IN ('text', 'blob') "
+    "THEN (SELECT max(CAST(connect AS INTEGER)) FROM {table}) ELSE CAST(m AS INTEGER) END "
+    "FROM (SELECT max(connect) AS m FROM {table})), 0)";
+
+QString highestConceptText(const QStringList& tables) {
+    QStringList parts;
+    for (const QString& table : tables)
+        parts << QString::fromLatin1(highestOfTable).replace(QLatin1String("{table}"), table);
+    return QStringLiteral("SELECT max(%1)").arg(parts.join(QLatin1String(", ")));
+}
+
+// maxcon, and the word tables the file holds (a file may lack some languages).
+QStringList concernedTables(const QStringList& present) {
+    QStringList tables = {QStringLiteral("maxcon")};
+    for (const Language& l : languages())
+        if (present.contains(l.tableName(), Qt::CaseInsensitive))
+            tables << l.tableName();
+    return tables;
+}
 
 std::size_t index(const Language* l) {
     Q_ASSERT(l);
@@ -249,8 +275,12 @@ QString statementText(const Statement& s) {
     case StatementId::FindConceptOfWord:
         return perLanguage(
             "select connect from {table} where {column} = ? COLLATE lexnocase_{lang}", s.language);
-    case StatementId::ReadHighestConcept:
-        return QStringLiteral("SELECT max(CAST(connect AS INTEGER)) from maxcon");
+    case StatementId::ReadHighestConcept: {
+        QStringList all;
+        for (const Language& l : languages())
+            all << l.tableName();
+        return highestConceptText(concernedTables(all));
+    }
     case StatementId::RecordConcept:
         return QStringLiteral("insert into maxcon values (?)");
     case StatementId::InsertWord:
@@ -265,6 +295,14 @@ QString statementText(const Statement& s) {
 // A null QString binds as SQL NULL; an empty word is stored and looked up as the empty text.
 static QString nonNull(const QString& text) {
     return text.isNull() ? QStringLiteral("") : text;
+}
+
+// Characters as a reader counts them: a letter beyond the 16-bit range is one, not two.
+static qsizetype characterCount(const QString& text) {
+    qsizetype n = 0;
+    for (const QChar c : text)
+        n += !c.isLowSurrogate();
+    return n;
 }
 
 int conceptNumberOrZero(const QString& conceptText) {
@@ -286,6 +324,11 @@ void prepareStatement(QSqlQuery& query, const Statement& s) {
         break;
     case StatementId::InsertWord:
         values << toInt32(s.conceptText) << nonNull(s.text);
+        if (const qsizetype length = characterCount(s.text); length > MaxWordLength)
+            throw Error(QStringLiteral("The word is %1 characters long, and a word can have at "
+                                       "most %2; nothing was saved")
+                            .arg(length)
+                            .arg(MaxWordLength));
         break;
     case StatementId::RecordConcept:
         values << s.number;
@@ -293,7 +336,10 @@ void prepareStatement(QSqlQuery& query, const Statement& s) {
     default:
         break;
     }
-    const QString text = statementText(s);
+    const QString text =
+        s.id == StatementId::ReadHighestConcept
+            ? highestConceptText(concernedTables(query.driver()->tables(QSql::Tables)))
+            : statementText(s);
     if (!query.prepare(text))
         throw detail::sqlError(query.lastError());
     for (const QVariant& v : values)

@@ -17,7 +17,7 @@ enum class StatementId {
     FetchConceptWord,        ///< (L, concept text): L's words of a concept, no order
     ListWordsForEnlargement, ///< (L): every word of L, by word
     FindConceptOfWord,       ///< (L, word): connect of L's rows whose word equals the word
-    ReadHighestConcept,      ///< (): max(connect) of maxcon
+    ReadHighestConcept,      ///< (): highest concept in maxcon and the word tables, 0 if none
     RecordConcept,           ///< (number): adds a row to maxcon
     InsertWord,              ///< (L, concept text, word): adds a row to L's table
     ReadHighestEnglishConcept, ///< (): max(connect) of engl, named MaxOfConnect
@@ -49,6 +49,10 @@ enum class StatementId {
     CountUnnumberedWords,       ///< (L): how many of L's rows have no concept number
     ListSingleLanguageConcepts, ///< (): concept and language of concepts with words in one only
 };
+
+/// The longest word the store takes, in characters: well past any real term, and short enough
+/// for every list to show it whole. InsertWord refuses a longer one.
+constexpr qsizetype MaxWordLength = 4000;
 
 /// A statement with its parameters, as a window hands it to a result set or a command.
 /// Parameters are always bound, never pasted into the text.
@@ -84,8 +88,8 @@ QString compoundPattern(const QString& text);
 QString statementText(const Statement& s);
 
 /// Prepares `query` with the statement's text and binds its parameters.
-/// Throws Error when a parameter does not convert (a concept text that is not a number)
-/// or when the store rejects the text.
+/// Throws Error when a parameter does not convert (a concept text that is not a number), for a
+/// word longer than MaxWordLength, or when the store rejects the text.
 void prepareStatement(QSqlQuery& query, const Statement& s);
 
 /// The number a concept text stands for where an empty text means concept 0

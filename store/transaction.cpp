@@ -1,10 +1,14 @@
 #include "store/transaction.h"
 
 #include "store/connection.h"
+#include "store/detail/damage.h"
+#include "store/detail/indexcache.h"
 #include "store/detail/sqlerror.h"
 #include "store/detail/storesql.h"
 
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 namespace store {
 namespace {
@@ -12,20 +16,27 @@ namespace {
 void run(Connection& c, const char* text) {
     QSqlQuery q(c.database());
     if (!q.exec(QString::fromLatin1(text)))
-        throw detail::sqlError(q.lastError());
+        throw detail::failureOn(c.state()->file(), q.lastError());
 }
 
 } // namespace
 
 WriteTransaction::WriteTransaction(Connection& connection) : m_connection(&connection) {
     connection.ensureOpen();
-    run(connection, detail::sql::BeginWrite);
+    detail::refuseWritingIfDamaged(connection.state()->file());
+    m_nested = !sqlite3_get_autocommit(connection.state()->handle());
+    run(connection, m_nested ? detail::sql::Savepoint : detail::sql::BeginWrite);
     m_active = true;
 }
 
 WriteTransaction::~WriteTransaction() {
-    if (m_active && m_connection) {
-        QSqlQuery q(m_connection->database());
+    if (!m_active || !m_connection || !m_connection->isOpen())
+        return;
+    QSqlQuery q(m_connection->database());
+    if (m_nested) {
+        q.exec(QString::fromLatin1(detail::sql::RollbackToSavepoint));
+        q.exec(QString::fromLatin1(detail::sql::ReleaseSavepoint));
+    } else {
         q.exec(QString::fromLatin1(detail::sql::Rollback));
     }
 }
@@ -33,7 +44,7 @@ WriteTransaction::~WriteTransaction() {
 void WriteTransaction::commit() {
     if (!m_active || !m_connection)
         return;
-    run(*m_connection, detail::sql::Commit);
+    run(*m_connection, m_nested ? detail::sql::ReleaseSavepoint : detail::sql::Commit);
     m_active = false;
 }
 

@@ -7,8 +7,11 @@ namespace store {
 class Connection;
 
 /// A write transaction on one connection: takes the file's write lock at once (other programs
-/// then wait), commits on commit(), rolls back when destroyed uncommitted.
-/// Throws Error when the lock cannot be had within the busy timeout or the commit fails.
+/// then wait), commits on commit(), rolls back when destroyed uncommitted. Inside a transaction
+/// already open on the connection it is a savepoint of that one: commit() keeps its statements
+/// for the outer transaction, and destroyed uncommitted it undoes only its own.
+/// Throws Error when the lock cannot be had within the busy timeout, when the file was found
+/// damaged earlier in this run (nothing more is written to it), or when the commit fails.
 class WriteTransaction final {
 public:
     explicit WriteTransaction(Connection& connection);
@@ -21,6 +24,7 @@ public:
 private:
     QPointer<Connection> m_connection;
     bool m_active = false;
+    bool m_nested = false;
 };
 
 } // namespace store

@@ -133,6 +133,9 @@ private:
 
 using Rows = QList<QStringList>;
 
+const QString NoConcept = QStringLiteral("No concept is open to save the word under: press New "
+                                         "word, or Word Enlargement and pick a word, first.");
+
 } // namespace
 
 class TestEnlargement final : public QObject {
@@ -298,31 +301,49 @@ private slots:
         QCOMPARE(boxes.texts().isEmpty(), withFile);
     }
 
+    // The next number is one above every concept in use, in maxcon or under any word.
     void newWordOpensTheNextNumber_data() {
+        QTest::addColumn<QString>("change"); // made to the file first
         QTest::addColumn<int>("presses");
-        QTest::addColumn<QString>("shown"); // DBGrid1: the number read, one below the new one
-        QTest::newRow("once") << 1 << "20";
-        QTest::newRow("twice") << 2 << "21";
+        QTest::addColumn<QString>("shown"); // DBGrid1: the number read, one below the first new one
+        QTest::newRow("once") << "" << 1 << "20";
+        QTest::newRow("twice") << "" << 2 << "20";
+        QTest::newRow("maxcon emptied: above the words") << "delete from maxcon" << 1 << "12";
+        QTest::newRow("a word above maxcon") << "insert into hung values (30, 'x')" << 1 << "30";
+        QTest::newRow("text concept above maxcon")
+            << "insert into pols values ('40', 'y')" << 1 << "40";
+        QTest::newRow("empty dictionary: concept 1")
+            << "delete from maxcon; delete from engl; delete from germ; delete from fren; "
+               "delete from hung; delete from neth; delete from pols"
+            << 1 << "0";
     }
     void newWordOpensTheNextNumber() {
+        QFETCH(QString, change);
         QFETCH(int, presses);
         QFETCH(QString, shown);
         const auto fixture = makeDictionary();
+        for (const QString& statement : change.split(u';', Qt::SkipEmptyParts))
+            fixture->exec(statement);
         ErrorBoxRecorder boxes;
         const auto form = showWindow();
         for (int i = 0; i < presses; ++i)
             press(*form, "Button1");
         QCOMPARE(boxes.texts(), QStringList());
-        Rows maxcon = {{"3"}, {"5"}, {"9"}, {"12"}, {"20"}};
-        for (int i = 1; i <= presses; ++i)
-            maxcon << QStringList{QString::number(20 + i)};
-        QCOMPARE(fixture->query("select connect from maxcon order by connect"), maxcon);
-        QCOMPARE(form->DBGrid1->model()->index(0, 0).data().toString(), shown);
+        const int first = shown.toInt() + 1, last = first + presses - 1;
+        Rows opened;
+        for (int n = first; n <= last; ++n)
+            opened << QStringList{QString::number(n)};
+        QCOMPARE(fixture->query(QStringLiteral("select connect from maxcon where connect > %1 "
+                                               "order by connect")
+                                    .arg(shown)),
+                 opened);
+        // The grid shows the number the last press read.
+        QCOMPARE(form->DBGrid1->model()->index(0, 0).data().toString(), QString::number(last - 1));
         // Words go under the number opened last.
         type(form->Edit1, QStringLiteral("excise duty"));
         press(*form, "Button3");
         QCOMPARE(fixture->query("select connect from engl where EN = 'excise duty'"),
-                 Rows{{QString::number(20 + presses)}});
+                 Rows{{QString::number(last)}});
     }
 
     // Every line stores its own edit in its own language, exactly as typed, and again when
@@ -415,8 +436,10 @@ private slots:
     void newWordFailures_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("message");
-        QTest::newRow("maxcon empty") << "empty"
-                                      << "'' is not a valid integer value.";
+        QTest::newRow("highest is beyond the 32-bit range")
+            << "beyond"
+            << "No new concept can be opened: the highest concept number recorded, 99999999999, "
+               "is beyond 2147483647, the largest a concept can have.";
         QTest::newRow("highest is the largest 32-bit number")
             << "largest"
             << "No new concept can be opened: the highest concept number recorded, 2147483647, "
@@ -433,8 +456,8 @@ private slots:
         ErrorBoxRecorder boxes;
         const auto form = showWindow();
         press(*form, "Button9"); // the working concept: 12, the highest English one
-        if (fault == "empty")
-            fixture->exec("delete from maxcon");
+        if (fault == "beyond")
+            fixture->exec("insert into maxcon values (99999999999)");
         if (fault == "largest")
             fixture->exec("insert into maxcon values (2147483647)");
         const Rows before = fixture->query("select connect from maxcon order by rowid");
@@ -457,8 +480,7 @@ private slots:
     void failedSaveKeepsTheWord_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no concept yet") << "no concept"
-                                        << "'' is not a valid integer value.";
+        QTest::newRow("no concept yet") << "no concept" << NoConcept;
         QTest::newRow("another program locks the file")
             << "locked"
             << "The dictionary is locked by another program; try again in a moment (database "
@@ -469,10 +491,10 @@ private slots:
         QFETCH(QString, message);
         const auto fixture = makeDictionary();
         if (fault == "no concept")
-            fixture->exec("delete from maxcon");
+            fixture->exec("delete from engl");
         ErrorBoxRecorder boxes;
         const auto form = showWindow();
-        press(*form, "Button1");
+        press(*form, fault == "no concept" ? "Button9" : "Button1");
         boxes.clear();
         type(form->Edit6, QStringLiteral("akcyza"));
         {
@@ -522,7 +544,7 @@ private slots:
         type(form->Edit4, QStringLiteral("jövedéki adó"));
         press(*form, "Button6");
         if (expectedConcept.isEmpty()) {
-            QCOMPARE(boxes.texts(), QStringList{"'' is not a valid integer value."});
+            QCOMPARE(boxes.texts(), QStringList{NoConcept});
         } else {
             QCOMPARE(fixture->query("select connect from hung where HU = 'jövedéki adó'"),
                      Rows{{expectedConcept}});

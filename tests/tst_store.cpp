@@ -13,6 +13,15 @@
 #include <QFile>
 #include <QtTest>
 
+#include <atomic>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
 using namespace store;
 
 namespace {
@@ -45,6 +54,53 @@ QStringList run(Connection& c, const Statement& s, int col = 0) {
     rs.open();
     return column(rs, col);
 }
+
+// A Unix socket bound at `path` (the socket file stays when the descriptor is closed).
+bool bindSocket(const QByteArray& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
+// Opens a named pipe for writing as soon as someone reads it, or after two seconds, so that a
+// reader waiting on it is let go; stops trying when it goes.
+class PipeWriter final {
+public:
+    explicit PipeWriter(const QByteArray& path) {
+        if (path.isEmpty())
+            return;
+        m_thread = std::thread([this, path] {
+            QElapsedTimer clock;
+            clock.start();
+            while (!m_done && clock.elapsed() < 2000) {
+                const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    (void)!::write(fd, "x", 1);
+                    ::close(fd);
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            const int fd = ::open(path.constData(), O_RDWR); // a writer at last: never blocks
+            ::close(fd);
+        });
+    }
+    ~PipeWriter() {
+        m_done = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    PipeWriter(const PipeWriter&) = delete;
+    PipeWriter& operator=(const PipeWriter&) = delete;
+
+private:
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
 
 QString failureOf(const std::function<void()>& f) {
     try {
@@ -303,15 +359,53 @@ private slots:
         QCOMPARE(run(c, listTranslations(language(LanguageCode::EN), "10")), QStringList{"ten"});
     }
 
+    // The highest concept in use, wherever it is; tables the file lacks count for nothing.
+    void highestConceptOfEveryTable_data() {
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QString>("highest");
+        const QString tables = "create table maxcon (connect); create table engl (connect, EN)";
+        QTest::newRow("nothing at all") << QStringList{tables} << "0";
+        QTest::newRow("maxcon highest") << QStringList{tables, "insert into maxcon values (7)",
+                                                       "insert into engl values (3, 'a')"}
+                                        << "7";
+        QTest::newRow("a word above maxcon") << QStringList{tables, "insert into maxcon values (7)",
+                                                            "insert into engl values (9, 'a')"}
+                                             << "9";
+        QTest::newRow("a word table of its own")
+            << QStringList{tables, "create table pols (connect, PL)",
+                           "insert into pols values (12, 'b')"}
+            << "12";
+        QTest::newRow("text beside numbers") << QStringList{tables, "insert into maxcon values (7)",
+                                                            "insert into engl values ('10', 'a')"}
+                                             << "10";
+        QTest::newRow("only negative concepts")
+            << QStringList{tables, "insert into engl values (-4, 'a')"} << "0";
+        QTest::newRow("null concepts") << QStringList{tables, "insert into maxcon values (NULL)",
+                                                      "insert into engl values (NULL, 'a')"}
+                                       << "0";
+        QTest::newRow("beyond 32 bits")
+            << QStringList{tables, "insert into maxcon values (99999999999)"} << "99999999999";
+    }
+    void highestConceptOfEveryTable() {
+        QFETCH(QStringList, statements);
+        QFETCH(QString, highest);
+        DictionaryFixture fixture;
+        for (const QString& statement : statements)
+            for (const QString& part : statement.split(u';'))
+                fixture.exec(part);
+        Connection c("test");
+        QCOMPARE(run(c, readHighestConcept()), QStringList{highest});
+    }
+
     void nullAndNoRowReadAsEmpty() {
         DictionaryFixture fixture(QStringLiteral("id\tEN\n"));
         fixture.exec("insert into pols values (NULL, 'bez pojęcia')");
         Connection c("test");
         ResultSet rs(&c);
-        rs.setStatement(readHighestConcept()); // maxcon has no row: one row, null
+        rs.setStatement(readHighestConcept()); // no concept anywhere: one row, 0
         rs.open();
         QCOMPARE(rs.rowCount(), 1);
-        QCOMPARE(rs.currentValue(), QString());
+        QCOMPARE(rs.currentValue(), QStringLiteral("0"));
         rs.close();
         rs.setStatement(readHighestEnglishConcept()); // engl has no row
         rs.open();
@@ -429,6 +523,77 @@ private slots:
         QVERIFY(!c.isOpen());
         QCOMPARE(fileBytes(fixture.dataFile()), content);
         QCOMPARE(QDir(fixture.dir()).entryList(QDir::Files), QStringList{"data.mdb"});
+    }
+
+    // Only a regular file is read, after following links; nothing else is opened in a way that
+    // could wait, and nothing is created or changed.
+    void specialFilesAreRefusedAtOnce_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("named pipe") << "fifo"
+                                    << "data.mdb is a named pipe, not a dictionary file";
+        QTest::newRow("socket") << "socket"
+                                << "data.mdb is a socket, not a dictionary file";
+        QTest::newRow("link to a device") << "device"
+                                          << "data.mdb is a device, not a dictionary file";
+        QTest::newRow("link to itself") << "loop"
+                                        << "data.mdb is a link that leads nowhere: its links go "
+                                           "round in a circle";
+        QTest::newRow("link to a missing file")
+            << "dangling"
+            << "data.mdb is a link that leads nowhere: the file it names is missing";
+        QTest::newRow("link to a folder") << "folder link"
+                                          << "data.mdb is a folder, not a dictionary file";
+        QTest::newRow("link to a dictionary") << "good link"
+                                              << "";
+    }
+    void specialFilesAreRefusedAtOnce() {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        DictionaryFixture fixture;
+        const QByteArray file = QFile::encodeName(fixture.dataFile());
+        const QString other = QDir(fixture.dir()).filePath("other");
+        if (kind == "fifo")
+            QCOMPARE(::mkfifo(file.constData(), 0644), 0);
+        if (kind == "socket")
+            QVERIFY(bindSocket(file));
+        if (kind == "device")
+            QVERIFY(QFile::link("/dev/zero", fixture.dataFile()));
+        if (kind == "loop")
+            QVERIFY(QFile::link(fixture.dataFile(), fixture.dataFile()));
+        if (kind == "dangling")
+            QVERIFY(QFile::link(other, fixture.dataFile()));
+        if (kind == "folder link") {
+            QVERIFY(QDir(fixture.dir()).mkdir("other"));
+            QVERIFY(QFile::link(other, fixture.dataFile()));
+        }
+        if (kind == "good link") {
+            fixture.build(Source);
+            QVERIFY(QFile::rename(fixture.dataFile(), other));
+            QVERIFY(QFile::link(other, fixture.dataFile()));
+        }
+        // Should the open wait on the pipe, a writer comes along after a while and ends the wait,
+        // so the test fails on the time it took instead of hanging.
+        PipeWriter writer(kind == "fifo" ? file : QByteArray());
+        QElapsedTimer clock;
+        clock.start();
+        Connection c("test");
+        ResultSet rs(&c);
+        rs.setStatement(listLanguageWords(language(LanguageCode::EN)));
+        const QString failure = failureOf([&] { rs.open(); });
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        if (message.isEmpty()) {
+            QCOMPARE(failure, QStringLiteral("<no failure>"));
+            QCOMPARE(rs.rowCount(), 8);
+            return;
+        }
+        QCOMPARE(failure, QDir(fixture.dir()).filePath(message));
+        QVERIFY(!c.isOpen());
+        // Nothing was created beside it (no journal, no file at the end of a link).
+        const auto entries = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System;
+        QCOMPARE(QDir(fixture.dir()).entryList(entries), kind == "folder link"
+                                                             ? QStringList({"data.mdb", "other"})
+                                                             : QStringList({"data.mdb"}));
     }
 
     void missingFileIsNotCreatedAndLaterFound() {

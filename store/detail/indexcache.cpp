@@ -3,6 +3,7 @@
 #include "store/detail/indexcache.h"
 
 #include "store/connection.h"
+#include "store/detail/damage.h"
 #include "store/detail/sqlerror.h"
 #include "store/detail/sqlitecall.h"
 #include "store/detail/storesql.h"
@@ -137,6 +138,10 @@ sqlite3* ConnectionState::openReader() const {
                     .compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
             return nullptr;
     }
+    // Checked before the open too: a named pipe put in the file's place would block it.
+    const FileKey before = fileKeyOf(m_file.path);
+    if (before.device != m_file.device || before.inode != m_file.inode)
+        return nullptr;
     sqlite3* reader = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(m_file.path).constData(), &reader,
                         SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
@@ -189,6 +194,8 @@ std::shared_ptr<const WordIndex> ConnectionState::freshIndex(const Language& l) 
     } catch (const SqliteFailure& f) {
         if (f.isBusy())
             throw lockError(f);
+        if (isDamageCode(f.code))
+            noteDamaged(m_file);
         b = Binding{};
         return nullptr; // SQL runs the statement and reports what is wrong
     }

@@ -43,6 +43,8 @@ public:
     ConnectionState& operator=(const ConnectionState&) = delete;
 
     sqlite3* handle() const { return m_handle; }
+    /// The file this connection opened.
+    const FileKey& file() const { return m_file; }
 
     /// An index of `l`'s table holding every row this connection sees now: rows another
     /// connection or program committed since are read first. nullptr when the statement is to

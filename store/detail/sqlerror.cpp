@@ -1,5 +1,15 @@
 #include "store/detail/sqlerror.h"
 
+#include "store/detail/damage.h"
+#include "store/detail/indexcache.h"
+
+#include "store/statements.h"
+
+#include <QFileInfo>
+#include <QSqlQuery>
+
+#include <sqlite3.h>
+
 namespace store::detail {
 
 Error sqlError(const QSqlError& error) {
@@ -20,6 +30,55 @@ Error sqlError(const QSqlError& error) {
     if (text.contains(QLatin1String("readonly database")))
         return Error(QStringLiteral("The dictionary file cannot be written (%1)").arg(text));
     return Error(text);
+}
+
+Error failureOn(const FileKey& file, const QSqlError& error) {
+    bool numbered = false;
+    const int code = error.nativeErrorCode().toInt(&numbered);
+    const QString text = error.databaseText().trimmed();
+    const QString& path = file.path;
+    if (numbered && isDamageCode(code)) {
+        noteDamaged(file);
+        return Error(QStringLiteral("The dictionary file %1 is damaged (%2); Lexandor reads what "
+                                    "it still can but writes nothing more to it in this run. "
+                                    "Check it with lexandor-db check")
+                         .arg(path, text));
+    }
+    if (!numbered)
+        return sqlError(error);
+    switch (code) {
+    case SQLITE_FULL:
+        return Error(QStringLiteral("There is no room left on the disk for the dictionary file "
+                                    "%1; nothing was written (%2)")
+                         .arg(path, text));
+    case SQLITE_READONLY_DIRECTORY:
+        return Error(QStringLiteral("The folder %1 cannot be written: while it saves, SQLite "
+                                    "writes a journal file beside the dictionary file, so the "
+                                    "folder must be writable too; nothing was saved (%2)")
+                         .arg(QFileInfo(path).absolutePath(), text));
+    case SQLITE_READONLY_DBMOVED:
+        return Error(QStringLiteral("The dictionary file %1 was moved or deleted while Lexandor "
+                                    "had it open; nothing was saved (%2)")
+                         .arg(path, text));
+    }
+    if ((code & 0xFF) == SQLITE_READONLY && code != SQLITE_READONLY_RECOVERY)
+        return Error(QStringLiteral("The dictionary file %1 is read-only, so nothing can be "
+                                    "saved to it (%2)")
+                         .arg(path, text));
+    if ((code & 0xFF) == SQLITE_IOERR)
+        return Error(QStringLiteral("Reading or writing the dictionary file %1 failed (%2)")
+                         .arg(path, text));
+    return sqlError(error);
+}
+
+void prepareOn(const FileKey& file, QSqlQuery& query, const Statement& statement) {
+    try {
+        prepareStatement(query, statement);
+    } catch (const Error&) {
+        if (query.lastError().isValid()) // the store rejected the text, not a parameter
+            throw failureOn(file, query.lastError());
+        throw;
+    }
 }
 
 } // namespace store::detail

@@ -4,9 +4,25 @@
 
 #include <QSqlError>
 
+class QSqlQuery;
+
+namespace store {
+struct Statement;
+}
+
 namespace store::detail {
+
+struct FileKey;
 
 /// Turns a QSqlError into the store's Error with a message a user can act on.
 Error sqlError(const QSqlError& error);
+
+/// The same for a failure on `file`, told by SQLite's result code: a damaged file (noted, so
+/// nothing more is written to it), a full disk, a read-only file, a folder that cannot take the
+/// journal, a file moved away while open; anything else as sqlError() tells it.
+Error failureOn(const FileKey& file, const QSqlError& error);
+
+/// prepareStatement(), its failures on `file` told by failureOn().
+void prepareOn(const FileKey& file, QSqlQuery& query, const Statement& statement);
 
 } // namespace store::detail

@@ -10,6 +10,9 @@ const char* const BeginRead = "BEGIN";
 const char* const BeginWrite = "BEGIN IMMEDIATE";
 const char* const Commit = "COMMIT";
 const char* const Rollback = "ROLLBACK";
+const char* const Savepoint = "SAVEPOINT lexandor_write";
+const char* const ReleaseSavepoint = "RELEASE lexandor_write";
+const char* const RollbackToSavepoint = "ROLLBACK TO lexandor_write";
 const char* const DataVersion = "PRAGMA data_version";
 const char* const JournalMode = "PRAGMA journal_mode";
 const char* const EchoText = "SELECT ?";
@@ -23,6 +26,10 @@ QString highestRowid(const Language& l) {
 
 QString rowCount(const Language& l) {
     return QStringLiteral("SELECT count(*) FROM %1").arg(l.tableName());
+}
+
+QString rowByRowid(const QString& table) {
+    return QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(table);
 }
 
 QString columnNames(const Language& l) {

@@ -17,6 +17,10 @@ extern const char* const BeginRead;
 extern const char* const BeginWrite;
 extern const char* const Commit;
 extern const char* const Rollback;
+/// A savepoint inside a transaction already open: released into it, or rolled back alone.
+extern const char* const Savepoint;
+extern const char* const ReleaseSavepoint;
+extern const char* const RollbackToSavepoint;
 /// Moves whenever another connection commits to the file.
 extern const char* const DataVersion;
 extern const char* const JournalMode;
@@ -32,6 +36,8 @@ extern const char* const EchoText;
 /// cheaply (from the last page, from the smallest b-tree).
 QString highestRowid(const Language& l);
 QString rowCount(const Language& l);
+/// The row of `table` with the bound rowid, every column: what the file kept of a row just added.
+QString rowByRowid(const QString& table);
 /// No rows; the concept and word columns' names as the table spells them.
 QString columnNames(const Language& l);
 

@@ -1,0 +1,108 @@
+#include "store/detail/dictionaryfile.h"
+
+#include "store/error.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace store::detail {
+namespace {
+
+// The path as one word of a POSIX shell command line.
+QString shellQuoted(const QString& path) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./:@%+=,-]+$"));
+    if (plain.match(path).hasMatch())
+        return path;
+    QString quoted = path;
+    quoted.replace(u'\'', QLatin1String("'\\''"));
+    return u'\'' + quoted + u'\'';
+}
+
+QString systemMessage(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// What a file that is neither a folder nor a regular file is, in the user's words.
+QString kindOf(mode_t mode) {
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a named pipe");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    return QStringLiteral("not a regular file");
+}
+
+void requireRegular(const QString& path, mode_t mode) {
+    if (S_ISDIR(mode))
+        throw Error(QStringLiteral("%1 is a folder, not a dictionary file").arg(path));
+    if (!S_ISREG(mode))
+        throw Error(QStringLiteral("%1 is %2, not a dictionary file").arg(path, kindOf(mode)));
+}
+
+// The file's first bytes, read from a descriptor opened without waiting: should a named pipe
+// take the file's place between the check and the open, nothing blocks.
+QByteArray head(const QString& path, const QByteArray& native) {
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        throw Error(QStringLiteral("Cannot read the dictionary file %1: %2")
+                        .arg(path, systemMessage(errno)));
+    struct stat info {};
+    QByteArray bytes(100, '\0');
+    ssize_t n = -1;
+    int error = 0;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        n = ::pread(fd, bytes.data(), static_cast<std::size_t>(bytes.size()), 0);
+        error = errno;
+    }
+    ::close(fd);
+    requireRegular(path, info.st_mode);
+    if (n < 0)
+        throw Error(QStringLiteral("Cannot read the dictionary file %1: %2")
+                        .arg(path, systemMessage(error)));
+    bytes.truncate(n);
+    return bytes;
+}
+
+} // namespace
+
+void checkDictionaryFile(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(native.constData(), &info) != 0) {
+        const int error = errno;
+        struct stat link {};
+        if (error == ELOOP)
+            throw Error(QStringLiteral("%1 is a link that leads nowhere: its links go round in "
+                                       "a circle")
+                            .arg(path));
+        if (error == ENOENT && ::lstat(native.constData(), &link) == 0 && S_ISLNK(link.st_mode))
+            throw Error(QStringLiteral("%1 is a link that leads nowhere: the file it names is "
+                                       "missing")
+                            .arg(path));
+        if (error == ENOENT || error == ENOTDIR)
+            throw Error(QStringLiteral("Cannot find the dictionary file %1").arg(path));
+        throw Error(QStringLiteral("Cannot read the dictionary file %1: %2")
+                        .arg(path, systemMessage(error)));
+    }
+    requireRegular(path, info.st_mode);
+    const QByteArray bytes = head(path, native);
+    if (bytes.isEmpty())
+        throw Error(QStringLiteral("The dictionary file %1 is empty").arg(path));
+    if (bytes.mid(4, 15) == "Standard Jet DB" || bytes.mid(4, 15) == "Standard ACE DB")
+        throw Error(QStringLiteral("%1 is a Microsoft Access database, not a Lexandor dictionary; "
+                                   "convert it once with the command: lexandor-db convert %2")
+                        .arg(path, shellQuoted(path)));
+    if (!bytes.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        throw Error(
+            QStringLiteral("%1 is not a Lexandor dictionary (not an SQLite database)").arg(path));
+}
+
+} // namespace store::detail

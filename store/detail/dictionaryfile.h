@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace store::detail {
+
+/// Checks the file named `path` before SQLite sees it, so that every wrong file gets a plain
+/// message and nothing can block: only a regular file (after following links) is read, and it is
+/// read without waiting (a named pipe, a device or a socket put in its place is refused, never
+/// opened for reading). Nothing is created or changed. Throws Error with a message for the user:
+/// missing, a link that leads nowhere, a folder, not a regular file, unreadable, empty, a
+/// Microsoft Access database, or not an SQLite database.
+void checkDictionaryFile(const QString& path);
+
+} // namespace store::detail
