@@ -273,6 +273,43 @@ private slots:
                              QStringLiteral("concept %1").arg(conceptNumber));
     }
 
+    // Word Enlargement's lookup: equal without regard to letter case as the collation sees it
+    // (ß and ss, a decomposed accent, Hungarian doubled digraphs), the first row by rowid.
+    void conceptOfWordIsWhatSqlGives_data() {
+        QTest::addColumn<QString>("code");
+        for (const Language& l : languages())
+            QTest::newRow(qPrintable(l.column())) << l.column();
+    }
+    void conceptOfWordIsWhatSqlGives() {
+        QFETCH(QString, code);
+        const dict::Source source = generatedSource();
+        DictionaryFixture fixture;
+        fixture.build(source);
+        Connection c("test");
+        const Language& l = *findLanguage(code);
+        QStringList words{"", "xyzzy", "STRASSE", "straße", "e\u0301", "é", "cscs", "ccs", "ŁÓDŹ"};
+        Random r(7);
+        const QList<dict::WordRow>& rows = source.words.value(l.column());
+        for (int i = 0; i < 60; ++i) {
+            const QString w = r.pick(rows).word;
+            words << w << w.toUpper() << w.toLower() << w + u' ';
+        }
+        for (const QString& w : words)
+            COMPARE_WITH_SQL(c, findConceptOfWord(l, w), "word '" + w + "'");
+    }
+
+    void conceptOfWordGoesToSqlWhenAnIndexMayOrderTheScan() {
+        DictionaryFixture fixture;
+        fixture.exec("create table engl (connect, EN)");
+        fixture.exec("create table maxcon (connect)");
+        fixture.exec("insert into engl values (2, 'Tax'), (1, 'tax'), (3, 'TAX')");
+        fixture.exec("create index engl_both on engl (EN, connect)");
+        Connection c("test");
+        const Language& en = language(LanguageCode::EN);
+        COMPARE_WITH_SQL(c, listLanguageWords(en), "every word");
+        COMPARE_WITH_SQL(c, findConceptOfWord(en, "tax"), "the concept of tax", false);
+    }
+
     void firstReadReportsProgress() {
         DictionaryFixture fixture;
         fixture.build(generatedSource());

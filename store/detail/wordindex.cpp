@@ -486,6 +486,10 @@ std::shared_ptr<WordIndex> WordIndex::build(sqlite3* handle, const Language& l,
         x->m_conceptColumn = names.columnName(0);
         x->m_wordColumn = names.columnName(1);
     }
+    {
+        SqliteStatement covering(handle, sql::coveringIndexes(l));
+        x->m_scansInRowidOrder = covering.next() && sqlite3_column_int64(covering.get(), 0) == 0;
+    }
     if (progress)
         progress(0, signature.rows);
     std::vector<Chunk> chunks;

@@ -104,6 +104,12 @@ public:
     Selection matchingWithoutAccents(std::string_view pattern) const;
     /// The rows whose concept number is `conceptId`, in display order.
     Selection withConcept(std::int64_t conceptId) const;
+    /// The rows whose word equals UTF-8 `word` under the language's collation at secondary
+    /// strength (letter case aside, accents counting: the store's lexnocase_xx), in rowid order,
+    /// which is the order in which SQL scans the table for them. Empty when SQL might scan in
+    /// another order (the table has an index holding both columns): `scansInRowidOrder()`.
+    Selection equalIgnoringCase(std::string_view word) const;
+    bool scansInRowidOrder() const { return m_scansInRowidOrder; }
 
     /// A row's word as text; the empty text for a row without a word.
     QString word(std::uint32_t id) const;
@@ -131,6 +137,7 @@ private:
 
     const Language* m_language = nullptr;
     bool m_usable = false;
+    bool m_scansInRowidOrder = true;
     TableSignature m_signature;
     QString m_conceptColumn, m_wordColumn;
 
