@@ -3,6 +3,7 @@
 // synonyms, missing words and concepts; and rows added or removed elsewhere show at once.
 #include "store/command.h"
 #include "store/connection.h"
+#include "store/detail/foldedtext.h"
 #include "store/detail/indexcache.h"
 #include "store/detail/parallel.h"
 #include "store/language.h"
@@ -308,6 +309,35 @@ private slots:
         const Language& en = language(LanguageCode::EN);
         COMPARE_WITH_SQL(c, listLanguageWords(en), "every word");
         COMPARE_WITH_SQL(c, findConceptOfWord(en, "tax"), "the concept of tax", false);
+    }
+
+    // The index folds straight from UTF-8; it must fold exactly as the LIKE, which reads the
+    // text as Qt does, also for ill-formed bytes.
+    void foldingFromUtf8IsFoldingThroughQt_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("ascii") << QByteArray("Zoll AB-12_%");
+        QTest::newRow("accents") << QByteArray("ŐRZÉS Łódź ÄÖÜ ẞ ß");
+        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF" "Abc");
+        QTest::newRow("noncharacter") << QByteArray("a\xEF\xBF\xBE" "b");
+        QTest::newRow("beyond the BMP") << QByteArray("\xF0\x90\x90\x80" "x\xF0\x9D\x84\x9E");
+        QTest::newRow("dotted I, final sigma") << QByteArray("İ Σ ς");
+        QTest::newRow("stray continuation") << QByteArray("a\x80" "b");
+        QTest::newRow("cut sequence") << QByteArray("ab\xC5");
+        QTest::newRow("overlong") << QByteArray("a\xC0\xAF" "b\xE0\x80\xAF");
+        QTest::newRow("surrogate") << QByteArray("a\xED\xA0\x80" "b");
+        QTest::newRow("beyond U+10FFFF") << QByteArray("a\xF4\x90\x80\x80" "b");
+        QTest::newRow("NUL inside") << QByteArray("a\0B", 3);
+    }
+    void foldingFromUtf8IsFoldingThroughQt() {
+        QFETCH(QByteArray, bytes);
+        std::string expected;
+        for (char32_t c : QString::fromUtf8(bytes).toUcs4())
+            expected += QString::fromUcs4(std::u32string(1, QChar::toCaseFolded(c)).c_str(), 1)
+                            .toUtf8()
+                            .toStdString();
+        QCOMPARE(QByteArray::fromStdString(
+                     detail::foldedUtf8(std::string_view(bytes.constData(), bytes.size()))),
+                 QByteArray::fromStdString(expected));
     }
 
     void firstReadReportsProgress() {

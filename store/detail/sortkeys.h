@@ -39,8 +39,18 @@ public:
     /// The collation's comparison of two UTF-8 words (-1, 0, 1), from their keys.
     int compare(std::string_view a, std::string_view b);
 
+    /// The first eight bytes of a word's incremental key, big-endian (short keys padded with
+    /// zeros, which no key holds): most words are ordered by these alone, read straight from
+    /// the UTF-8 and only as far as needed. Words of equal heads are ordered by partKey().
+    std::uint64_t head(std::string_view utf8);
+    /// The whole incremental key of a word, in place of `out`: bytewise its order is the
+    /// collation's, and head() is its beginning. (Not comparable with add()'s keys.)
+    void partKey(std::string_view utf8, std::string& out);
+
 private:
     std::string keyOf(std::string_view utf8);
+    // Generates the incremental key of `utf8` into `out`, at most `limit` bytes; its length.
+    std::size_t part(std::string_view utf8, std::uint8_t* out, std::size_t limit);
     std::size_t write(std::string_view utf8, std::string& out);
 
     UCollator* m_collator = nullptr;
