@@ -317,15 +317,22 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("ascii") << QByteArray("Zoll AB-12_%");
         QTest::newRow("accents") << QByteArray("ŐRZÉS Łódź ÄÖÜ ẞ ß");
-        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF" "Abc");
-        QTest::newRow("noncharacter") << QByteArray("a\xEF\xBF\xBE" "b");
-        QTest::newRow("beyond the BMP") << QByteArray("\xF0\x90\x90\x80" "x\xF0\x9D\x84\x9E");
+        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF"
+                                                       "Abc");
+        QTest::newRow("noncharacter") << QByteArray("a\xEF\xBF\xBE"
+                                                    "b");
+        QTest::newRow("beyond the BMP") << QByteArray("\xF0\x90\x90\x80"
+                                                      "x\xF0\x9D\x84\x9E");
         QTest::newRow("dotted I, final sigma") << QByteArray("İ Σ ς");
-        QTest::newRow("stray continuation") << QByteArray("a\x80" "b");
+        QTest::newRow("stray continuation") << QByteArray("a\x80"
+                                                          "b");
         QTest::newRow("cut sequence") << QByteArray("ab\xC5");
-        QTest::newRow("overlong") << QByteArray("a\xC0\xAF" "b\xE0\x80\xAF");
-        QTest::newRow("surrogate") << QByteArray("a\xED\xA0\x80" "b");
-        QTest::newRow("beyond U+10FFFF") << QByteArray("a\xF4\x90\x80\x80" "b");
+        QTest::newRow("overlong") << QByteArray("a\xC0\xAF"
+                                                "b\xE0\x80\xAF");
+        QTest::newRow("surrogate") << QByteArray("a\xED\xA0\x80"
+                                                 "b");
+        QTest::newRow("beyond U+10FFFF") << QByteArray("a\xF4\x90\x80\x80"
+                                                       "b");
         QTest::newRow("NUL inside") << QByteArray("a\0B", 3);
     }
     void foldingFromUtf8IsFoldingThroughQt() {

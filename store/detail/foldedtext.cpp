@@ -3,6 +3,9 @@
 #include <QChar>
 #include <QList>
 
+#include <cstdint>
+#include <cstring>
+
 namespace store::detail {
 namespace {
 
@@ -62,7 +65,13 @@ inline std::size_t decode(std::string_view s, std::size_t at, char32_t& c) {
 
 bool wellFormedUtf8(std::string_view utf8) {
     char32_t c = 0;
-    for (std::size_t at = 0; at < utf8.size();) {
+    std::size_t at = 0;
+    for (std::uint64_t eight = 0; at + 8 <= utf8.size(); at += 8) { // ASCII, eight at a time
+        std::memcpy(&eight, utf8.data() + at, 8);
+        if (eight & 0x8080808080808080ull)
+            break;
+    }
+    while (at < utf8.size()) {
         const std::size_t n = decode(utf8, at, c);
         if (n == 0)
             return false;

@@ -91,8 +91,8 @@ std::size_t SortKeys::part(std::string_view utf8, std::uint8_t* out, std::size_t
     }
     uint32_t state[2] = {0, 0};
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t n = ucol_nextSortKeyPart(m_collator, &it, state, out,
-                                           static_cast<int32_t>(limit), &status);
+    const int32_t n =
+        ucol_nextSortKeyPart(m_collator, &it, state, out, static_cast<int32_t>(limit), &status);
     return U_SUCCESS(status) && n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
@@ -103,21 +103,6 @@ std::uint64_t SortKeys::head(std::string_view utf8) {
     for (std::uint8_t b : bytes)
         h = (h << 8) | b;
     return h;
-}
-
-void SortKeys::partKey(std::string_view utf8, std::string& out) {
-    // Words are short: one call with room for every level of a long word is enough, else
-    // again with the room a key can take at most.
-    std::size_t room = 4 * utf8.size() + 32;
-    for (;;) {
-        out.resize(room);
-        const std::size_t n = part(utf8, reinterpret_cast<std::uint8_t*>(out.data()), room);
-        if (n < room) {
-            out.resize(n);
-            return;
-        }
-        room *= 2;
-    }
 }
 
 } // namespace store::detail

@@ -41,11 +41,9 @@ public:
 
     /// The first eight bytes of a word's incremental key, big-endian (short keys padded with
     /// zeros, which no key holds): most words are ordered by these alone, read straight from
-    /// the UTF-8 and only as far as needed. Words of equal heads are ordered by partKey().
+    /// the UTF-8 and only as far as needed; of two words with unequal heads, the smaller head
+    /// is the earlier word. Words of equal heads are for the collation to order.
     std::uint64_t head(std::string_view utf8);
-    /// The whole incremental key of a word, in place of `out`: bytewise its order is the
-    /// collation's, and head() is its beginning. (Not comparable with add()'s keys.)
-    void partKey(std::string_view utf8, std::string& out);
 
 private:
     std::string keyOf(std::string_view utf8);

@@ -8,6 +8,7 @@
 #include "store/detail/storesql.h"
 
 #include <sqlite3.h>
+#include <unicode/ucol.h>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -66,7 +67,7 @@ bool readRow(sqlite3_stmt* st, RawRow& row) {
 }
 
 // A sort entry during a build: the first eight bytes of a key, big-endian, decide most
-// comparisons alone; equal heads are finished by the whole key.
+// comparisons alone; equal heads are finished by the collator.
 #pragma pack(push, 4)
 struct Entry {
     std::uint64_t head;
@@ -395,7 +396,8 @@ struct WordIndex::Builder {
     }
 
     // The display order: rows without a word first, then by sort key, bytes, rowid. The heads
-    // order most rows; each run of equal heads is then ordered by whole keys, on the workers.
+    // order most rows; each run of equal heads is then ordered by the collator itself, on the
+    // workers.
     static void display(WordIndex& x, std::vector<Entry>& entries, const Language& l) {
         parallelSort(entries, [](const Entry& a, const Entry& b) {
             return a.head != b.head ? a.head < b.head : a.id < b.id;
@@ -412,34 +414,36 @@ struct WordIndex::Builder {
         std::atomic<std::size_t> nextRun{0};
         std::atomic<bool> failed{false};
         runPieces(piecesFor(entries.size(), 65536), [&](int) {
-            try {
-                SortKeys keys;
-                keys.open(l.locale);
-                std::vector<std::string> whole;
-                std::vector<std::uint32_t> ids, byKey;
-                for (std::size_t r; (r = nextRun++) < runs.size();) {
-                    const auto [b, e] = runs[r];
-                    ids.clear();
-                    byKey.clear();
-                    whole.resize(std::max(whole.size(), e - b));
-                    for (std::size_t i = b; i < e; ++i) {
-                        ids.push_back(entries[i].id);
-                        keys.partKey(x.wordBytes(entries[i].id), whole[i - b]);
-                        byKey.push_back(static_cast<std::uint32_t>(i - b));
-                    }
-                    std::sort(byKey.begin(), byKey.end(), [&](std::uint32_t p, std::uint32_t q) {
-                        if (const int c = compareBytes(whole[p], whole[q]))
-                            return c < 0;
-                        if (const int c = compareBytes(x.wordBytes(ids[p]), x.wordBytes(ids[q])))
-                            return c < 0;
-                        return ids[p] < ids[q]; // ids follow rowids
-                    });
-                    for (std::size_t i = b; i < e; ++i)
-                        entries[i].id = ids[byKey[i - b]];
-                }
-            } catch (...) {
+            UErrorCode status = U_ZERO_ERROR;
+            UCollator* collator = ucol_open(l.locale, &status);
+            if (U_FAILURE(status)) {
                 failed = true;
+                return;
             }
+            ucol_setStrength(collator, UCOL_TERTIARY); // as the ordering collation
+            auto less = [&](std::uint32_t a, std::uint32_t b) {
+                const std::string_view wa = x.wordBytes(a), wb = x.wordBytes(b);
+                UErrorCode st = U_ZERO_ERROR;
+                const UCollationResult c =
+                    ucol_strcollUTF8(collator, wa.data(), static_cast<int32_t>(wa.size()),
+                                     wb.data(), static_cast<int32_t>(wb.size()), &st);
+                if (c != UCOL_EQUAL)
+                    return c == UCOL_LESS;
+                if (const int byBytes = compareBytes(wa, wb))
+                    return byBytes < 0;
+                return a < b; // ids follow rowids
+            };
+            std::vector<std::uint32_t> ids;
+            for (std::size_t r; (r = nextRun++) < runs.size();) {
+                const auto [b, e] = runs[r];
+                ids.clear();
+                for (std::size_t i = b; i < e; ++i)
+                    ids.push_back(entries[i].id);
+                std::sort(ids.begin(), ids.end(), less);
+                for (std::size_t i = b; i < e; ++i)
+                    entries[i].id = ids[i - b];
+            }
+            ucol_close(collator);
         });
         if (failed)
             throw std::runtime_error("no collation for the word order");
@@ -513,8 +517,7 @@ struct WordIndex::Builder {
         if ((id & 63) == 0) {
             x.m_null.push_back(0);
             x.m_differs.push_back(0);
-            x.m_differingBefore.push_back(
-                static_cast<std::uint32_t>(x.m_wordStart.size() - 1));
+            x.m_differingBefore.push_back(static_cast<std::uint32_t>(x.m_wordStart.size() - 1));
         }
         if (row.nullWord)
             setBit(x.m_null, id);

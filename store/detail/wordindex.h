@@ -157,8 +157,8 @@ private:
     std::vector<std::uint64_t> m_null;      // bit per row: no word
     std::vector<std::uint64_t> m_differs;   // bit per row: the word differs from its folded form
     std::vector<std::uint32_t> m_differingBefore; // differing words before each 64 rows
-    std::string m_words;                    // the differing words, UTF-8, one after the other
-    std::vector<std::uint32_t> m_wordStart; // their offsets, one more than there are
+    std::string m_words;                          // the differing words, UTF-8, one after the other
+    std::vector<std::uint32_t> m_wordStart;       // their offsets, one more than there are
 
     // Orders.
     std::shared_ptr<const std::vector<std::uint32_t>> m_order; // ids by display position
