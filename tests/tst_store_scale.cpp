@@ -283,14 +283,14 @@ private slots:
     }
     void conceptOfWordIsWhatSqlGives() {
         QFETCH(QString, code);
-        const dict::Source source = generatedSource();
+        const tools::Source source = generatedSource();
         DictionaryFixture fixture;
         fixture.build(source);
         Connection c("test");
         const Language& l = *findLanguage(code);
         QStringList words{"", "xyzzy", "STRASSE", "straße", "e\u0301", "é", "cscs", "ccs", "ŁÓDŹ"};
         Random r(7);
-        const QList<dict::WordRow>& rows = source.words.value(l.column());
+        const QList<tools::WordRow>& rows = source.words.value(l.column());
         for (int i = 0; i < 60; ++i) {
             const QString w = r.pick(rows).word;
             words << w << w.toUpper() << w.toLower() << w + u' ';
