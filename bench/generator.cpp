@@ -1,5 +1,6 @@
 // Deterministic terminology for the benchmark: pseudo-words built from each language's own
-// sounds and letters, combined into terms the way term bases combine them.
+// sounds, letters, endings and compounds, combined into terms the way term bases combine them,
+// as long as real terms and as rich in each language's own letters.
 #include "bench/generator.h"
 
 #include "tools/seededrandom.h"
@@ -23,19 +24,28 @@ namespace bench {
 namespace {
 
 // Bump when the output changes, so cached files are made again.
-constexpr int GeneratorVersion = 4;
+constexpr int GeneratorVersion = 5;
 
 using Random = SeededRandom;
 
 // How a language sounds and spells: onsets, vowels, endings, its own letters (each replacing
-// a plain letter in a word's marked form), and its small linking words.
-struct Phonology {
+// a plain letter), its derivational endings, its small linking words, and how its words are
+// made: how many stems hold its own letters, how often stems join into one compound word, how
+// often a word begins with a capital (German nouns), and how many words a term has.
+struct Profile {
     QStringList onsets, vowels, codas;
     QList<QPair<QString, QString>> marks; // plain letter -> the language's letter
+    QStringList suffixes;
     QStringList linking;
+    double markedStems = 0;    // stems holding at least one of the language's letters
+    double compounds = 0;      // content words made of two or three stems
+    QString joint;             // sometimes put between the stems of a compound ("s")
+    double capitals = 0.04;    // content words written with a capital
+    double suffixed = 0.35;    // content words with a derivational ending
+    double wordCounts[4] = {}; // chance of a term of 1, 2, 3, 4 content words
 };
 
-Phonology phonologyOf(store::LanguageCode code) {
+Profile profileOf(store::LanguageCode code) {
     using store::LanguageCode;
     switch (code) {
     case LanguageCode::EN:
@@ -44,7 +54,14 @@ Phonology phonologyOf(store::LanguageCode code) {
                 {"a", "e", "i", "o", "u", "ea", "ou", "io", "y"},
                 {"", "", "n", "r", "s", "t", "l", "ng", "ct", "nt"},
                 {{"e", "é"}, {"e", "è"}, {"i", "ï"}, {"o", "ô"}, {"c", "ç"}, {"a", "à"}},
-                {"of", "the", "and", "for", "on", "in"}};
+                {"tion", "ment", "ity", "ness", "al", "ing", "ance", "ive", "ary"},
+                {"of", "the", "and", "for", "on", "in", "to"},
+                0.015,
+                0,
+                "",
+                0.05,
+                0.45,
+                {0.26, 0.36, 0.25, 0.13}};
     case LanguageCode::FR:
         return {{"b", "c", "d", "f", "g", "l", "m", "n", "p", "r", "s", "t", "v", "ch", "qu", "tr",
                  "pr", "gr"},
@@ -60,29 +77,57 @@ Phonology phonologyOf(store::LanguageCode code) {
                  {"i", "î"},
                  {"u", "û"},
                  {"oe", "œ"}},
-                {"de", "la", "des", "du", "et", "à", "sur"}};
+                {"tion", "ement", "ité", "é", "ée", "ière", "age", "aire", "ique"},
+                {"de", "la", "des", "du", "et", "à", "sur", "d'", "l'"},
+                0.07,
+                0,
+                "",
+                0.05,
+                0.40,
+                {0.22, 0.34, 0.28, 0.16}};
     case LanguageCode::DE:
         return {{"b", "d", "f", "g", "h",   "k",  "l",  "m",  "n",  "p", "r",
                  "s", "t", "w", "z", "sch", "st", "sp", "tr", "pf", "kr"},
                 {"a", "e", "i", "o", "u", "ei", "au", "ie", "eu"},
                 {"", "n", "r", "s", "t", "l", "ng", "ch", "ft", "ck"},
-                {{"a", "ä"}, {"o", "ö"}, {"u", "ü"}, {"s", "ß"}},
-                {"der", "die", "und", "für", "von", "zur"}};
+                {{"a", "ä"}, {"o", "ö"}, {"u", "ü"}, {"ss", "ß"}, {"s", "ß"}},
+                {"ung", "heit", "keit", "lich", "schaft", "ität", "ig", "er", "ür"},
+                {"der", "die", "und", "für", "von", "zur", "des", "im"},
+                0.20,
+                0.40,
+                "s",
+                0.60,
+                0.40,
+                {0.46, 0.33, 0.15, 0.06}};
     case LanguageCode::HU:
         return {
             {"b", "d", "f", "g", "h",  "k",  "l",  "m",  "n",  "p", "r",
              "s", "t", "v", "z", "cs", "sz", "zs", "gy", "ny", "ty"},
-            {"a", "e", "i", "o", "u", "ö", "ü"},
+            {"a", "e", "i", "o", "u", "ö", "ü", "a", "e"},
             {"", "", "n", "r", "s", "t", "l", "k", "g", "sz"},
             {{"a", "á"}, {"e", "é"}, {"i", "í"}, {"o", "ó"}, {"o", "ő"}, {"u", "ú"}, {"u", "ű"}},
-            {"és", "a", "az", "vagy"}};
+            {"ság", "ség", "ás", "és", "i", "ok", "ek", "ról", "ből", "hoz", "ű", "ó"},
+            {"és", "a", "az", "vagy"},
+            0.12,
+            0.45,
+            "",
+            0.04,
+            0.45,
+            {0.40, 0.35, 0.18, 0.07}};
     case LanguageCode::NL:
         return {{"b", "d", "f", "g", "h", "k", "l", "m", "n", "p", "r", "s", "t", "v", "w", "z",
                  "sch", "st", "tr"},
                 {"a", "e", "i", "o", "u", "aa", "ee", "oo", "ij", "ui", "oe"},
                 {"", "n", "r", "s", "t", "l", "ng", "ld", "cht"},
                 {{"e", "ë"}, {"i", "ï"}, {"e", "é"}, {"o", "ö"}},
-                {"van", "de", "het", "en", "voor"}};
+                {"ing", "heid", "lijk", "isch", "teit", "er", "en", "schap"},
+                {"van", "de", "het", "en", "voor", "op"},
+                0.05,
+                0.20,
+                "s",
+                0.04,
+                0.40,
+                {0.36, 0.35, 0.20, 0.09}};
     case LanguageCode::PL:
         return {{"b", "c", "d", "f", "g",  "k",  "l",  "m",  "n",   "p", "r",
                  "s", "t", "w", "z", "sz", "cz", "rz", "dz", "prz", "ch"},
@@ -97,49 +142,52 @@ Phonology phonologyOf(store::LanguageCode code) {
                  {"n", "ń"},
                  {"z", "ź"},
                  {"z", "ż"}},
-                {"i", "w", "na", "do", "oraz", "dla"}};
+                {"ość", "enie", "ów", "ych", "owy", "ego", "ania", "ący", "ej", "ski"},
+                {"i", "w", "na", "do", "oraz", "dla", "z"},
+                0.22,
+                0,
+                "",
+                0.03,
+                0.55,
+                {0.24, 0.36, 0.26, 0.14}};
     }
     return {};
 }
 
-// One stem in its plain form and in a form with one of the language's own letters.
-struct Stem {
-    QString plain;
-    QString marked;
-};
-
-Stem makeStem(Random& r, const Phonology& ph) {
-    Stem s;
-    const int syllables = 1 + r.below(2) + (r.chance(0.3) ? 1 : 0);
+// A stem: syllables of the language, and in some stems one or two of its own letters.
+QString makeStem(Random& r, const Profile& p) {
+    QString s;
+    const int syllables = 1 + r.below(2) + (r.chance(0.35) ? 1 : 0);
     for (int i = 0; i < syllables; ++i)
-        s.plain += r.pick(ph.onsets) + r.pick(ph.vowels) +
-                   (i + 1 == syllables || r.chance(0.3) ? r.pick(ph.codas) : QString());
-    s.marked = s.plain;
-    for (int tries = 0; tries < 8 && s.marked == s.plain; ++tries) {
-        const auto& [from, to] = ph.marks.at(r.below(static_cast<int>(ph.marks.size())));
-        const int at =
-            static_cast<int>(s.plain.indexOf(from, r.below(std::max<int>(1, s.plain.size()))));
-        const int first = at >= 0 ? at : static_cast<int>(s.plain.indexOf(from));
-        if (first >= 0)
-            s.marked = s.plain.left(first) + to + s.plain.mid(first + from.size());
+        s += r.pick(p.onsets) + r.pick(p.vowels) +
+             (i + 1 == syllables || r.chance(0.3) ? r.pick(p.codas) : QString());
+    if (!r.chance(p.markedStems))
+        return s;
+    const int marks = r.chance(0.3) ? 2 : 1;
+    for (int m = 0, tries = 0; m < marks && tries < 12; ++tries) {
+        const auto& [from, to] = p.marks.at(r.below(static_cast<int>(p.marks.size())));
+        const auto at = s.indexOf(from, r.below(std::max<int>(1, static_cast<int>(s.size()))));
+        const auto first = at >= 0 ? at : s.indexOf(from);
+        if (first >= 0) {
+            s = s.left(first) + to + s.mid(first + from.size());
+            ++m;
+        }
     }
-    if (s.marked == s.plain) // no letter to mark: give it the language's letter at the end
-        s.marked = s.plain + ph.marks.first().second;
     return s;
 }
 
 // Stems by rank; rank r is picked with a weight of 1 / (r + 8), as words are in term bases.
 class Vocabulary {
 public:
-    Vocabulary(Random& r, const Phonology& ph, int size) {
+    Vocabulary(Random& r, const Profile& p, int size) {
         double total = 0;
         for (int i = 0; i < size; ++i) {
-            m_stems.push_back(makeStem(r, ph));
+            m_stems.push_back(makeStem(r, p));
             total += 1.0 / (i + 8);
             m_cumulative.push_back(total);
         }
     }
-    const Stem& pick(Random& r) const {
+    const QString& pick(Random& r) const {
         const double x = r.unit() * m_cumulative.back();
         const auto i =
             std::lower_bound(m_cumulative.begin(), m_cumulative.end(), x) - m_cumulative.begin();
@@ -148,7 +196,7 @@ public:
     }
 
 private:
-    std::vector<Stem> m_stems;
+    std::vector<QString> m_stems;
     std::vector<double> m_cumulative;
 };
 
@@ -156,22 +204,39 @@ QString capitalised(const QString& w) {
     return w.isEmpty() ? w : w.left(1).toUpper() + w.mid(1);
 }
 
-// A term: one to four content words, sometimes linked by the language's small words; a quarter
-// of the terms use one word's marked form.
-QString makeTerm(Random& r, const Phonology& ph, const Vocabulary& v) {
-    const double x = r.unit();
-    const int words = x < 0.30 ? 1 : x < 0.68 ? 2 : x < 0.90 ? 3 : 4;
-    const int marked = r.chance(0.15) ? r.below(words) : -1;
+// A content word: a stem, or in German, Hungarian and Dutch often a compound of two or three
+// ("Zollverwaltungsverfahren", "vámhatóság"), with a derivational ending now and then.
+QString makeWord(Random& r, const Profile& p, const Vocabulary& v) {
+    QString w = v.pick(r);
+    if (r.chance(p.compounds)) {
+        const int more = r.chance(0.25) ? 2 : 1;
+        for (int i = 0; i < more; ++i)
+            w += (!p.joint.isEmpty() && r.chance(0.3) ? p.joint : QString()) + v.pick(r);
+    }
+    if (r.chance(p.suffixed))
+        w += r.pick(p.suffixes);
+    return r.chance(p.capitals) ? capitalised(w) : w;
+}
+
+// A term: one to four content words, sometimes linked by the language's small words.
+QString makeTerm(Random& r, const Profile& p, const Vocabulary& v) {
+    double x = r.unit();
+    int words = 1;
+    while (words < 4 && x >= p.wordCounts[words - 1]) {
+        x -= p.wordCounts[words - 1];
+        ++words;
+    }
     QString t;
     for (int i = 0; i < words; ++i) {
-        if (i > 0)
-            t += r.chance(0.2) ? QStringLiteral(" ") + r.pick(ph.linking) + u' '
-                               : QStringLiteral(" ");
-        const Stem& s = v.pick(r);
-        t += i == marked ? s.marked : s.plain;
+        if (i > 0) {
+            t += u' ';
+            if (r.chance(0.25)) {
+                const QString& link = r.pick(p.linking);
+                t += link.endsWith(u'\'') ? link : link + u' ';
+            }
+        }
+        t += makeWord(r, p, v);
     }
-    if (r.chance(0.06))
-        t = capitalised(t);
     return t;
 }
 
@@ -209,8 +274,8 @@ void write(const QString& path, qint64 words, std::uint64_t seed) {
         exec(db, QStringLiteral("CREATE TABLE %1 (connect INTEGER, %2 TEXT)")
                      .arg(l.tableName(), l.column()));
         Random r(seed * 0x100000001B3ull + static_cast<std::uint64_t>(l.code) + 1);
-        const Phonology ph = phonologyOf(l.code);
-        const Vocabulary vocabulary(r, ph, static_cast<int>(2000 + words / 40));
+        const Profile profile = profileOf(l.code);
+        const Vocabulary vocabulary(r, profile, static_cast<int>(2000 + words / 40));
         sqlite3_stmt* insert = nullptr;
         check(db,
               sqlite3_prepare_v2(db,
@@ -231,7 +296,7 @@ void write(const QString& path, qint64 words, std::uint64_t seed) {
                 const auto same = sameEverywhere.find(c);
                 const QString term = k == 0 && same != sameEverywhere.end()
                                          ? same->second
-                                         : makeTerm(r, ph, vocabulary);
+                                         : makeTerm(r, profile, vocabulary);
                 const QByteArray bytes = term.toUtf8();
                 sqlite3_bind_int64(insert, 1, c);
                 sqlite3_bind_text(insert, 2, bytes.constData(), static_cast<int>(bytes.size()),
@@ -276,50 +341,76 @@ DictionaryFacts factsOf(const QString& path) {
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
         SQLITE_OK)
         throw std::runtime_error("cannot open " + path.toStdString());
-    qint64 words = 0, characters = 0, nonAscii = 0, multi = 0, synonyms = 0;
+    struct Counts {
+        qint64 words = 0, bytes = 0, characters = 0, nonAscii = 0, multi = 0, synonyms = 0,
+               foldedEqual = 0;
+        void add(const Counts& o) {
+            words += o.words;
+            bytes += o.bytes;
+            characters += o.characters;
+            nonAscii += o.nonAscii;
+            multi += o.multi;
+            synonyms += o.synonyms;
+            foldedEqual += o.foldedEqual;
+        }
+        WordFacts facts() const {
+            WordFacts w;
+            w.words = words;
+            w.utf8Bytes = bytes;
+            if (words > 0) {
+                const auto n = static_cast<double>(words);
+                w.averageLength = static_cast<double>(characters) / n;
+                w.nonAsciiShare = static_cast<double>(nonAscii) / n;
+                w.multiWordShare = static_cast<double>(multi) / n;
+                w.synonymShare = static_cast<double>(synonyms) / n;
+                w.foldedEqualShare = static_cast<double>(foldedEqual) / n;
+            }
+            return w;
+        }
+    };
+    Counts total;
     for (const store::Language& l : store::languages()) {
         // By concept, so the words of one concept come together.
         const QString sql = QStringLiteral("SELECT connect, %1 FROM %2 ORDER BY connect")
                                 .arg(l.column(), l.tableName());
         sqlite3_stmt* st = nullptr;
         check(db, sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr), "facts");
-        qint64 here = 0, runConcept = -1, runLength = 0;
+        Counts here;
+        qint64 runConcept = -1, runLength = 0;
         while (sqlite3_step(st) == SQLITE_ROW) {
             const qint64 c = sqlite3_column_int64(st, 0);
+            const int bytes = sqlite3_column_bytes(st, 1);
             const QString w =
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)),
-                                  sqlite3_column_bytes(st, 1));
-            ++here;
-            characters += w.size();
-            nonAscii +=
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), bytes);
+            ++here.words;
+            here.bytes += bytes;
+            here.characters += w.size();
+            here.nonAscii +=
                 std::any_of(w.begin(), w.end(), [](QChar ch) { return ch.unicode() > 127; });
-            multi += w.contains(u' ');
+            here.multi += w.contains(u' ');
+            here.foldedEqual += w.toCaseFolded() == w;
             if (c != runConcept) {
                 if (runLength > 1)
-                    synonyms += runLength;
+                    here.synonyms += runLength;
                 runConcept = c;
                 runLength = 0;
             }
             ++runLength;
         }
         if (runLength > 1)
-            synonyms += runLength;
+            here.synonyms += runLength;
         sqlite3_finalize(st);
-        words += here;
-        f.wordsPerLanguage = here;
+        f.languages.push_back(here.facts());
+        f.wordsPerLanguage = here.words;
+        total.add(here);
     }
+    f.all = total.facts();
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "SELECT count(*) FROM maxcon", -1, &st, nullptr);
     if (sqlite3_step(st) == SQLITE_ROW)
         f.concepts = sqlite3_column_int64(st, 0);
     sqlite3_finalize(st);
     sqlite3_close(db);
-    if (words > 0) {
-        f.averageLength = static_cast<double>(characters) / words;
-        f.nonAsciiShare = static_cast<double>(nonAscii) / words;
-        f.multiWordShare = static_cast<double>(multi) / words;
-        f.synonymShare = static_cast<double>(synonyms) / words;
-    }
     return f;
 }
 

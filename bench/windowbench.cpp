@@ -6,7 +6,10 @@
 #include "controls/glyphbutton.h"
 #include "enlargement/tform3.h"
 #include "lookup/tform1.h"
+#include "store/connection.h"
 #include "store/language.h"
+#include "store/resultset.h"
+#include "store/statements.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -120,13 +123,19 @@ double WindowBench::type(const store::Language& l, const SearchText& text) {
     return t;
 }
 
-StartupFigures measureStartup(int runs) {
+// A child of the benchmark: offscreen, its index cache in `cacheHome`, never the user's.
+void prepareChild(QProcess& child, const QString& cacheHome) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), cacheHome);
+    child.setProcessEnvironment(env);
+}
+
+StartupFigures measureStartup(int runs, const QString& cacheHome) {
     StartupFigures figures;
     for (int i = 0; i < runs; ++i) {
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        child.setProcessEnvironment(env);
+        prepareChild(child, cacheHome);
         const std::int64_t t0 = monotonicNs();
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--child"), "startup"});
@@ -140,11 +149,9 @@ StartupFigures measureStartup(int runs) {
     return figures;
 }
 
-MemoryFigures measureMemory() {
+MemoryFigures measureMemory(const QString& cacheHome) {
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    child.setProcessEnvironment(env);
+    prepareChild(child, cacheHome);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), "memory"});
     child.waitForFinished(600000);
     const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
@@ -154,6 +161,21 @@ MemoryFigures measureMemory() {
         m.residentMiB = words.at(2).toDouble() / 1024;
     }
     return m;
+}
+
+FreshFigures measureFresh(const QString& role, const QString& cacheHome) {
+    QProcess child;
+    prepareChild(child, cacheHome);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), role});
+    child.waitForFinished(600000);
+    const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
+    FreshFigures f;
+    if (words.size() == 8 && words.at(0) == "fresh") {
+        for (int i = 1; i < 7; ++i)
+            f.ms.push_back(words.at(i).toDouble());
+        f.peakMiB = words.at(7).toDouble() / 1024;
+    }
+    return f;
 }
 
 namespace {
@@ -174,11 +196,30 @@ double statusKiB(const char* field) {
 
 } // namespace
 
+// Each language read for the first time through the store alone.
+int readThroughStore() {
+    store::Connection c(QStringLiteral("main"));
+    store::ResultSet words(&c);
+    std::printf("fresh");
+    for (const store::Language& l : store::languages()) {
+        const auto t0 = std::chrono::steady_clock::now();
+        words.close();
+        words.setStatement(store::listLanguageWords(l));
+        words.open();
+        (void)words.value(0, 1);
+        std::printf(" %.2f", since(t0));
+    }
+    std::printf(" %.0f\n", statusKiB("VmHWM:"));
+    return 0;
+}
+
 int runChild(const QString& role) {
     int argc = 1;
     char name[] = "lexandor-bench";
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
+    if (role == QLatin1String("storeread"))
+        return readThroughStore();
     app::Program::prepareApplication();
     app::Program program;
     lookup::TForm1& f = program.mainWindow();
@@ -190,6 +231,14 @@ int runChild(const QString& role) {
             f.connection().isOpen() || program.enlargementWindow().connection().isOpen();
         std::printf("shown %lld %s\n", static_cast<long long>(monotonicNs()),
                     opened ? "opened" : "closed");
+        return 0;
+    }
+    if (role == QLatin1String("firstflag")) {
+        WindowBench bench(program);
+        std::printf("fresh");
+        for (const store::Language& l : store::languages())
+            std::printf(" %.2f", bench.pressSearchFlagAgain(l));
+        std::printf(" %.0f\n", statusKiB("VmHWM:"));
         return 0;
     }
     // Every language searched once, and one of them translated.

@@ -48,7 +48,7 @@ public:
 
     /// Presses L's search flag and `target`'s translation flag.
     double chooseLanguages(const store::Language& l, const store::Language& target);
-    /// Presses the search flag of the current search language again.
+    /// Presses the search flag of `l` (again, or for the first time) until the hit list painted.
     double pressSearchFlagAgain(const store::Language& l);
     /// Puts the text but its last character into the box, then times typing the last one.
     double type(const store::Language& l, const SearchText& text);
@@ -65,16 +65,25 @@ struct StartupFigures {
     Samples ms;
     bool openedDatabase = false;
 };
-StartupFigures measureStartup(int runs);
+StartupFigures measureStartup(int runs, const QString& cacheHome);
 
 /// Peak and final resident memory, in MiB, of a fresh process that searched all six languages.
 struct MemoryFigures {
     double peakMiB = 0;
     double residentMiB = 0;
 };
-MemoryFigures measureMemory();
+MemoryFigures measureMemory(const QString& cacheHome);
 
-/// Runs the child side of measureStartup() or measureMemory() ("startup", "memory").
+/// Each language's first read in a fresh process, in the catalogue's order: through the window
+/// ("firstflag": its search flag pressed until the hit list has painted) or through the store
+/// alone ("storeread": every word listed); and that process's peak memory.
+struct FreshFigures {
+    std::vector<double> ms;
+    double peakMiB = 0;
+};
+FreshFigures measureFresh(const QString& role, const QString& cacheHome);
+
+/// Runs the child side of measureStartup(), measureMemory() or measureFresh().
 int runChild(const QString& role);
 
 } // namespace bench

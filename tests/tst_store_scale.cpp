@@ -3,6 +3,7 @@
 // synonyms, missing words and concepts; and rows added or removed elsewhere show at once.
 #include "store/command.h"
 #include "store/connection.h"
+#include "store/detail/foldedtext.h"
 #include "store/detail/indexcache.h"
 #include "store/detail/parallel.h"
 #include "store/language.h"
@@ -271,6 +272,79 @@ private slots:
         for (int conceptNumber = 1; conceptNumber <= 2000; conceptNumber += 7)
             COMPARE_WITH_SQL(c, listTranslations(l, QString::number(conceptNumber)),
                              QStringLiteral("concept %1").arg(conceptNumber));
+    }
+
+    // Word Enlargement's lookup: equal without regard to letter case as the collation sees it
+    // (ß and ss, a decomposed accent, Hungarian doubled digraphs), the first row by rowid.
+    void conceptOfWordIsWhatSqlGives_data() {
+        QTest::addColumn<QString>("code");
+        for (const Language& l : languages())
+            QTest::newRow(qPrintable(l.column())) << l.column();
+    }
+    void conceptOfWordIsWhatSqlGives() {
+        QFETCH(QString, code);
+        const tools::Source source = generatedSource();
+        DictionaryFixture fixture;
+        fixture.build(source);
+        Connection c("test");
+        const Language& l = *findLanguage(code);
+        QStringList words{"", "xyzzy", "STRASSE", "straße", "e\u0301", "é", "cscs", "ccs", "ŁÓDŹ"};
+        Random r(7);
+        const QList<tools::WordRow>& rows = source.words.value(l.column());
+        for (int i = 0; i < 60; ++i) {
+            const QString w = r.pick(rows).word;
+            words << w << w.toUpper() << w.toLower() << w + u' ';
+        }
+        for (const QString& w : words)
+            COMPARE_WITH_SQL(c, findConceptOfWord(l, w), "word '" + w + "'");
+    }
+
+    void conceptOfWordGoesToSqlWhenAnIndexMayOrderTheScan() {
+        DictionaryFixture fixture;
+        fixture.exec("create table engl (connect, EN)");
+        fixture.exec("create table maxcon (connect)");
+        fixture.exec("insert into engl values (2, 'Tax'), (1, 'tax'), (3, 'TAX')");
+        fixture.exec("create index engl_both on engl (EN, connect)");
+        Connection c("test");
+        const Language& en = language(LanguageCode::EN);
+        COMPARE_WITH_SQL(c, listLanguageWords(en), "every word");
+        COMPARE_WITH_SQL(c, findConceptOfWord(en, "tax"), "the concept of tax", false);
+    }
+
+    // The index folds straight from UTF-8; it must fold exactly as the LIKE, which reads the
+    // text as Qt does, also for ill-formed bytes.
+    void foldingFromUtf8IsFoldingThroughQt_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("ascii") << QByteArray("Zoll AB-12_%");
+        QTest::newRow("accents") << QByteArray("ŐRZÉS Łódź ÄÖÜ ẞ ß");
+        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF"
+                                                       "Abc");
+        QTest::newRow("noncharacter") << QByteArray("a\xEF\xBF\xBE"
+                                                    "b");
+        QTest::newRow("beyond the BMP") << QByteArray("\xF0\x90\x90\x80"
+                                                      "x\xF0\x9D\x84\x9E");
+        QTest::newRow("dotted I, final sigma") << QByteArray("İ Σ ς");
+        QTest::newRow("stray continuation") << QByteArray("a\x80"
+                                                          "b");
+        QTest::newRow("cut sequence") << QByteArray("ab\xC5");
+        QTest::newRow("overlong") << QByteArray("a\xC0\xAF"
+                                                "b\xE0\x80\xAF");
+        QTest::newRow("surrogate") << QByteArray("a\xED\xA0\x80"
+                                                 "b");
+        QTest::newRow("beyond U+10FFFF") << QByteArray("a\xF4\x90\x80\x80"
+                                                       "b");
+        QTest::newRow("NUL inside") << QByteArray("a\0B", 3);
+    }
+    void foldingFromUtf8IsFoldingThroughQt() {
+        QFETCH(QByteArray, bytes);
+        std::string expected;
+        for (char32_t c : QString::fromUtf8(bytes).toUcs4())
+            expected += QString::fromUcs4(std::u32string(1, QChar::toCaseFolded(c)).c_str(), 1)
+                            .toUtf8()
+                            .toStdString();
+        QCOMPARE(QByteArray::fromStdString(
+                     detail::foldedUtf8(std::string_view(bytes.constData(), bytes.size()))),
+                 QByteArray::fromStdString(expected));
     }
 
     void firstReadReportsProgress() {

@@ -3,6 +3,9 @@
 #include <QChar>
 #include <QList>
 
+#include <cstdint>
+#include <cstring>
+
 namespace store::detail {
 namespace {
 
@@ -35,24 +38,71 @@ inline std::size_t charLength(unsigned char lead) {
     return 4;
 }
 
+// The code point at `at` of well-formed UTF-8 and its length; 0 for an ill-formed sequence.
+inline std::size_t decode(std::string_view s, std::size_t at, char32_t& c) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) {
+        c = lead;
+        return 1;
+    }
+    const std::size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (n == 0 || lead > 0xF4 || at + n > s.size())
+        return 0;
+    c = lead & (0x7F >> n);
+    for (std::size_t i = 1; i < n; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (byte(at + i) & 0x3F);
+    }
+    const bool overlong = (n == 3 && c < 0x800) || (n == 4 && c < 0x10000);
+    if (overlong || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return 0;
+    return n;
+}
+
 } // namespace
 
-void appendFolded(std::string& out, std::string_view utf8) {
-    bool ascii = true;
-    for (char b : utf8)
-        if (static_cast<unsigned char>(b) >= 0x80) {
-            ascii = false;
+bool wellFormedUtf8(std::string_view utf8) {
+    char32_t c = 0;
+    std::size_t at = 0;
+    for (std::uint64_t eight = 0; at + 8 <= utf8.size(); at += 8) { // ASCII, eight at a time
+        std::memcpy(&eight, utf8.data() + at, 8);
+        if (eight & 0x8080808080808080ull)
             break;
-        }
-    if (ascii) {
-        for (char b : utf8)
-            out.push_back(b >= 'A' && b <= 'Z' ? static_cast<char>(b + ('a' - 'A')) : b);
-        return;
     }
-    // The same steps as the LIKE of the connections: decode as Qt does, fold each character.
-    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    for (char32_t c : text.toUcs4())
+    while (at < utf8.size()) {
+        const std::size_t n = decode(utf8, at, c);
+        if (n == 0)
+            return false;
+        at += n;
+    }
+    return true;
+}
+
+void appendFolded(std::string& out, std::string_view utf8) {
+    const std::size_t start = out.size();
+    char32_t c = 0;
+    // QString::fromUtf8 drops a byte order mark at the start; so does the LIKE that reads it.
+    for (std::size_t at = utf8.starts_with("\xEF\xBB\xBF") ? 3 : 0; at < utf8.size();) {
+        const char b = utf8[at];
+        if (static_cast<unsigned char>(b) < 0x80) {
+            out.push_back(b >= 'A' && b <= 'Z' ? static_cast<char>(b + ('a' - 'A')) : b);
+            ++at;
+            continue;
+        }
+        const std::size_t n = decode(utf8, at, c);
+        if (n == 0) { // ill-formed: read it as Qt reads it, as the connections' LIKE does
+            out.resize(start);
+            const QString text =
+                QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+            for (char32_t each : text.toUcs4())
+                appendUtf8(out, QChar::toCaseFolded(each));
+            return;
+        }
         appendUtf8(out, QChar::toCaseFolded(c));
+        at += n;
+    }
 }
 
 std::string foldedUtf8(std::string_view utf8) {

@@ -9,8 +9,12 @@ namespace store::detail {
 
 /// Appends the case-folded form of UTF-8 `text` to `out`, as UTF-8: each character folded on its
 /// own (simple folding, so "_" still stands for one character), exactly as the store's LIKE
-/// folds (unicodetext.cpp); ill-formed bytes read as U+FFFD, as QString::fromUtf8 reads them.
+/// folds (unicodetext.cpp), straight from the UTF-8; ill-formed bytes read as U+FFFD, as
+/// QString::fromUtf8 reads them.
 void appendFolded(std::string& out, std::string_view utf8);
+
+/// Whether `utf8` is well-formed UTF-8 (no stray, overlong or surrogate sequences).
+bool wellFormedUtf8(std::string_view utf8);
 
 /// The case-folded UTF-8 form of `text`.
 std::string foldedUtf8(std::string_view utf8);

@@ -30,21 +30,26 @@ private:
     int m_columns;
 };
 
-// Rows of a word index: the concept number (when asked for) and the word.
+// Which columns a statement's rows have.
+enum class Columns { ConceptAndWord, Word, Concept };
+
+// Rows of a word index: the concept number, the word, or both.
 class IndexedRows final : public RowSource {
 public:
-    IndexedRows(std::shared_ptr<const WordIndex> index, Selection rows, bool withConcept)
-        : m_index(std::move(index)), m_rows(std::move(rows)), m_withConcept(withConcept) {}
+    IndexedRows(std::shared_ptr<const WordIndex> index, Selection rows, Columns columns)
+        : m_index(std::move(index)), m_rows(std::move(rows)), m_columns(columns) {}
     int rowCount() const override { return static_cast<int>(m_rows.size()); }
     QString value(int row, int column) const override {
         const std::uint32_t id = m_rows.id(static_cast<std::size_t>(row));
-        return m_withConcept && column == 0 ? m_index->conceptText(id) : m_index->word(id);
+        const bool isConcept =
+            m_columns == Columns::Concept || (m_columns == Columns::ConceptAndWord && column == 0);
+        return isConcept ? m_index->conceptText(id) : m_index->word(id);
     }
 
 private:
     std::shared_ptr<const WordIndex> m_index;
     Selection m_rows;
-    bool m_withConcept;
+    Columns m_columns;
 };
 
 // The pattern's UTF-8 text exactly as SQLite hands a bound text to LIKE.
@@ -65,18 +70,21 @@ std::shared_ptr<const RowSource> fetchedRows(std::vector<QString> cells, int col
 
 std::shared_ptr<const RowSource> indexedRows(Connection& connection, const Statement& s,
                                              QStringList& columns) {
-    bool withConcept = false;
+    Columns shown = Columns::Word;
     std::int64_t conceptId = 0;
     switch (s.id) {
     case StatementId::ListLanguageWords:
     case StatementId::SearchWords:
     case StatementId::SearchWordsWithoutAccents:
-        withConcept = true;
+        shown = Columns::ConceptAndWord;
         break;
     case StatementId::ListTranslations:
         conceptId = conceptNumberOrZero(s.conceptText); // a text that is no number fails first
         break;
     case StatementId::ListWordsForEnlargement:
+        break;
+    case StatementId::FindConceptOfWord:
+        shown = Columns::Concept;
         break;
     default:
         return nullptr;
@@ -109,16 +117,26 @@ std::shared_ptr<const RowSource> indexedRows(Connection& connection, const State
     case StatementId::ListTranslations:
         rows = index->withConcept(conceptId);
         break;
+    case StatementId::FindConceptOfWord:
+        if (!index->scansInRowidOrder())
+            return nullptr;
+        try {
+            rows = index->equalIgnoringCase(patternBytes(state->handle(), s.text));
+        } catch (const SqliteFailure&) {
+            return nullptr;
+        }
+        break;
     default:
         rows = index->all();
         break;
     }
     columns.clear();
-    if (withConcept)
+    if (shown != Columns::Word)
         columns << index->conceptColumn();
-    columns << index->wordColumn();
+    if (shown != Columns::Concept)
+        columns << index->wordColumn();
     countIndexedAnswer();
-    return std::make_shared<IndexedRows>(index, std::move(rows), withConcept);
+    return std::make_shared<IndexedRows>(index, std::move(rows), shown);
 }
 
 } // namespace store::detail

@@ -26,10 +26,11 @@ public:
 std::shared_ptr<const RowSource> fetchedRows(std::vector<QString> cells, int columns);
 
 /// Runs the statement from the word index of its language when the indexes answer it (the word
-/// lists: ListLanguageWords, SearchWords, ListTranslations, ListWordsForEnlargement) and the
-/// index is usable; fills `columns` with the result's column names. Returns nullptr when the
-/// statement is to run in SQL. The rows are those SQL would give, in the same order. Throws
-/// Error for a concept text that is no number and when the file is locked.
+/// lists ListLanguageWords, SearchWords, ListTranslations, ListWordsForEnlargement, and the
+/// concept lookup FindConceptOfWord) and the index is usable; fills `columns` with the result's
+/// column names. Returns nullptr when the statement is to run in SQL. The rows are those SQL would
+/// give, in the same order. Throws Error for a concept text that is no number and when the file is
+/// locked.
 std::shared_ptr<const RowSource> indexedRows(Connection& connection, const Statement& statement,
                                              QStringList& columns);
 

@@ -1,6 +1,9 @@
 #include "store/detail/sortkeys.h"
 
+#include "store/detail/foldedtext.h"
+
 #include <unicode/ucol.h>
+#include <unicode/uiter.h>
 #include <unicode/ustring.h>
 
 #include <stdexcept>
@@ -69,6 +72,37 @@ std::string SortKeys::keyOf(std::string_view utf8) {
 int SortKeys::compare(std::string_view a, std::string_view b) {
     const int c = keyOf(a).compare(keyOf(b));
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+std::size_t SortKeys::part(std::string_view utf8, std::uint8_t* out, std::size_t limit) {
+    UCharIterator it;
+    if (wellFormedUtf8(utf8)) {
+        uiter_setUTF8(&it, utf8.data(), static_cast<int32_t>(utf8.size()));
+    } else { // as UTF-16 with U+FFFD for the ill-formed bytes, as the other keys read it
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t length = 0;
+        if (m_utf16.size() < utf8.size() + 1)
+            m_utf16.resize(utf8.size() + 1);
+        u_strFromUTF8WithSub(reinterpret_cast<UChar*>(m_utf16.data()),
+                             static_cast<int32_t>(m_utf16.size()), &length, utf8.data(),
+                             static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr, &status);
+        uiter_setString(&it, reinterpret_cast<const UChar*>(m_utf16.data()),
+                        U_SUCCESS(status) ? length : 0);
+    }
+    uint32_t state[2] = {0, 0};
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t n =
+        ucol_nextSortKeyPart(m_collator, &it, state, out, static_cast<int32_t>(limit), &status);
+    return U_SUCCESS(status) && n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+std::uint64_t SortKeys::head(std::string_view utf8) {
+    std::uint8_t bytes[8] = {};
+    part(utf8, bytes, sizeof bytes);
+    std::uint64_t h = 0;
+    for (std::uint8_t b : bytes)
+        h = (h << 8) | b;
+    return h;
 }
 
 } // namespace store::detail

@@ -39,8 +39,16 @@ public:
     /// The collation's comparison of two UTF-8 words (-1, 0, 1), from their keys.
     int compare(std::string_view a, std::string_view b);
 
+    /// The first eight bytes of a word's incremental key, big-endian (short keys padded with
+    /// zeros, which no key holds): most words are ordered by these alone, read straight from
+    /// the UTF-8 and only as far as needed; of two words with unequal heads, the smaller head
+    /// is the earlier word. Words of equal heads are for the collation to order.
+    std::uint64_t head(std::string_view utf8);
+
 private:
     std::string keyOf(std::string_view utf8);
+    // Generates the incremental key of `utf8` into `out`, at most `limit` bytes; its length.
+    std::size_t part(std::string_view utf8, std::uint8_t* out, std::size_t limit);
     std::size_t write(std::string_view utf8, std::string& out);
 
     UCollator* m_collator = nullptr;

@@ -36,6 +36,14 @@ QString columnNames(const Language& l) {
     return QStringLiteral("SELECT connect, %1 FROM %2 LIMIT 0").arg(l.column(), l.tableName());
 }
 
+QString coveringIndexes(const Language& l) {
+    return QStringLiteral(
+               "SELECT count(*) FROM (SELECT il.name FROM pragma_index_list('%1') il, "
+               "pragma_index_info(il.name) ii WHERE lower(ii.name) IN ('connect', "
+               "lower('%2')) GROUP BY il.name HAVING count(DISTINCT lower(ii.name)) = 2)")
+        .arg(l.tableName(), l.column());
+}
+
 QString tableRows(const Language& l, RowRange range) {
     QString where;
     switch (range) {

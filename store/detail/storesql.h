@@ -40,6 +40,9 @@ QString rowCount(const Language& l);
 QString rowByRowid(const QString& table);
 /// No rows; the concept and word columns' names as the table spells them.
 QString columnNames(const Language& l);
+/// How many indexes of a language's table hold both its concept and its word column (one
+/// row): with one, SQL may read the table through it, in its order rather than by rowid.
+QString coveringIndexes(const Language& l);
 
 /// Which rows of a language's table a read takes: all, those after a bound rowid, or those
 /// between two bound rowids (both included).

@@ -8,6 +8,7 @@
 #include "store/detail/storesql.h"
 
 #include <sqlite3.h>
+#include <unicode/ucol.h>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -15,7 +16,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <limits>
+#include <stdexcept>
 
 namespace store::detail {
 namespace {
@@ -63,25 +66,21 @@ bool readRow(sqlite3_stmt* st, RawRow& row) {
     }
 }
 
-// A sort entry: the key's first sixteen bytes, big-endian, decide most comparisons alone.
+// A sort entry during a build: the first eight bytes of a key, big-endian, decide most
+// comparisons alone; equal heads are finished by the collator.
+#pragma pack(push, 4)
 struct Entry {
-    std::uint64_t high, low;
-    const char* key;
-    std::uint32_t length;
+    std::uint64_t head;
     std::uint32_t id;
-    std::string_view bytes() const { return {key, length}; }
 };
+#pragma pack(pop)
+static_assert(sizeof(Entry) == 12);
 
-std::uint64_t bigEndian(std::string_view bytes, std::size_t from) {
+std::uint64_t bigEndian(std::string_view bytes) {
     std::uint64_t p = 0;
-    for (std::size_t i = from; i < from + 8; ++i)
+    for (std::size_t i = 0; i < 8; ++i)
         p = (p << 8) | (i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u);
     return p;
-}
-
-Entry entryOf(std::string_view key, std::uint32_t id) {
-    return Entry{bigEndian(key, 0), bigEndian(key, 8), key.data(),
-                 static_cast<std::uint32_t>(key.size()), id};
 }
 
 int compareBytes(std::string_view a, std::string_view b) {
@@ -131,23 +130,13 @@ template <typename T, typename Less> void parallelSort(std::vector<T>& v, Less l
     }
 }
 
-bool entryLess(const Entry& a, const Entry& b) {
-    if (a.high != b.high)
-        return a.high < b.high;
-    if (a.low != b.low)
-        return a.low < b.low;
-    if (const int c = compareBytes(a.bytes(), b.bytes()))
-        return c < 0;
-    return a.id < b.id;
-}
-
 void setBit(std::vector<std::uint64_t>& bits, std::size_t i) {
     bits[i >> 6] |= std::uint64_t(1) << (i & 63);
 }
 
 } // namespace
 
-// Rows read from one part of the table, folded and given their sort keys.
+// Rows read from one part of the table, folded and given the heads of their sort keys.
 struct WordIndex::Chunk {
     std::string words;
     std::vector<std::uint32_t> wordEnd;
@@ -155,6 +144,9 @@ struct WordIndex::Chunk {
     std::vector<std::uint32_t> nulls; // chunk-local ids of rows without a word
     std::string folded;
     std::vector<std::uint32_t> foldEnd;
+    std::vector<std::uint64_t> heads;   // of the sort keys; 0 for rows without a word
+    std::vector<std::uint32_t> differs; // chunk-local ids of words unequal to their folded form
+    std::size_t differingBytes = 0;
     SortKeys keys;
     std::int64_t lastRowid = 0;
 
@@ -162,6 +154,10 @@ struct WordIndex::Chunk {
     std::string_view word(std::size_t i) const {
         const std::uint32_t b = i ? wordEnd[i - 1] : 0;
         return {words.data() + b, wordEnd[i] - b};
+    }
+    std::string_view foldedWord(std::size_t i) const {
+        const std::uint32_t b = i ? foldEnd[i - 1] : 0;
+        return {folded.data() + b, foldEnd[i] - b - 1};
     }
 
     // Adds one row; false when the index cannot hold it.
@@ -177,20 +173,34 @@ struct WordIndex::Chunk {
         return true;
     }
 
-    // Folds the words and makes their sort keys (rows without a word get empty ones).
+    // Folds the words and makes the heads of their sort keys.
     void prepare() {
-        folded.reserve(words.size() + rows() + 16);
+        folded.reserve(words.size() + rows() + 64);
         foldEnd.reserve(rows());
-        keys.reserve(rows(), 3 * words.size() + 8 * rows());
+        heads.resize(rows());
         std::size_t nextNull = 0;
         for (std::size_t i = 0; i < rows(); ++i) {
             const bool isNull = nextNull < nulls.size() && nulls[nextNull] == i;
             nextNull += isNull;
-            appendFolded(folded, word(i));
+            const std::string_view w = word(i);
+            const std::size_t at = folded.size();
+            appendFolded(folded, w);
+            if (std::string_view(folded.data() + at, folded.size() - at) != w) {
+                differs.push_back(static_cast<std::uint32_t>(i));
+                differingBytes += w.size();
+            }
             folded.push_back('\0'); // no folded pattern holds a NUL, so no match spans rows
             foldEnd.push_back(static_cast<std::uint32_t>(folded.size()));
-            keys.add(isNull ? std::string_view() : word(i));
+            heads[i] = isNull ? 0 : keys.head(w);
         }
+    }
+
+    void release() {
+        std::string().swap(words);
+        std::string().swap(folded);
+        std::vector<std::uint32_t>().swap(wordEnd);
+        std::vector<std::uint32_t>().swap(foldEnd);
+        std::vector<std::int32_t>().swap(conceptId);
     }
 };
 
@@ -322,107 +332,154 @@ struct WordIndex::Builder {
         return rows == signature.rows && last == signature.maxRowid;
     }
 
-    // Copies the chunks' rows into the index, in rowid order, and makes the display order.
-    static void assemble(WordIndex& x, std::vector<Chunk>& chunks) {
-        std::vector<std::size_t> firstId{0}, firstWord{0}, firstFolded{0};
+    // Copies the chunks' rows into the index, in rowid order, each chunk's memory handed back
+    // as soon as it is copied; keeps a word itself only where it differs from its folded form.
+    static void assemble(WordIndex& x, std::vector<Chunk>& chunks, std::vector<Entry>& entries) {
+        std::vector<std::size_t> firstId{0}, firstFolded{0}, firstDiffer{0}, firstDifferByte{0},
+            firstEntry{0};
         for (const Chunk& c : chunks) {
             firstId.push_back(firstId.back() + c.rows());
-            firstWord.push_back(firstWord.back() + c.words.size());
             firstFolded.push_back(firstFolded.back() + c.folded.size());
+            firstDiffer.push_back(firstDiffer.back() + c.differs.size());
+            firstDifferByte.push_back(firstDifferByte.back() + c.differingBytes);
+            firstEntry.push_back(firstEntry.back() + c.rows() - c.nulls.size());
         }
         const std::size_t n = firstId.back();
-        x.m_words.resize(firstWord.back());
         x.m_folded.resize(firstFolded.back());
-        x.m_wordStart.resize(n + 1);
         x.m_foldStart.resize(n + 1);
         x.m_concept.resize(n);
-        x.m_null.assign((n + 63) / 64, 0);
-        x.m_wordStart[0] = x.m_foldStart[0] = 0;
+        x.m_words.resize(firstDifferByte.back());
+        x.m_wordStart.resize(firstDiffer.back() + 1);
+        x.m_foldStart[0] = x.m_wordStart[0] = 0;
+        entries.resize(firstEntry.back());
         const int pieces = piecesFor(chunks.size(), 1);
         runPieces(pieces, [&](int p) {
             for (std::size_t k = pieceBegin(chunks.size(), pieces, p);
                  k < pieceBegin(chunks.size(), pieces, p + 1); ++k) {
-                const Chunk& c = chunks[k];
-                std::copy(c.words.begin(), c.words.end(),
-                          x.m_words.begin() + static_cast<std::ptrdiff_t>(firstWord[k]));
+                Chunk& c = chunks[k];
                 std::copy(c.folded.begin(), c.folded.end(),
                           x.m_folded.begin() + static_cast<std::ptrdiff_t>(firstFolded[k]));
                 std::copy(c.conceptId.begin(), c.conceptId.end(),
                           x.m_concept.begin() + static_cast<std::ptrdiff_t>(firstId[k]));
-                for (std::size_t i = 0; i < c.rows(); ++i) {
-                    x.m_wordStart[firstId[k] + i + 1] =
-                        static_cast<std::uint32_t>(firstWord[k] + c.wordEnd[i]);
+                for (std::size_t i = 0; i < c.rows(); ++i)
                     x.m_foldStart[firstId[k] + i + 1] =
                         static_cast<std::uint32_t>(firstFolded[k] + c.foldEnd[i]);
+                std::size_t byte = firstDifferByte[k];
+                for (std::size_t d = 0; d < c.differs.size(); ++d) {
+                    const std::string_view w = c.word(c.differs[d]);
+                    std::copy(w.begin(), w.end(),
+                              x.m_words.begin() + static_cast<std::ptrdiff_t>(byte));
+                    byte += w.size();
+                    x.m_wordStart[firstDiffer[k] + d + 1] = static_cast<std::uint32_t>(byte);
                 }
+                std::size_t e = firstEntry[k], nextNull = 0;
+                for (std::size_t i = 0; i < c.rows(); ++i) {
+                    if (nextNull < c.nulls.size() && c.nulls[nextNull] == i) {
+                        ++nextNull;
+                        continue;
+                    }
+                    entries[e++] = Entry{c.heads[i], static_cast<std::uint32_t>(firstId[k] + i)};
+                }
+                c.release();
+                std::vector<std::uint64_t>().swap(c.heads);
             }
         });
-        for (std::size_t k = 0; k < chunks.size(); ++k)
+        x.m_null.assign((n + 63) / 64, 0);
+        x.m_differs.assign((n + 63) / 64, 0);
+        for (std::size_t k = 0; k < chunks.size(); ++k) {
             for (std::uint32_t i : chunks[k].nulls)
                 setBit(x.m_null, firstId[k] + i);
-        for (Chunk& c : chunks) { // only the keys are needed from here on
-            std::string().swap(c.words);
-            std::string().swap(c.folded);
-            std::vector<std::uint32_t>().swap(c.wordEnd);
-            std::vector<std::uint32_t>().swap(c.foldEnd);
-            std::vector<std::int32_t>().swap(c.conceptId);
+            for (std::uint32_t i : chunks[k].differs)
+                setBit(x.m_differs, firstId[k] + i);
         }
+        x.countDiffering();
+    }
 
-        // The display order: rows without a word first, then by sort key, bytes, rowid.
-        std::vector<std::uint32_t> nulls;
-        std::vector<Entry> entries;
-        std::vector<std::size_t> firstEntry{0};
-        for (std::size_t k = 0; k < chunks.size(); ++k)
-            firstEntry.push_back(firstEntry.back() + (firstId[k + 1] - firstId[k]) -
-                                 chunks[k].nulls.size());
-        entries.resize(firstEntry.back());
-        runPieces(pieces, [&](int p) {
-            for (std::size_t k = pieceBegin(chunks.size(), pieces, p);
-                 k < pieceBegin(chunks.size(), pieces, p + 1); ++k) {
-                std::size_t e = firstEntry[k];
-                for (std::size_t i = 0; i < firstId[k + 1] - firstId[k]; ++i) {
-                    const auto id = static_cast<std::uint32_t>(firstId[k] + i);
-                    if (!x.isNull(id))
-                        entries[e++] = entryOf(chunks[k].keys.key(i), id);
-                }
-            }
+    // The display order: rows without a word first, then by sort key, bytes, rowid. The heads
+    // order most rows; each run of equal heads is then ordered by the collator itself, on the
+    // workers.
+    static void display(WordIndex& x, std::vector<Entry>& entries, const Language& l) {
+        parallelSort(entries, [](const Entry& a, const Entry& b) {
+            return a.head != b.head ? a.head < b.head : a.id < b.id;
         });
+        std::vector<std::pair<std::size_t, std::size_t>> runs;
+        for (std::size_t i = 0; i < entries.size();) {
+            std::size_t j = i + 1;
+            while (j < entries.size() && entries[j].head == entries[i].head)
+                ++j;
+            if (j - i > 1)
+                runs.emplace_back(i, j);
+            i = j;
+        }
+        std::atomic<std::size_t> nextRun{0};
+        std::atomic<bool> failed{false};
+        runPieces(piecesFor(entries.size(), 65536), [&](int) {
+            UErrorCode status = U_ZERO_ERROR;
+            UCollator* collator = ucol_open(l.locale, &status);
+            if (U_FAILURE(status)) {
+                failed = true;
+                return;
+            }
+            ucol_setStrength(collator, UCOL_TERTIARY); // as the ordering collation
+            auto less = [&](std::uint32_t a, std::uint32_t b) {
+                const std::string_view wa = x.wordBytes(a), wb = x.wordBytes(b);
+                UErrorCode st = U_ZERO_ERROR;
+                const UCollationResult c =
+                    ucol_strcollUTF8(collator, wa.data(), static_cast<int32_t>(wa.size()),
+                                     wb.data(), static_cast<int32_t>(wb.size()), &st);
+                if (c != UCOL_EQUAL)
+                    return c == UCOL_LESS;
+                if (const int byBytes = compareBytes(wa, wb))
+                    return byBytes < 0;
+                return a < b; // ids follow rowids
+            };
+            std::vector<std::uint32_t> ids;
+            for (std::size_t r; (r = nextRun++) < runs.size();) {
+                const auto [b, e] = runs[r];
+                ids.clear();
+                for (std::size_t i = b; i < e; ++i)
+                    ids.push_back(entries[i].id);
+                std::sort(ids.begin(), ids.end(), less);
+                for (std::size_t i = b; i < e; ++i)
+                    entries[i].id = ids[i - b];
+            }
+            ucol_close(collator);
+        });
+        if (failed)
+            throw std::runtime_error("no collation for the word order");
+
+        const std::size_t n = x.rowCount();
+        auto order = std::make_shared<std::vector<std::uint32_t>>(n);
+        std::size_t nulls = 0;
         for (std::uint32_t id = 0; id < n; ++id)
             if (x.isNull(id))
-                nulls.push_back(id);
-        parallelSort(entries, [&](const Entry& a, const Entry& b) {
-            if (a.high != b.high)
-                return a.high < b.high;
-            if (a.low != b.low)
-                return a.low < b.low;
-            if (const int c = compareBytes(a.bytes(), b.bytes()))
-                return c < 0;
-            if (const int c = compareBytes(x.wordBytes(a.id), x.wordBytes(b.id)))
-                return c < 0;
-            return a.id < b.id; // ids follow rowids
-        });
-        chunks.clear(); // the keys are no longer needed
-
-        auto order = std::make_shared<std::vector<std::uint32_t>>(n);
-        std::copy(nulls.begin(), nulls.end(), order->begin());
-        runPieces(piecesFor(entries.size()), [&](int p) {
-            const int ps = piecesFor(entries.size());
+                (*order)[nulls++] = id;
+        const int ps = piecesFor(entries.size());
+        runPieces(ps, [&](int p) {
             for (std::size_t i = pieceBegin(entries.size(), ps, p);
                  i < pieceBegin(entries.size(), ps, p + 1); ++i)
-                (*order)[nulls.size() + i] = entries[i].id;
+                (*order)[nulls + i] = entries[i].id;
         });
-        x.m_nullWords = nulls.size();
+        x.m_nullWords = nulls;
         x.m_order = std::move(order);
     }
 
-    static void folded(WordIndex& x) {
+    // The folded order, with the same entries: by folded bytes, then row id.
+    static void folded(WordIndex& x, std::vector<Entry>& entries) {
         const std::size_t n = x.rowCount();
-        std::vector<Entry> entries;
-        entries.reserve(n - x.m_nullWords);
+        entries.clear();
         for (std::uint32_t id = 0; id < n; ++id)
             if (!x.isNull(id))
-                entries.push_back(entryOf(x.foldedBytes(id), id));
-        parallelSort(entries, entryLess);
+                entries.push_back(Entry{bigEndian(x.foldedBytes(id)), id});
+        parallelSort(entries, [&](const Entry& a, const Entry& b) {
+            if (a.head != b.head)
+                return a.head < b.head;
+            const std::string_view fa = x.foldedBytes(a.id), fb = x.foldedBytes(b.id);
+            if (const int c = compareBytes(fa.substr(std::min<std::size_t>(8, fa.size())),
+                                           fb.substr(std::min<std::size_t>(8, fb.size()))))
+                return c < 0;
+            return a.id < b.id;
+        });
         x.m_byFolded.resize(entries.size());
         for (std::size_t i = 0; i < entries.size(); ++i)
             x.m_byFolded[i] = entries[i].id;
@@ -451,21 +508,40 @@ struct WordIndex::Builder {
             x.m_byConcept[i] = order[static_cast<std::uint32_t>(keyed[i])];
     }
 
-    // Adds one row read from the table; false when the index cannot hold it.
+    // Adds one row read from the table, folded; false when the index cannot hold it.
     static bool addRow(WordIndex& x, const RawRow& row) {
         const std::size_t id = x.m_concept.size();
-        if (x.m_words.size() + row.word.size() > std::numeric_limits<std::uint32_t>::max() / 4)
+        if (x.m_folded.size() + row.word.size() > std::numeric_limits<std::uint32_t>::max() / 4)
             return false;
         x.m_concept.push_back(row.conceptId);
-        if ((id & 63) == 0)
+        if ((id & 63) == 0) {
             x.m_null.push_back(0);
+            x.m_differs.push_back(0);
+            x.m_differingBefore.push_back(static_cast<std::uint32_t>(x.m_wordStart.size() - 1));
+        }
         if (row.nullWord)
             setBit(x.m_null, id);
-        x.m_words.append(row.word);
-        x.m_wordStart.push_back(static_cast<std::uint32_t>(x.m_words.size()));
+        const std::size_t at = x.m_folded.size();
+        appendFolded(x.m_folded, row.word);
+        if (std::string_view(x.m_folded.data() + at, x.m_folded.size() - at) != row.word) {
+            setBit(x.m_differs, id);
+            x.m_words.append(row.word);
+            x.m_wordStart.push_back(static_cast<std::uint32_t>(x.m_words.size()));
+        }
+        x.m_folded.push_back('\0');
+        x.m_foldStart.push_back(static_cast<std::uint32_t>(x.m_folded.size()));
         return true;
     }
 };
+
+void WordIndex::countDiffering() {
+    m_differingBefore.resize(m_differs.size());
+    std::uint32_t before = 0;
+    for (std::size_t w = 0; w < m_differs.size(); ++w) {
+        m_differingBefore[w] = before;
+        before += static_cast<std::uint32_t>(std::popcount(m_differs[w]));
+    }
+}
 
 std::shared_ptr<WordIndex> WordIndex::build(sqlite3* handle, const Language& l,
                                             const TableSignature& signature,
@@ -486,6 +562,10 @@ std::shared_ptr<WordIndex> WordIndex::build(sqlite3* handle, const Language& l,
         x->m_conceptColumn = names.columnName(0);
         x->m_wordColumn = names.columnName(1);
     }
+    {
+        SqliteStatement covering(handle, sql::coveringIndexes(l));
+        x->m_scansInRowidOrder = covering.next() && sqlite3_column_int64(covering.get(), 0) == 0;
+    }
     if (progress)
         progress(0, signature.rows);
     std::vector<Chunk> chunks;
@@ -502,8 +582,12 @@ std::shared_ptr<WordIndex> WordIndex::build(sqlite3* handle, const Language& l,
             maxRowid = c.lastRowid;
     }
     x->m_signature = TableSignature{maxRowid, rows};
-    Builder::assemble(*x, chunks);
-    Builder::folded(*x);
+    std::vector<Entry> entries;
+    Builder::assemble(*x, chunks, entries);
+    chunks.clear();
+    Builder::display(*x, entries, l);
+    Builder::folded(*x, entries);
+    std::vector<Entry>().swap(entries);
     Builder::positions(*x);
     Builder::concepts(*x);
     x->m_usable = true;
@@ -553,13 +637,6 @@ bool WordIndex::appendNewRows(sqlite3* handle, const TableSignature& signature) 
     if (n == oldCount) {
         m_signature = signature;
         return true;
-    }
-
-    // Fold the new words (the folded text keeps one entry per row id, in id order).
-    for (std::size_t id = oldCount; id < n; ++id) {
-        appendFolded(m_folded, wordBytes(static_cast<std::uint32_t>(id)));
-        m_folded.push_back('\0');
-        m_foldStart.push_back(static_cast<std::uint32_t>(m_folded.size()));
     }
 
     // Merge the new rows into the display order: they sort by the collation like all others,

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -104,6 +105,12 @@ public:
     Selection matchingWithoutAccents(std::string_view pattern) const;
     /// The rows whose concept number is `conceptId`, in display order.
     Selection withConcept(std::int64_t conceptId) const;
+    /// The rows whose word equals UTF-8 `word` under the language's collation at secondary
+    /// strength (letter case aside, accents counting: the store's lexnocase_xx), in rowid order,
+    /// which is the order in which SQL scans the table for them. Empty when SQL might scan in
+    /// another order (the table has an index holding both columns): `scansInRowidOrder()`.
+    Selection equalIgnoringCase(std::string_view word) const;
+    bool scansInRowidOrder() const { return m_scansInRowidOrder; }
 
     /// A row's word as text; the empty text for a row without a word.
     QString word(std::uint32_t id) const;
@@ -115,8 +122,15 @@ private:
     struct Chunk;
     WordIndex() = default;
 
+    // A word as stored: kept apart only when it differs from its folded form.
     std::string_view wordBytes(std::uint32_t id) const {
-        return {m_words.data() + m_wordStart[id], m_wordStart[id + 1] - m_wordStart[id]};
+        const std::uint64_t bits = m_differs[id >> 6];
+        if (!((bits >> (id & 63)) & 1))
+            return foldedBytes(id);
+        const std::uint64_t below = bits & ((std::uint64_t(1) << (id & 63)) - 1);
+        const std::size_t k =
+            m_differingBefore[id >> 6] + static_cast<std::size_t>(std::popcount(below));
+        return {m_words.data() + m_wordStart[k], m_wordStart[k + 1] - m_wordStart[k]};
     }
     std::string_view foldedBytes(std::uint32_t id) const {
         return {m_folded.data() + m_foldStart[id], m_foldStart[id + 1] - m_foldStart[id] - 1};
@@ -128,19 +142,23 @@ private:
     std::pair<std::size_t, std::size_t> foldedRange(std::string_view text, bool prefix) const;
     Selection containing(std::string_view needle, std::string_view verify) const;
     Selection verified(std::vector<std::uint32_t> candidates, std::string_view pattern) const;
+    void countDiffering();
 
     const Language* m_language = nullptr;
     bool m_usable = false;
+    bool m_scansInRowidOrder = true;
     TableSignature m_signature;
     QString m_conceptColumn, m_wordColumn;
 
-    // By row id.
-    std::string m_words;                    // UTF-8, one after the other
-    std::vector<std::uint32_t> m_wordStart; // rowCount() + 1 offsets
+    // By row id. Most words equal their folded form: only the others are kept as they are.
     std::string m_folded;                   // folded UTF-8, each followed by a NUL
     std::vector<std::uint32_t> m_foldStart; // rowCount() + 1 offsets (NUL excluded from length)
     std::vector<std::int32_t> m_concept;    // NullConcept when missing
     std::vector<std::uint64_t> m_null;      // bit per row: no word
+    std::vector<std::uint64_t> m_differs;   // bit per row: the word differs from its folded form
+    std::vector<std::uint32_t> m_differingBefore; // differing words before each 64 rows
+    std::string m_words;                          // the differing words, UTF-8, one after the other
+    std::vector<std::uint32_t> m_wordStart;       // their offsets, one more than there are
 
     // Orders.
     std::shared_ptr<const std::vector<std::uint32_t>> m_order; // ids by display position

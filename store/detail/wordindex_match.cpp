@@ -6,6 +6,8 @@
 #include "store/detail/foldedtext.h"
 #include "store/detail/parallel.h"
 
+#include <unicode/ucol.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -321,6 +323,34 @@ Selection WordIndex::withConcept(std::int64_t conceptId) const {
     const auto hi = std::partition_point(lo, m_byConcept.end(),
                                          [&](std::uint32_t id) { return m_concept[id] == c; });
     s.ids.assign(lo, hi);
+    return s;
+}
+
+Selection WordIndex::equalIgnoringCase(std::string_view word) const {
+    Selection s;
+    if (!m_scansInRowidOrder || !m_order)
+        return s;
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* collator = ucol_open(m_language->locale, &status);
+    if (U_FAILURE(status))
+        return s;
+    ucol_setStrength(collator, UCOL_SECONDARY);
+    // The display order refines the secondary order, so the equal words are one run of it.
+    auto compare = [&](std::uint32_t id) {
+        const std::string_view w = wordBytes(id);
+        UErrorCode st = U_ZERO_ERROR;
+        return ucol_strcollUTF8(collator, w.data(), static_cast<int32_t>(w.size()), word.data(),
+                                static_cast<int32_t>(word.size()), &st);
+    };
+    const std::vector<std::uint32_t>& order = *m_order;
+    const auto first = order.begin() + static_cast<std::ptrdiff_t>(m_nullWords);
+    const auto lo = std::partition_point(
+        first, order.end(), [&](std::uint32_t id) { return compare(id) == UCOL_LESS; });
+    const auto hi = std::partition_point(
+        lo, order.end(), [&](std::uint32_t id) { return compare(id) == UCOL_EQUAL; });
+    ucol_close(collator);
+    s.ids.assign(lo, hi);
+    std::sort(s.ids.begin(), s.ids.end()); // ids follow rowids
     return s;
 }
 
