@@ -12,6 +12,7 @@ packages=(
     qt6-httpserver-dev
     chromium chromium-driver python3-selenium
     help2man desktop-file-utils appstream
+    xvfb xauth xdotool
     "$@"
 )
 
