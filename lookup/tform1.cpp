@@ -28,10 +28,25 @@ TForm1::~TForm1() {
 
 void TForm1::setHelpWindow(QWidget* window) {
     m_helpWindow = window;
+    window->installEventFilter(this);
 }
 
 void TForm1::setEnlargementWindow(QWidget* window) {
     m_enlargementWindow = window;
+    window->installEventFilter(this);
+}
+
+// When the help or enlargement window goes while it has the focus, the focus comes back here
+// at once: without a window manager nothing else would give it to any window, and typing would
+// go nowhere.
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Hide &&
+        (watched == m_helpWindow || watched == m_enlargementWindow)) {
+        const QWidget* active = QApplication::activeWindow();
+        if ((!active || active == watched) && isVisible() && !isMinimized())
+            activateWindow();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::bindTranslationConnection(store::Connection* connection) {
@@ -80,8 +95,11 @@ void TForm1::showEvent(QShowEvent* event) {
     if (!m_centred) {
         m_centred = true;
         if (const QScreen* s = screen()) {
-            const QRect frame = frameGeometry();
-            move(s->availableGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
+            // Exactly half the room each way: QRect::center() would round a pixel short.
+            const QRect room = s->availableGeometry();
+            const QSize frame = frameGeometry().size();
+            move(room.x() + (room.width() - frame.width()) / 2,
+                 room.y() + (room.height() - frame.height()) / 2);
         }
         GroupBox2->setFocus(Qt::ActiveWindowFocusReason);
     }

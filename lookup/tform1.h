@@ -144,6 +144,7 @@ public:
     void Button14Click();    ///< end the program
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

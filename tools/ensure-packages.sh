@@ -13,6 +13,7 @@ packages=(
     chromium chromium-driver python3-selenium
     help2man desktop-file-utils appstream
     mdbtools-dev libglib2.0-dev libxml2-utils
+    xvfb xauth xdotool
     "$@"
 )
 
