@@ -25,7 +25,10 @@ const Alias aliases[] = {
 };
 
 QString primarySubtag(const QString& tag) {
-    const qsizetype cut = tag.indexOf(QRegularExpression(QStringLiteral("[-_]")));
+    qsizetype cut = tag.indexOf(u'-');
+    if (const qsizetype underscore = tag.indexOf(u'_');
+        underscore >= 0 && (cut < 0 || underscore < cut))
+        cut = underscore;
     return (cut < 0 ? tag : tag.left(cut)).trimmed().toLower();
 }
 
