@@ -110,6 +110,14 @@ void Connection::close() {
     m_open = false;
 }
 
+qint64 Connection::dataVersion() {
+    ensureOpen();
+    QSqlQuery query(database());
+    if (!query.exec(QString::fromLatin1(detail::sql::DataVersion)) || !query.next())
+        throw detail::sqlError(query.lastError());
+    return query.value(0).toLongLong();
+}
+
 void Connection::ensureOpen() {
     if (m_open && !fileWasReplaced())
         return;

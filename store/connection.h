@@ -57,6 +57,12 @@ public:
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
     bool isReadOnly() const { return m_readOnly; }
 
+    /// A number that stays the same until another connection or program commits a change to
+    /// the file (SQLite's data version; this connection's own writes do not move it), so that
+    /// what was read before may be kept. Opens the connection if needed; throws Error as
+    /// ensureOpen() does, or when the file cannot be read.
+    qint64 dataVersion();
+
     /// How long a statement waits for another program's lock, in milliseconds (default 5000).
     static int busyTimeoutMs();
     static void setBusyTimeoutMs(int ms);

@@ -1,5 +1,6 @@
 #include "web/lookup.h"
 
+#include "store/connection.h"
 #include "store/statements.h"
 
 namespace web {
@@ -12,23 +13,47 @@ QString patternFor(SearchMode mode, const QString& text) {
 } // namespace
 
 Lookup::Lookup(store::Connection& connection, bool ignoreAccents)
-    : m_hits(&connection), m_words(&connection), m_ignoreAccents(ignoreAccents) {}
+    : m_connection(connection), m_words(&connection), m_ignoreAccents(ignoreAccents) {}
 
 Lookup::~Lookup() = default;
 
+store::ResultSet& Lookup::hitList(const store::Language& l, const QString& pattern) {
+    const qint64 version = m_connection.dataVersion();
+    if (version != m_keptVersion) { // another program has written: what was read may be old
+        m_kept.clear();
+        m_keptByKey.clear();
+        m_keptVersion = version;
+    }
+    const QString key = QLatin1String(l.codeText) + u'\n' + pattern;
+    if (const auto found = m_keptByKey.constFind(key); found != m_keptByKey.cend()) {
+        m_kept.splice(m_kept.begin(), m_kept, found.value());
+        return *m_kept.front().second;
+    }
+    auto hits = std::make_unique<store::ResultSet>(&m_connection);
+    hits->setStatement(m_ignoreAccents ? store::searchWordsWithoutAccents(l, pattern)
+                                       : store::searchWords(l, pattern));
+    hits->open();
+    if (hits->rowCount() < KeptFrom) {
+        m_fresh = std::move(hits);
+        return *m_fresh;
+    }
+    m_kept.emplace_front(key, std::move(hits));
+    m_keptByKey.insert(key, m_kept.begin());
+    if (m_kept.size() > KeptLists) {
+        m_keptByKey.remove(m_kept.back().first);
+        m_kept.pop_back();
+    }
+    return *m_kept.front().second;
+}
+
 SearchResult Lookup::search(const store::Language& l, SearchMode mode, const QString& text,
                             int offset, int limit) {
-    const QString pattern = patternFor(mode, text);
-    m_hits.close();
-    m_hits.setStatement(m_ignoreAccents ? store::searchWordsWithoutAccents(l, pattern)
-                                        : store::searchWords(l, pattern));
-    m_hits.open();
+    store::ResultSet& hits = hitList(l, patternFor(mode, text));
     SearchResult result;
-    result.total = m_hits.rowCount();
+    result.total = hits.rowCount();
     const int end = static_cast<int>(std::min<qint64>(result.total, qint64(offset) + limit));
     for (int row = offset; row < end; ++row)
-        result.rows.append(Hit{m_hits.value(row, 0), m_hits.value(row, 1)});
-    m_hits.close(); // hold no snapshot of the index between requests
+        result.rows.append(Hit{hits.value(row, 0), hits.value(row, 1)});
     return result;
 }
 
@@ -52,10 +77,10 @@ std::array<QStringList, 6> Lookup::conceptWords(int conceptId) {
 
 void Lookup::warmUp() {
     for (const store::Language& l : store::languages()) {
-        m_hits.close();
-        m_hits.setStatement(store::listLanguageWords(l));
-        m_hits.open();
-        m_hits.close();
+        m_words.close();
+        m_words.setStatement(store::listLanguageWords(l));
+        m_words.open();
+        m_words.close();
     }
 }
 

@@ -3,11 +3,14 @@
 #include "store/language.h"
 #include "store/resultset.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <array>
+#include <list>
+#include <memory>
 
 namespace store {
 class Connection;
@@ -32,6 +35,10 @@ struct SearchResult {
 /// window: SearchWords with the Term or Compound pattern for the hit list (in the language's
 /// order, matching without regard to letter case), ListTranslations for a concept's words in a
 /// language. All on one connection, on the caller's thread. Store failures throw store::Error.
+///
+/// The hit lists of the last searches with many hits (the short texts of search-as-you-type,
+/// which many users type alike, and the next pages of a list) are kept open and read again
+/// until another program changes the file.
 class Lookup final {
 public:
     /// `ignoreAccents`: searches compare letters without their accents (SearchWordsWithoutAccents,
@@ -54,10 +61,22 @@ public:
     /// Reads every language once, so the first searches are as quick as the later ones.
     void warmUp();
 
+    /// Hit lists kept at most, and the fewest hits a list must have to be kept.
+    static constexpr int KeptLists = 256;
+    static constexpr int KeptFrom = 500;
+
 private:
-    store::ResultSet m_hits;
+    store::ResultSet& hitList(const store::Language& l, const QString& pattern);
+
+    store::Connection& m_connection;
     store::ResultSet m_words;
     bool m_ignoreAccents;
+    // The kept hit lists, the last used first, by language and pattern.
+    using Kept = std::list<std::pair<QString, std::unique_ptr<store::ResultSet>>>;
+    Kept m_kept;
+    QHash<QString, Kept::iterator> m_keptByKey;
+    std::unique_ptr<store::ResultSet> m_fresh; ///< the last list, when too short to keep
+    qint64 m_keptVersion = -1;                 ///< the file's data version they were read at
 };
 
 } // namespace web

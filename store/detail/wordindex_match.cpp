@@ -72,6 +72,29 @@ const char* find(const char* at, const char* end, std::string_view needle) {
     return static_cast<const char*>(found);
 }
 
+// Sorts distinct display positions: by their bytes from the lowest (four counting passes, those
+// where all share the byte skipped), much quicker than comparisons for the thousands of rows a
+// short prefix selects; a few are left to std::sort.
+void sortPositions(std::vector<std::uint32_t>& v) {
+    if (v.size() < 512) {
+        std::sort(v.begin(), v.end());
+        return;
+    }
+    std::vector<std::uint32_t> scratch(v.size());
+    for (int shift = 0; shift < 32; shift += 8) {
+        std::size_t count[257] = {};
+        for (const std::uint32_t x : v)
+            ++count[((x >> shift) & 0xFF) + 1];
+        if (std::find(std::begin(count) + 1, std::end(count), v.size()) != std::end(count))
+            continue; // every position has the same byte here
+        for (int b = 0; b < 256; ++b)
+            count[b + 1] += count[b];
+        for (const std::uint32_t x : v)
+            scratch[count[(x >> shift) & 0xFF]++] = x;
+        v.swap(scratch);
+    }
+}
+
 } // namespace
 
 Selection WordIndex::all() const {
@@ -144,7 +167,7 @@ Selection WordIndex::inDisplayOrder(std::vector<std::uint32_t> ids) const {
     if (ids.size() < n / 16 + 16) {
         for (std::uint32_t& id : ids)
             id = m_position[id];
-        std::sort(ids.begin(), ids.end());
+        sortPositions(ids);
         const std::vector<std::uint32_t>& order = *m_order;
         for (std::uint32_t& pos : ids)
             pos = order[pos];
