@@ -589,6 +589,31 @@ private slots:
         QVERIFY2(t.elapsed() >= 900, qPrintable(QString::number(t.elapsed())));
     }
 
+    // Long hit lists are kept between requests; a word another program adds shows at once.
+    void keptHitListsFollowTheFile() {
+        tools::Source source;
+        for (int i = 1; i <= 700; ++i) {
+            source.words["EN"].append(tools::WordRow{i, QStringLiteral("levy %1").arg(i), false});
+            source.concepts.append(i);
+        }
+        DictionaryFixture fixture;
+        fixture.build(source);
+        const Server server(fixture.dataFile());
+        const QByteArray query = "/api/search?q=levy&offset=690&limit=50";
+        QCOMPARE(get(server.port(), query).json().value("total").toInt(), 700);
+        QCOMPARE(get(server.port(), query).json().value("rows").toArray().size(), 10);
+        fixture.exec(QStringLiteral("insert into engl values (701, 'levy 0')"));
+        const Reply after = get(server.port(), query);
+        QCOMPARE(after.json().value("total").toInt(), 701);
+        QCOMPARE(jsonHits(after.json()).size(), 11);
+        // And the list in the order the desktop program shows it.
+        const Reply all = get(server.port(), "/api/search?q=levy&limit=200");
+        QCOMPARE(jsonHits(all.json()),
+                 storeHits(fixture.dataFile(), store::language(store::LanguageCode::EN),
+                           QStringLiteral("levy%"))
+                     .mid(0, 200));
+    }
+
     void ignoringAccents_data() {
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QString>("text");
