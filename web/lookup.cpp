@@ -13,15 +13,26 @@ QString patternFor(SearchMode mode, const QString& text) {
 } // namespace
 
 Lookup::Lookup(store::Connection& connection, bool ignoreAccents)
-    : m_connection(connection), m_words(&connection), m_ignoreAccents(ignoreAccents) {}
+    : m_connection(connection), m_words(&connection), m_ignoreAccents(ignoreAccents) {
+    // Opened again (the file by its name was replaced): the data version starts anew.
+    m_reopened = QObject::connect(&connection, &store::Connection::opened, [this] { forget(); });
+}
 
-Lookup::~Lookup() = default;
+Lookup::~Lookup() {
+    QObject::disconnect(m_reopened);
+}
+
+void Lookup::forget() {
+    m_kept.clear();
+    m_keptByKey.clear();
+    m_fresh.reset();
+    m_keptVersion = -1;
+}
 
 store::ResultSet& Lookup::hitList(const store::Language& l, const QString& pattern) {
     const qint64 version = m_connection.dataVersion();
     if (version != m_keptVersion) { // another program has written: what was read may be old
-        m_kept.clear();
-        m_keptByKey.clear();
+        forget();
         m_keptVersion = version;
     }
     const QString key = QLatin1String(l.codeText) + u'\n' + pattern;

@@ -38,7 +38,7 @@ struct SearchResult {
 ///
 /// The hit lists of the last searches with many hits (the short texts of search-as-you-type,
 /// which many users type alike, and the next pages of a list) are kept open and read again
-/// until another program changes the file.
+/// until another program changes the file or the file is replaced.
 class Lookup final {
 public:
     /// `ignoreAccents`: searches compare letters without their accents (SearchWordsWithoutAccents,
@@ -67,6 +67,7 @@ public:
 
 private:
     store::ResultSet& hitList(const store::Language& l, const QString& pattern);
+    void forget();
 
     store::Connection& m_connection;
     store::ResultSet m_words;
@@ -77,6 +78,7 @@ private:
     QHash<QString, Kept::iterator> m_keptByKey;
     std::unique_ptr<store::ResultSet> m_fresh; ///< the last list, when too short to keep
     qint64 m_keptVersion = -1;                 ///< the file's data version they were read at
+    QMetaObject::Connection m_reopened;
 };
 
 } // namespace web

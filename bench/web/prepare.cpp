@@ -3,9 +3,10 @@
 //   lexandor-webbench-prepare WORDS CACHEDIR REQUESTS [SEED]
 //
 // Makes (once, then from CACHEDIR) a dictionary with WORDS words per language, as long and as
-// rich in letters beyond ASCII as a real term base's (bench/generator.h), prints its facts, and writes to REQUESTS one search a line, as a browser typing
-// real words sends them: for words picked from the file in each language, each of their
-// prefixes of 2 to 6 characters, Term mode, the first 50 hits.
+// rich in letters beyond ASCII as a real term base's (bench/generator.h), prints its facts, and
+// writes to REQUESTS one search a line, as a browser typing real words sends them: for words picked
+// from the file in each language, each of their prefixes of 2 to 6 characters, Term mode, the first
+// 50 hits.
 #include "bench/generator.h"
 
 #include "store/language.h"
@@ -62,7 +63,8 @@ int main(int argc, char* argv[]) {
         std::printf("%s\n%lld words per language, %lld concepts, %.1f characters per word on "
                     "average, %.0f%% with letters beyond ASCII\n",
                     qPrintable(file), static_cast<long long>(f.wordsPerLanguage),
-                    static_cast<long long>(f.concepts), f.all.averageLength, 100 * f.all.nonAsciiShare);
+                    static_cast<long long>(f.concepts), f.all.averageLength,
+                    100 * f.all.nonAsciiShare);
 
         sqlite3* db = nullptr;
         if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY,
