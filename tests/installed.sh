@@ -58,6 +58,25 @@ check "the metainfo's screenshot is in docs/" \
 check "lexandor-db looks up in the installed starter" \
     '"$prefix/bin/lexandor-db" lookup --to HU "$starter" EN "tax base" >"$t/lookup.out" &&
      [ "$(cat "$t/lookup.out")" = "$(printf "tax base\tadóalap")" ]'
+# The web lookup, started on the installed starter: one search over HTTP.
+served() {
+    "$prefix/bin/lexandor-serve" --port 0 "$starter" >"$t/serve.out" 2>"$t/serve.err" &
+    local pid=$! port= reply
+    pids+=("$pid")
+    for _ in $(seq 200); do
+        port=$(grep -o '127\.0\.0\.1:[0-9]*' "$t/serve.out" | cut -d: -f2)
+        [ -n "$port" ] && break
+        sleep 0.1
+    done
+    [ -n "$port" ] || { cat "$t/serve.err"; kill "$pid"; return 1; }
+    exec 3<>"/dev/tcp/127.0.0.1/$port"
+    printf 'GET /api/search?lang=en&q=tax%%20base HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n' >&3
+    reply=$(cat <&3)
+    exec 3<&-
+    kill "$pid"
+    grep -q '"word": "tax base"' <<<"$reply"
+}
+check "lexandor-serve serves the installed starter" served
 check "the installed starter is left as installed" \
     'cmp -s "$starter" "$build/data.mdb"'
 

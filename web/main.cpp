@@ -64,12 +64,14 @@ QString urlOf(const QHostAddress& address, quint16 port) {
 int main(int argc, char* argv[]) {
     Application app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("lexandor-serve"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(LEXANDOR_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Serves a Lexandor dictionary to browsers, read-only: a search page at / and a JSON API "
         "at /api/search and /api/concept/N."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption listen(
         QStringLiteral("listen"),
         QStringLiteral("Listen on ADDRESS (default 127.0.0.1: this machine only)."),
