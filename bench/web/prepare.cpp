@@ -71,16 +71,21 @@ int main(int argc, char* argv[]) {
                             nullptr) != SQLITE_OK)
             throw std::runtime_error("cannot open " + file.toStdString());
         SeededRandom r(seed ^ 0x7E57ull);
-        QFile out(args.at(3));
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        QFile out(args.at(3)), compound(args.at(3) + QStringLiteral(".compound"));
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            !compound.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw std::runtime_error("cannot write " + args.at(3).toStdString());
         int lines = 0;
         for (const store::Language& l : store::languages()) {
             const QString code = QString::fromLatin1(l.codeText).toLower();
             for (const QString& word : sampleWords(db, l, 400, r))
                 for (int n = 2; n <= std::min<int>(6, word.size()); ++n) {
-                    out.write("/api/search?lang=" + code.toLatin1() + "&mode=term&q=" +
-                              QUrl::toPercentEncoding(word.left(n)) + "&limit=50\n");
+                    const QByteArray rest =
+                        "&q=" + QUrl::toPercentEncoding(word.left(n)) + "&limit=50\n";
+                    out.write("/api/search?lang=" + code.toLatin1() + "&mode=term" + rest);
+                    if (n >= 3)
+                        compound.write("/api/search?lang=" + code.toLatin1() + "&mode=compound" +
+                                       rest);
                     ++lines;
                 }
         }

@@ -59,30 +59,36 @@ stop() {
 }
 load() {
     "$build/bench/lexandor-webload" --port "$port" --connections "$connections" \
-        --seconds "$seconds" "$work/requests"
+        --seconds "$seconds" "$work/requests${1:-}"
 }
 field() { sed -E "s/.*\"$2\": ([0-9.]+).*/\1/" <<<"$1"; }
 
 start "$build/web/lexandor-serve" --port 0 "$dictionary"
 serve=$(load)
+serveCompound=$(load .compound)
 stop
 start /usr/bin/python3 "$here/reference.py" "$dictionary" 0
 reference=$(load)
+referenceCompound=$(load .compound)
 stop
 
 echo
 echo "$(date -u +%Y-%m-%dT%H:%M:%SZ), $(nproc) hardware threads, $connections connections, ${seconds} s"
 echo
-echo "| server | requests/s | p50 ms | p99 ms | max ms | answered | errors |"
-echo "|---|---|---|---|---|---|---|"
-for name in lexandor-serve reference; do
-    r=$serve
-    [ $name = reference ] && r=$reference
-    echo "| $name | $(field "$r" rps) | $(field "$r" p50_ms) | $(field "$r" p99_ms) |" \
-        "$(field "$r" max_ms) | $(field "$r" requests) | $(field "$r" errors) |"
-done
-ratio=$(awk -v a="$(field "$serve" rps)" -v b="$(field "$reference" rps)" \
-    'BEGIN { if (b > 0) printf "%.0f", a / b; else print "inf" }')
+ratio() {
+    awk -v a="$(field "$1" rps)" -v b="$(field "$2" rps)" \
+        'BEGIN { if (b > 0) printf "×%.0f", a / b; else print "–" }'
+}
+row() {
+    echo "| $1 | $2 | $(field "$3" rps) | $4 | $(field "$3" p50_ms) | $(field "$3" p99_ms) |" \
+        "$(field "$3" max_ms) | $(field "$3" requests) | $(field "$3" errors) |"
+}
+echo "| requests | server | requests/s | × reference | p50 ms | p99 ms | max ms | answered | errors |"
+echo "|---|---|---|---|---|---|---|---|---|"
+row Term lexandor-serve "$serve" "$(ratio "$serve" "$reference")"
+row Term reference "$reference" ""
+row Compound lexandor-serve "$serveCompound" "$(ratio "$serveCompound" "$referenceCompound")"
+row Compound reference "$referenceCompound" ""
 echo
-echo "lexandor-serve answers ${ratio}× the reference's requests per second" \
-    "(target ≥ 20×, p99 ≤ 50 ms, no error)."
+echo "Targets (Term, the typing the page sends): ≥ 20× the reference's requests per second," \
+    "p99 ≤ 50 ms, no error."
