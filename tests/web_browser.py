@@ -51,9 +51,48 @@ FIXTURE = "\n".join([
 ])
 
 
+LIBC = ctypes.CDLL("libc.so.6", use_errno=True)
+
+
 def die_with_parent():
     """Runs in a child before it starts: it gets SIGTERM should this script die first."""
-    ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+    LIBC.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
+def adopt_orphans():
+    """The browser's helpers that outlive their parents become this script's children."""
+    LIBC.prctl(36, 1)  # PR_SET_CHILD_SUBREAPER
+
+
+def end_descendants():
+    """Stops and reaps whatever this script started that is still there."""
+    def children():
+        found = []
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    with open(f"/proc/{entry}/stat") as f:
+                        fields = f.read().rsplit(")", 1)[1].split()
+                    if int(fields[1]) == os.getpid():
+                        found.append(int(entry))
+                except (OSError, IndexError, ValueError):
+                    pass
+        return found
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        for pid in children():
+            try:
+                os.kill(pid, sig)
+            except ProcessLookupError:
+                pass
+        deadline = time.time() + 5
+        while time.time() < deadline:
+            try:
+                if os.waitpid(-1, os.WNOHANG) == (0, 0):
+                    if not children():
+                        break
+                    time.sleep(0.05)
+            except ChildProcessError:
+                return
 
 
 class Server:
@@ -387,7 +426,14 @@ def main():
     ARGS, rest = parser.parse_known_args()
     # A timeout's SIGTERM ends the run through the clean-up like any failure.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+    adopt_orphans()
+    ok = False
+    try:
+        program = unittest.main(argv=[sys.argv[0], *rest], verbosity=2, exit=False)
+        ok = program.result.wasSuccessful()
+    finally:
+        end_descendants()
+    sys.exit(0 if ok else 1)
 
 
 if __name__ == "__main__":
