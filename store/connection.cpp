@@ -147,7 +147,6 @@ void Connection::ensureOpen() {
         throw;
     }
     m_open = true;
-    emit opened();
 }
 
 } // namespace store

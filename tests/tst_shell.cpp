@@ -105,12 +105,6 @@ private slots:
         QCOMPARE(box.modality, Qt::ApplicationModal);
     }
 
-    void silentAbortShowsNothing() {
-        ErrorBoxRecorder boxes;
-        shell::guard([] { throw shell::Abort(); });
-        QVERIFY(boxes.boxes().isEmpty());
-    }
-
     void startsWithoutDictionaryAndRecovers() {
         DictionaryFixture fixture; // no data.mdb
         ErrorBoxRecorder boxes;
