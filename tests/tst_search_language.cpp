@@ -5,7 +5,9 @@
 #include "controls/fonts.h"
 #include "controls/glyphbutton.h"
 #include "lookup/tform1.h"
+#include "tests/support/errorboxes.h"
 #include "tests/support/fixture.h"
+#include "tests/support/widgets.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
@@ -20,14 +22,6 @@ const QString Source = QStringLiteral("id\tEN\tDE\tFR\tHU\tNL\tPL\n"
                                       "3\tÁrea\tÄnderung\tÉtat\tőrzés\tIJsland\tŁódź\n");
 
 const char* const AllBoxes[] = {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6"};
-
-QStringList gridColumn(QAbstractItemView* grid, int column) {
-    QStringList out;
-    const QAbstractItemModel* m = grid->model();
-    for (int r = 0; r < m->rowCount(); ++r)
-        out << m->index(r, column).data().toString();
-    return out;
-}
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "shell/errorbox.h"
 #include "shell/guard.h"
 #include "store/connection.h"
+#include "tests/support/errorboxes.h"
 #include "tests/support/fixture.h"
 
 #include <QApplication>
