@@ -8,6 +8,7 @@
 #include "tests/support/enlargementdriver.h"
 #include "tests/support/errorboxes.h"
 #include "tests/support/fixture.h"
+#include "tests/support/rows.h"
 #include "tests/support/widgets.h"
 
 #include <QApplication>
@@ -217,18 +218,14 @@ private slots:
         QTest::addColumn<bool>("withFile");
         QTest::addColumn<QStringList>("presses");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("New word") << true << QStringList{"Button1"} << Editing;
-        QTest::newRow("Word Enlargement") << true << QStringList{"Button9"} << Picking;
-        QTest::newRow("New word after Word Enlargement")
-            << true << QStringList{"Button9", "BitBtn2", "Button1"} << Editing;
-        QTest::newRow("Close after New word")
-            << true << QStringList{"Button1", "Button2"} << AtCreation;
-        QTest::newRow("Close after Word Enlargement")
-            << true << QStringList{"Button9", "Button2"} << AtCreation;
-        QTest::newRow("New word without a dictionary")
-            << false << QStringList{"Button1"} << Editing;
-        QTest::newRow("Word Enlargement without a dictionary")
-            << false << QStringList{"Button9"} << Picking;
+        row("New word", true, QStringList{"Button1"}, Editing);
+        row("Word Enlargement", true, QStringList{"Button9"}, Picking);
+        row("New word after Word Enlargement", true, QStringList{"Button9", "BitBtn2", "Button1"},
+            Editing);
+        row("Close after New word", true, QStringList{"Button1", "Button2"}, AtCreation);
+        row("Close after Word Enlargement", true, QStringList{"Button9", "Button2"}, AtCreation);
+        row("New word without a dictionary", false, QStringList{"Button1"}, Editing);
+        row("Word Enlargement without a dictionary", false, QStringList{"Button9"}, Picking);
     }
     void controlsAfterEachAction() {
         QFETCH(bool, withFile);
@@ -247,16 +244,15 @@ private slots:
         QTest::addColumn<QString>("change"); // made to the file first
         QTest::addColumn<int>("presses");
         QTest::addColumn<QString>("shown"); // DBGrid1: the number read, one below the first new one
-        QTest::newRow("once") << "" << 1 << "20";
-        QTest::newRow("twice") << "" << 2 << "20";
-        QTest::newRow("maxcon emptied: above the words") << "delete from maxcon" << 1 << "12";
-        QTest::newRow("a word above maxcon") << "insert into hung values (30, 'x')" << 1 << "30";
-        QTest::newRow("text concept above maxcon")
-            << "insert into pols values ('40', 'y')" << 1 << "40";
-        QTest::newRow("empty dictionary: concept 1")
-            << "delete from maxcon; delete from engl; delete from germ; delete from fren; "
-               "delete from hung; delete from neth; delete from pols"
-            << 1 << "0";
+        row("once", "", 1, "20");
+        row("twice", "", 2, "20");
+        row("maxcon emptied: above the words", "delete from maxcon", 1, "12");
+        row("a word above maxcon", "insert into hung values (30, 'x')", 1, "30");
+        row("text concept above maxcon", "insert into pols values ('40', 'y')", 1, "40");
+        row("empty dictionary: concept 1",
+            "delete from maxcon; delete from engl; delete from germ; delete from fren; "
+            "delete from hung; delete from neth; delete from pols",
+            1, "0");
     }
     void newWordOpensTheNextNumber() {
         QFETCH(QString, change);
@@ -279,7 +275,8 @@ private slots:
                                     .arg(shown)),
                  opened);
         // The grid shows the number the last press read.
-        QCOMPARE(window.conceptGrid()->model()->index(0, 0).data().toString(), QString::number(last - 1));
+        QCOMPARE(window.conceptGrid()->model()->index(0, 0).data().toString(),
+                 QString::number(last - 1));
         // Words go under the number opened last.
         window.typeInto("Edit1", QStringLiteral("excise duty"));
         window.press("Button3");
@@ -294,30 +291,12 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("word");
-        QTest::newRow("English, apostrophe") << "Edit1"
-                                             << "Button3"
-                                             << "engl"
-                                             << "Council's vote";
-        QTest::newRow("German, spaces around") << "Edit2"
-                                               << "Button5"
-                                               << "germ"
-                                               << "  Zoll  ";
-        QTest::newRow("French, accents") << "Edit3"
-                                         << "Button4"
-                                         << "fren"
-                                         << "taxe ajoutée";
-        QTest::newRow("Hungarian, double acute") << "Edit4"
-                                                 << "Button6"
-                                                 << "hung"
-                                                 << "tűrő ő";
-        QTest::newRow("Dutch, empty word") << "Edit5"
-                                           << "Button7"
-                                           << "neth"
-                                           << "";
-        QTest::newRow("Polish, Ł and ż") << "Edit6"
-                                         << "Button8"
-                                         << "pols"
-                                         << "Łódź żądanie";
+        row("English, apostrophe", "Edit1", "Button3", "engl", "Council's vote");
+        row("German, spaces around", "Edit2", "Button5", "germ", "  Zoll  ");
+        row("French, accents", "Edit3", "Button4", "fren", "taxe ajoutée");
+        row("Hungarian, double acute", "Edit4", "Button6", "hung", "tűrő ő");
+        row("Dutch, empty word", "Edit5", "Button7", "neth", "");
+        row("Polish, Ł and ż", "Edit6", "Button8", "pols", "Łódź żądanie");
     }
     void savedWordsAreStoredExactly() {
         QFETCH(QString, edit);
@@ -377,18 +356,15 @@ private slots:
     void newWordFailures_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("message");
-        QTest::newRow("highest is beyond the 32-bit range")
-            << "beyond"
-            << "No new concept can be opened: the highest concept number recorded, 99999999999, "
-               "is beyond 2147483647, the largest a concept can have.";
-        QTest::newRow("highest is the largest 32-bit number")
-            << "largest"
-            << "No new concept can be opened: the highest concept number recorded, 2147483647, "
-               "is the largest a concept can have.";
-        QTest::newRow("another program locks the file")
-            << "locked"
-            << "The dictionary is locked by another program; try again in a moment (database "
-               "is locked)";
+        row("highest is beyond the 32-bit range", "beyond",
+            "No new concept can be opened: the highest concept number recorded, 99999999999, "
+            "is beyond 2147483647, the largest a concept can have.");
+        row("highest is the largest 32-bit number", "largest",
+            "No new concept can be opened: the highest concept number recorded, 2147483647, "
+            "is the largest a concept can have.");
+        row("another program locks the file", "locked",
+            "The dictionary is locked by another program; try again in a moment (database "
+            "is locked)");
     }
     void newWordFailures() {
         QFETCH(QString, fault);
@@ -421,11 +397,10 @@ private slots:
     void failedSaveKeepsTheWord_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no concept yet") << "no concept" << NoConcept;
-        QTest::newRow("another program locks the file")
-            << "locked"
-            << "The dictionary is locked by another program; try again in a moment (database "
-               "is locked)";
+        row("no concept yet", "no concept", NoConcept);
+        row("another program locks the file", "locked",
+            "The dictionary is locked by another program; try again in a moment (database "
+            "is locked)");
     }
     void failedSaveKeepsTheWord() {
         QFETCH(QString, fault);
@@ -454,21 +429,17 @@ private slots:
         QTest::addColumn<QString>("change"); // made to the file first
         QTest::addColumn<QStringList>("presses");
         QTest::addColumn<QString>("expectedConcept");
-        QTest::newRow("before any flag: the highest English concept")
-            << "" << QStringList{"Button9"} << "12";
-        QTest::newRow("before any flag, no English word: none")
-            << "delete from engl" << QStringList{"Button9"} << "";
-        QTest::newRow("after New word: the number it recorded")
-            << "" << QStringList{"Button1", "Button9"} << "21";
-        QTest::newRow("a flag alone changes nothing")
-            << "" << QStringList{"Button9", "BitBtn3"} << "12";
-        QTest::newRow("after a flag: the first listed word")
-            << "" << QStringList{"Button9", "BitBtn3", "Button9"} << "3";
-        QTest::newRow("New word keeps the list language")
-            << "" << QStringList{"Button9", "BitBtn6", "Button1", "Button9"} << "3";
-        QTest::newRow("after a flag: the empty word listed first")
-            << "insert into germ values (30, '')" << QStringList{"Button9", "BitBtn3", "Button9"}
-            << "30";
+        row("before any flag: the highest English concept", "", QStringList{"Button9"}, "12");
+        row("before any flag, no English word: none", "delete from engl", QStringList{"Button9"},
+            "");
+        row("after New word: the number it recorded", "", QStringList{"Button1", "Button9"}, "21");
+        row("a flag alone changes nothing", "", QStringList{"Button9", "BitBtn3"}, "12");
+        row("after a flag: the first listed word", "", QStringList{"Button9", "BitBtn3", "Button9"},
+            "3");
+        row("New word keeps the list language", "",
+            QStringList{"Button9", "BitBtn6", "Button1", "Button9"}, "3");
+        row("after a flag: the empty word listed first", "insert into germ values (30, '')",
+            QStringList{"Button9", "BitBtn3", "Button9"}, "30");
     }
     void wordEnlargementTakesAConcept() {
         QFETCH(QString, change);
@@ -498,10 +469,10 @@ private slots:
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("expectedConcept");
         // The English list: customs union (12), Member State's right (5), tax (9), tax (3).
-        QTest::newRow("the second 'tax': the first the store returns") << "cell" << 3 << "9";
-        QTest::newRow("a word with an apostrophe") << "cell" << 1 << "5";
-        QTest::newRow("column title") << "title" << 3 << "12";
-        QTest::newRow("row marker") << "marker" << 3 << "12";
+        row("the second 'tax': the first the store returns", "cell", 3, "9");
+        row("a word with an apostrophe", "cell", 1, "5");
+        row("column title", "title", 3, "12");
+        row("row marker", "marker", 3, "12");
     }
     void pickingAWord() {
         QFETCH(QString, where);
@@ -559,8 +530,8 @@ private slots:
     void closingTheWindow_data() {
         QTest::addColumn<bool>("closeButton");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("Close") << true << AtCreation;
-        QTest::newRow("title bar") << false << Picking;
+        row("Close", true, AtCreation);
+        row("title bar", false, Picking);
     }
     void closingTheWindow() {
         QFETCH(bool, closeButton);

@@ -12,6 +12,7 @@
 #include "store/statements.h"
 #include "store/transaction.h"
 #include "tests/support/fixture.h"
+#include "tests/support/rows.h"
 #include "tools/seededrandom.h"
 
 #include <QtTest>
@@ -260,9 +261,9 @@ private slots:
         for (const Language& l : languages())
             for (const char* mode : {"Term", "Compound", "exact", "suffix"})
                 for (bool inPieces : {false, true})
-                    QTest::newRow(qPrintable(QStringLiteral("%1 %2%3").arg(
-                        l.column(), mode, inPieces ? " in pieces" : "")))
-                        << l.column() << QString::fromLatin1(mode) << inPieces;
+                    row(qPrintable(QStringLiteral("%1 %2%3").arg(l.column(), mode,
+                                                                 inPieces ? " in pieces" : "")),
+                        l.column(), QString::fromLatin1(mode), inPieces);
     }
     void searchGivesWhatSqlGives() {
         QFETCH(QString, code);
@@ -413,27 +414,24 @@ private slots:
         QTest::addColumn<QString>("writer");
         QTest::addColumn<QStringList>("changes"); // SQL another program runs; empty: none
         QTest::addColumn<QStringList>("words");   // words the store adds through `writer`
-        QTest::newRow("another program adds rows")
-            << "program"
-            << QStringList{"insert into neth values (5, 'aardappel')",
-                           "insert into neth values (NULL, 'Aardbei'), (6, NULL)",
-                           "insert into neth values (7, 'ÄÄRD')"}
-            << QStringList{};
-        QTest::newRow("another program removes and adds rows")
-            << "program"
-            << QStringList{"delete from neth where rowid % 3 = 0",
-                           "insert into neth values (8, 'aarde')"}
-            << QStringList{};
-        QTest::newRow("another program empties the table")
-            << "program" << QStringList{"delete from neth"} << QStringList{};
-        QTest::newRow("many rows at once")
-            << "program"
-            << QStringList{"insert into neth select connect + 5000, NL || 'x' from neth"}
-            << QStringList{};
-        QTest::newRow("the other connection saves words")
-            << "other" << QStringList{} << QStringList{"aarde", "Aa", "zee"};
-        QTest::newRow("the same connection saves words")
-            << "same" << QStringList{} << QStringList{"aarde", "AARDE", ""};
+        row("another program adds rows", "program",
+            QStringList{"insert into neth values (5, 'aardappel')",
+                        "insert into neth values (NULL, 'Aardbei'), (6, NULL)",
+                        "insert into neth values (7, 'ÄÄRD')"},
+            QStringList{});
+        row("another program removes and adds rows", "program",
+            QStringList{"delete from neth where rowid % 3 = 0",
+                        "insert into neth values (8, 'aarde')"},
+            QStringList{});
+        row("another program empties the table", "program", QStringList{"delete from neth"},
+            QStringList{});
+        row("many rows at once", "program",
+            QStringList{"insert into neth select connect + 5000, NL || 'x' from neth"},
+            QStringList{});
+        row("the other connection saves words", "other", QStringList{},
+            QStringList{"aarde", "Aa", "zee"});
+        row("the same connection saves words", "same", QStringList{},
+            QStringList{"aarde", "AARDE", ""});
     }
     void changesShowAtTheNextStatement() {
         QFETCH(QString, writer);
@@ -482,10 +480,10 @@ private slots:
 
     void tablesTheIndexDoesNotHoldStillWork_data() {
         QTest::addColumn<QString>("change");
-        QTest::newRow("a number as word") << "insert into engl values (3, 112)";
-        QTest::newRow("a concept as text") << "insert into engl values ('x3', 'tax')";
-        QTest::newRow("a concept beyond 32 bits") << "insert into engl values (5000000000, 'tax')";
-        QTest::newRow("a blob as word") << "insert into engl values (4, x'41')";
+        row("a number as word", "insert into engl values (3, 112)");
+        row("a concept as text", "insert into engl values ('x3', 'tax')");
+        row("a concept beyond 32 bits", "insert into engl values (5000000000, 'tax')");
+        row("a blob as word", "insert into engl values (4, x'41')");
     }
     void tablesTheIndexDoesNotHoldStillWork() {
         QFETCH(QString, change);
