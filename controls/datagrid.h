@@ -28,7 +28,6 @@ public:
     DataGrid(QWidget* parent, const Options& options);
 
     void setResultSet(store::ResultSet* resultSet);
-    store::ResultSet* resultSet() const { return m_set; }
 
 signals:
     /// The left button was released over a data cell (not a title or the row indicator).

@@ -67,8 +67,6 @@ public:
 
     /// The concept new words are stored under, as decimal text; empty: no concept yet.
     const QString& workingConcept() const { return m_workingConcept; }
-    /// The language of the word list; none at first.
-    const store::Language* listLanguage() const { return m_listLanguage; }
     /// The connection every statement of this window runs on; the main window's translation
     /// list reads through it too.
     store::Connection& sharedConnection() { return ADOConnection1; }

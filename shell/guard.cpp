@@ -7,8 +7,6 @@ namespace shell {
 void guard(const std::function<void()>& handler) noexcept {
     try {
         handler();
-    } catch (const Abort&) {
-        // silent by design
     } catch (const std::exception& e) {
         ErrorBox::show(QString::fromUtf8(e.what()));
     } catch (...) {

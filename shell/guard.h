@@ -2,16 +2,9 @@
 
 #include <QObject>
 
-#include <exception>
 #include <functional>
 
 namespace shell {
-
-/// A failure that ends a handler without any message.
-class Abort final : public std::exception {
-public:
-    const char* what() const noexcept override { return "Operation aborted"; }
-};
 
 /// Runs a handler; a failure that leaves it ends it there and is shown in the error box, and the
 /// program goes on. Nothing escapes into Qt's event loop.

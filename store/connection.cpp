@@ -155,7 +155,6 @@ void Connection::ensureOpen() {
         throw;
     }
     m_open = true;
-    emit opened();
 }
 
 } // namespace store

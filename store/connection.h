@@ -70,9 +70,6 @@ public:
     /// The store's own bookkeeping for this connection while it is open (for the store only).
     detail::ConnectionState* state() const { return m_state.get(); }
 
-signals:
-    void opened();
-
 private:
     bool fileWasReplaced() const;
     void close();

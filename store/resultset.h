@@ -41,8 +41,6 @@ public:
 
     /// Gives the set its statement. Throws Error when the set is open.
     void setStatement(const Statement& statement);
-    const Statement& statement() const { return m_statement; }
-    bool hasStatement() const { return m_hasStatement; }
 
     /// Opens the connection if needed, runs the statement and fetches its rows; the first row
     /// becomes current. Throws Error (the set then stays closed) when there is no connection or

@@ -5,6 +5,7 @@
 #include "store/resultset.h"
 #include "store/statements.h"
 #include "tests/support/fixture.h"
+#include "tests/support/rows.h"
 
 #include <QHeaderView>
 #include <QSignalSpy>
@@ -66,9 +67,9 @@ private slots:
 
     void whatIsNoClick_data() {
         QTest::addColumn<int>("what");
-        QTest::newRow("right button") << 0;
-        QTest::newRow("press on a cell, release below the rows") << 1;
-        QTest::newRow("keyboard move") << 2;
+        row("right button", 0);
+        row("press on a cell, release below the rows", 1);
+        row("keyboard move", 2);
     }
     void whatIsNoClick() {
         QFETCH(int, what);

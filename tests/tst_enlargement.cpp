@@ -5,7 +5,11 @@
 #include "enlargement/tform3.h"
 #include "resources/pictures.h"
 #include "store/connection.h"
+#include "tests/support/enlargementdriver.h"
+#include "tests/support/errorboxes.h"
 #include "tests/support/fixture.h"
+#include "tests/support/rows.h"
+#include "tests/support/widgets.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -40,72 +44,10 @@ std::unique_ptr<DictionaryFixture> makeDictionary() {
     return fixture;
 }
 
-// The window as the user first sees it.
-std::unique_ptr<enlargement::TForm3> showWindow() {
-    auto form = std::make_unique<enlargement::TForm3>();
-    form->show();
-    if (!QTest::qWaitForWindowExposed(form.get()))
-        qWarning("the enlargement window was not exposed");
-    return form;
-}
-
-template <typename T = QWidget> T* control(const enlargement::TForm3& form, const QString& name) {
-    T* w = form.findChild<T*>(name);
-    if (!w)
-        qFatal("no control %s", qPrintable(name));
-    return w;
-}
-
-void press(const enlargement::TForm3& form, const QString& name) {
-    QTest::mouseClick(control(form, name), Qt::LeftButton);
-}
-
-void pressAll(const enlargement::TForm3& form, const QStringList& names) {
-    for (const QString& name : names)
-        press(form, name);
-}
-
-// Types character by character, letters outside Latin-1 included.
-void type(QLineEdit* edit, const QString& text) {
-    for (const QChar ch : text) {
-        QTest::sendKeyEvent(QTest::Press, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    }
-}
-
-// "on" when every named control is enabled (or shown), "off" when none is, else "mixed".
-QString state(const enlargement::TForm3& form, const QStringList& names, bool visibility) {
-    int on = 0;
-    for (const QString& name : names) {
-        const QWidget* w = control(form, name);
-        on += visibility ? !w->isHidden() : w->isEnabled();
-    }
-    return on == names.size() ? QStringLiteral("on")
-           : on == 0          ? QStringLiteral("off")
-                              : QStringLiteral("mixed");
-}
-
-const QStringList Edits = {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6"};
-const QStringList Saves = {"Button3", "Button4", "Button5", "Button6", "Button7", "Button8"};
-const QStringList Flags = {"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4", "BitBtn5", "BitBtn6"};
-const QStringList Fixed = {"Button1", "Button9", "Button2", "DBGrid1"};
-
-QString configuration(const enlargement::TForm3& form) {
-    return QStringLiteral("edits %1, saves %2, flags %3, list %4, others %5%6")
-        .arg(state(form, Edits, false), state(form, Saves, false), state(form, Flags, false),
-             state(form, {"DBGrid2"}, true), state(form, Fixed, false), state(form, Fixed, true));
-}
-
-const QString AtCreation = QStringLiteral("edits off, saves off, flags off, list off, others onon");
-const QString Editing = QStringLiteral("edits on, saves on, flags off, list off, others onon");
-const QString Picking = QStringLiteral("edits on, saves on, flags on, list on, others onon");
-
-QStringList texts(const enlargement::TForm3& form) {
-    QStringList out;
-    for (const QString& name : Edits)
-        out << control<QLineEdit>(form, name)->text();
-    return out;
-}
+const QString& AtCreation = EnlargementDriver::AtCreation;
+const QString& Editing = EnlargementDriver::Editing;
+const QString& Picking = EnlargementDriver::Picking;
+const QStringList& Edits = EnlargementDriver::Edits;
 
 // Another program holding the file's exclusive lock until it goes.
 class ExclusiveLock final {
@@ -189,9 +131,9 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QString, font);
         QFETCH(QString, picture);
-        const auto form = showWindow();
-        const QWidget* w = control(*form, QString::fromLatin1(QTest::currentDataTag()));
-        const QRect placed(w->mapTo(form.get(), QPoint(0, 0)), w->size());
+        const EnlargementDriver window;
+        const QWidget* w = window.find(QString::fromLatin1(QTest::currentDataTag()));
+        const QRect placed(w->mapTo(&window.form(), QPoint(0, 0)), w->size());
         if (qobject_cast<const QLabel*>(w) && !caption.isEmpty()) {
             // Labels size themselves to their caption: the design's box, or wider.
             QCOMPARE(placed.topLeft(), geometry.topLeft());
@@ -217,55 +159,55 @@ private slots:
 
     // The window's frame, place, backdrop, focus, tab order, and what resizing does.
     void windowFrameFocusAndResizing() {
-        const auto form = showWindow();
-        QCOMPARE(form->windowTitle(), QStringLiteral("Enlargement"));
-        QCOMPARE(form->frameGeometry(), QRect(255, 102, 764, 588));
-        QVERIFY(form->windowFlags() & Qt::WindowMaximizeButtonHint);
-        QVERIFY(form->windowFlags() & Qt::WindowMinimizeButtonHint);
-        QVERIFY(form->minimumSize() != form->maximumSize());
-        const auto* image = control<QLabel>(*form, "Image1");
+        const EnlargementDriver window;
+        QCOMPARE(window.form().windowTitle(), QStringLiteral("Enlargement"));
+        QCOMPARE(window.form().frameGeometry(), QRect(255, 102, 764, 588));
+        QVERIFY(window.form().windowFlags() & Qt::WindowMaximizeButtonHint);
+        QVERIFY(window.form().windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(window.form().minimumSize() != window.form().maximumSize());
+        const auto* image = window.find<QLabel>("Image1");
         QVERIFY(image->hasScaledContents());
         QCOMPARE(image->pixmap().size(), QSize(470, 300));
-        QCOMPARE(configuration(*form), AtCreation);
+        QCOMPARE(window.configuration(), AtCreation);
 
         const QStringList tabOrder = {
             "Button2", "Button1", "Button3", "Edit1",   "Edit2",   "Edit3",   "Edit4",   "Edit5",
             "Edit6",   "Button4", "Button5", "Button6", "Button7", "Button8", "DBGrid1", "Button9",
             "DBGrid2", "BitBtn2", "BitBtn4", "BitBtn3", "BitBtn1", "BitBtn5", "BitBtn6"};
         QStringList chain;
-        QWidget* w = control(*form, "Button2");
+        QWidget* w = window.find("Button2");
         do {
             if (tabOrder.contains(w->objectName()) && !chain.contains(w->objectName()))
                 chain << w->objectName();
             w = w->nextInFocusChain();
-        } while (w != control(*form, "Button2"));
+        } while (w != window.find("Button2"));
         QCOMPARE(chain, tabOrder);
 
         // Close has the focus at once, so Space presses it.
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        QCOMPARE(QApplication::focusWidget(), control(*form, "Button2"));
+        window.form().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window.form()));
+        QCOMPARE(QApplication::focusWidget(), window.find("Button2"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-        QVERIFY(form->isHidden());
+        QVERIFY(window.form().isHidden());
 
         // Bigger: nothing moves or stretches. Smaller: scroll bars reach what is cut off.
-        form->show();
-        auto* scroller = form->findChild<QScrollArea*>();
+        window.form().show();
+        auto* scroller = window.form().findChild<QScrollArea*>();
         QVERIFY(scroller);
-        form->resize(1100, 800);
+        window.form().resize(1100, 800);
         QTest::qWait(20);
-        QCOMPARE(QRect(image->mapTo(form.get(), QPoint(0, 0)), image->size()),
+        QCOMPARE(QRect(image->mapTo(&window.form(), QPoint(0, 0)), image->size()),
                  QRect(0, 0, 737, 553));
-        QCOMPARE(control(*form, "Button2")->mapTo(form.get(), QPoint(0, 0)), QPoint(616, 488));
+        QCOMPARE(window.find("Button2")->mapTo(&window.form(), QPoint(0, 0)), QPoint(616, 488));
         QVERIFY(!scroller->horizontalScrollBar()->isVisible());
         QVERIFY(!scroller->verticalScrollBar()->isVisible());
-        form->resize(400, 300);
+        window.form().resize(400, 300);
         QTest::qWait(20);
         QVERIFY(scroller->horizontalScrollBar()->isVisible());
         QVERIFY(scroller->verticalScrollBar()->isVisible());
         scroller->horizontalScrollBar()->setValue(scroller->horizontalScrollBar()->maximum());
         scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
-        const QWidget* close = control(*form, "Button2");
+        const QWidget* close = window.find("Button2");
         const QRect shown(close->mapTo(scroller->viewport(), QPoint(0, 0)), close->size());
         QVERIFY(scroller->viewport()->rect().contains(shown));
         QCOMPARE(close->size(), QSize(105, 49));
@@ -276,18 +218,14 @@ private slots:
         QTest::addColumn<bool>("withFile");
         QTest::addColumn<QStringList>("presses");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("New word") << true << QStringList{"Button1"} << Editing;
-        QTest::newRow("Word Enlargement") << true << QStringList{"Button9"} << Picking;
-        QTest::newRow("New word after Word Enlargement")
-            << true << QStringList{"Button9", "BitBtn2", "Button1"} << Editing;
-        QTest::newRow("Close after New word")
-            << true << QStringList{"Button1", "Button2"} << AtCreation;
-        QTest::newRow("Close after Word Enlargement")
-            << true << QStringList{"Button9", "Button2"} << AtCreation;
-        QTest::newRow("New word without a dictionary")
-            << false << QStringList{"Button1"} << Editing;
-        QTest::newRow("Word Enlargement without a dictionary")
-            << false << QStringList{"Button9"} << Picking;
+        row("New word", true, QStringList{"Button1"}, Editing);
+        row("Word Enlargement", true, QStringList{"Button9"}, Picking);
+        row("New word after Word Enlargement", true, QStringList{"Button9", "BitBtn2", "Button1"},
+            Editing);
+        row("Close after New word", true, QStringList{"Button1", "Button2"}, AtCreation);
+        row("Close after Word Enlargement", true, QStringList{"Button9", "Button2"}, AtCreation);
+        row("New word without a dictionary", false, QStringList{"Button1"}, Editing);
+        row("Word Enlargement without a dictionary", false, QStringList{"Button9"}, Picking);
     }
     void controlsAfterEachAction() {
         QFETCH(bool, withFile);
@@ -295,9 +233,9 @@ private slots:
         QFETCH(QString, expected);
         const auto fixture = withFile ? makeDictionary() : std::make_unique<DictionaryFixture>();
         ErrorBoxRecorder boxes;
-        const auto form = showWindow();
-        pressAll(*form, presses);
-        QCOMPARE(configuration(*form), expected);
+        const EnlargementDriver window;
+        window.pressAll(presses);
+        QCOMPARE(window.configuration(), expected);
         QCOMPARE(boxes.texts().isEmpty(), withFile);
     }
 
@@ -306,16 +244,15 @@ private slots:
         QTest::addColumn<QString>("change"); // made to the file first
         QTest::addColumn<int>("presses");
         QTest::addColumn<QString>("shown"); // DBGrid1: the number read, one below the first new one
-        QTest::newRow("once") << "" << 1 << "20";
-        QTest::newRow("twice") << "" << 2 << "20";
-        QTest::newRow("maxcon emptied: above the words") << "delete from maxcon" << 1 << "12";
-        QTest::newRow("a word above maxcon") << "insert into hung values (30, 'x')" << 1 << "30";
-        QTest::newRow("text concept above maxcon")
-            << "insert into pols values ('40', 'y')" << 1 << "40";
-        QTest::newRow("empty dictionary: concept 1")
-            << "delete from maxcon; delete from engl; delete from germ; delete from fren; "
-               "delete from hung; delete from neth; delete from pols"
-            << 1 << "0";
+        row("once", "", 1, "20");
+        row("twice", "", 2, "20");
+        row("maxcon emptied: above the words", "delete from maxcon", 1, "12");
+        row("a word above maxcon", "insert into hung values (30, 'x')", 1, "30");
+        row("text concept above maxcon", "insert into pols values ('40', 'y')", 1, "40");
+        row("empty dictionary: concept 1",
+            "delete from maxcon; delete from engl; delete from germ; delete from fren; "
+            "delete from hung; delete from neth; delete from pols",
+            1, "0");
     }
     void newWordOpensTheNextNumber() {
         QFETCH(QString, change);
@@ -325,9 +262,9 @@ private slots:
         for (const QString& statement : change.split(u';', Qt::SkipEmptyParts))
             fixture->exec(statement);
         ErrorBoxRecorder boxes;
-        const auto form = showWindow();
+        const EnlargementDriver window;
         for (int i = 0; i < presses; ++i)
-            press(*form, "Button1");
+            window.press("Button1");
         QCOMPARE(boxes.texts(), QStringList());
         const int first = shown.toInt() + 1, last = first + presses - 1;
         Rows opened;
@@ -338,10 +275,11 @@ private slots:
                                     .arg(shown)),
                  opened);
         // The grid shows the number the last press read.
-        QCOMPARE(form->DBGrid1->model()->index(0, 0).data().toString(), QString::number(last - 1));
+        QCOMPARE(window.conceptGrid()->model()->index(0, 0).data().toString(),
+                 QString::number(last - 1));
         // Words go under the number opened last.
-        type(form->Edit1, QStringLiteral("excise duty"));
-        press(*form, "Button3");
+        window.typeInto("Edit1", QStringLiteral("excise duty"));
+        window.press("Button3");
         QCOMPARE(fixture->query("select connect from engl where EN = 'excise duty'"),
                  Rows{{QString::number(last)}});
     }
@@ -353,30 +291,12 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("word");
-        QTest::newRow("English, apostrophe") << "Edit1"
-                                             << "Button3"
-                                             << "engl"
-                                             << "Council's vote";
-        QTest::newRow("German, spaces around") << "Edit2"
-                                               << "Button5"
-                                               << "germ"
-                                               << "  Zoll  ";
-        QTest::newRow("French, accents") << "Edit3"
-                                         << "Button4"
-                                         << "fren"
-                                         << "taxe ajoutée";
-        QTest::newRow("Hungarian, double acute") << "Edit4"
-                                                 << "Button6"
-                                                 << "hung"
-                                                 << "tűrő ő";
-        QTest::newRow("Dutch, empty word") << "Edit5"
-                                           << "Button7"
-                                           << "neth"
-                                           << "";
-        QTest::newRow("Polish, Ł and ż") << "Edit6"
-                                         << "Button8"
-                                         << "pols"
-                                         << "Łódź żądanie";
+        row("English, apostrophe", "Edit1", "Button3", "engl", "Council's vote");
+        row("German, spaces around", "Edit2", "Button5", "germ", "  Zoll  ");
+        row("French, accents", "Edit3", "Button4", "fren", "taxe ajoutée");
+        row("Hungarian, double acute", "Edit4", "Button6", "hung", "tűrő ő");
+        row("Dutch, empty word", "Edit5", "Button7", "neth", "");
+        row("Polish, Ł and ż", "Edit6", "Button8", "pols", "Łódź żądanie");
     }
     void savedWordsAreStoredExactly() {
         QFETCH(QString, edit);
@@ -385,12 +305,12 @@ private slots:
         QFETCH(QString, word);
         const auto fixture = makeDictionary();
         ErrorBoxRecorder boxes;
-        const auto form = showWindow();
-        press(*form, "Button1");
-        auto* box = control<QLineEdit>(*form, edit);
+        const EnlargementDriver window;
+        window.press("Button1");
+        auto* box = window.find<QLineEdit>(edit);
         for (int time = 0; time < 2; ++time) {
-            type(box, word);
-            press(*form, button);
+            typeText(box, word);
+            window.press(button);
             QCOMPARE(box->text(), QString());
         }
         QCOMPARE(boxes.texts(), QStringList());
@@ -404,22 +324,22 @@ private slots:
             QStringLiteral("select connect, typeof(%1), %1 from %2 where connect = 21")
                 .arg(column, table));
         QCOMPARE(rows, (Rows{{"21", "text", word}, {"21", "text", word}}));
-        QCOMPARE(control<QPushButton>(*form, button)->isEnabled(), true);
+        QCOMPARE(window.find<QPushButton>(button)->isEnabled(), true);
     }
 
     void twoLinesUnderOneConcept() {
         const auto fixture = makeDictionary();
         ErrorBoxRecorder boxes;
-        const auto form = showWindow();
-        press(*form, "Button1");
+        const EnlargementDriver window;
+        window.press("Button1");
         const QStringList typed = {"anti-dumping duty",  "Antidumpingzoll",  "droit antidumping",
                                    "dömpingellenes vám", "antidumpingrecht", "cło antydumpingowe"};
         for (int i = 0; i < 6; ++i)
-            type(control<QLineEdit>(*form, Edits.at(i)), typed.at(i));
-        press(*form, "Button3");
-        press(*form, "Button4");
+            window.typeInto(Edits.at(i), typed.at(i));
+        window.press("Button3");
+        window.press("Button4");
         QCOMPARE(boxes.texts(), QStringList());
-        QCOMPARE(texts(*form),
+        QCOMPARE(window.texts(),
                  (QStringList{"", typed.at(1), "", typed.at(3), typed.at(4), typed.at(5)}));
         QCOMPARE(fixture->query("select connect, EN from engl where connect = 21"),
                  (Rows{{"21", typed.at(0)}}));
@@ -436,26 +356,23 @@ private slots:
     void newWordFailures_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("message");
-        QTest::newRow("highest is beyond the 32-bit range")
-            << "beyond"
-            << "No new concept can be opened: the highest concept number recorded, 99999999999, "
-               "is beyond 2147483647, the largest a concept can have.";
-        QTest::newRow("highest is the largest 32-bit number")
-            << "largest"
-            << "No new concept can be opened: the highest concept number recorded, 2147483647, "
-               "is the largest a concept can have.";
-        QTest::newRow("another program locks the file")
-            << "locked"
-            << "The dictionary is locked by another program; try again in a moment (database "
-               "is locked)";
+        row("highest is beyond the 32-bit range", "beyond",
+            "No new concept can be opened: the highest concept number recorded, 99999999999, "
+            "is beyond 2147483647, the largest a concept can have.");
+        row("highest is the largest 32-bit number", "largest",
+            "No new concept can be opened: the highest concept number recorded, 2147483647, "
+            "is the largest a concept can have.");
+        row("another program locks the file", "locked",
+            "The dictionary is locked by another program; try again in a moment (database "
+            "is locked)");
     }
     void newWordFailures() {
         QFETCH(QString, fault);
         QFETCH(QString, message);
         const auto fixture = makeDictionary();
         ErrorBoxRecorder boxes;
-        const auto form = showWindow();
-        press(*form, "Button9"); // the working concept: 12, the highest English one
+        const EnlargementDriver window;
+        window.press("Button9"); // the working concept: 12, the highest English one
         if (fault == "beyond")
             fixture->exec("insert into maxcon values (99999999999)");
         if (fault == "largest")
@@ -465,13 +382,13 @@ private slots:
             std::unique_ptr<ExclusiveLock> lock;
             if (fault == "locked")
                 lock = std::make_unique<ExclusiveLock>(fixture->dataFile());
-            press(*form, "Button1");
+            window.press("Button1");
         }
         QCOMPARE(boxes.texts(), QStringList{message});
-        QCOMPARE(configuration(*form), Editing);
+        QCOMPARE(window.configuration(), Editing);
         QCOMPARE(fixture->query("select connect from maxcon order by rowid"), before);
-        type(form->Edit2, QStringLiteral("Verbrauchsteuer"));
-        press(*form, "Button5");
+        window.typeInto("Edit2", QStringLiteral("Verbrauchsteuer"));
+        window.press("Button5");
         QCOMPARE(fixture->query("select connect from germ where DE = 'Verbrauchsteuer'"),
                  Rows{{"12"}});
     }
@@ -480,11 +397,10 @@ private slots:
     void failedSaveKeepsTheWord_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no concept yet") << "no concept" << NoConcept;
-        QTest::newRow("another program locks the file")
-            << "locked"
-            << "The dictionary is locked by another program; try again in a moment (database "
-               "is locked)";
+        row("no concept yet", "no concept", NoConcept);
+        row("another program locks the file", "locked",
+            "The dictionary is locked by another program; try again in a moment (database "
+            "is locked)");
     }
     void failedSaveKeepsTheWord() {
         QFETCH(QString, fault);
@@ -493,18 +409,18 @@ private slots:
         if (fault == "no concept")
             fixture->exec("delete from engl");
         ErrorBoxRecorder boxes;
-        const auto form = showWindow();
-        press(*form, fault == "no concept" ? "Button9" : "Button1");
+        const EnlargementDriver window;
+        window.press(fault == "no concept" ? "Button9" : "Button1");
         boxes.clear();
-        type(form->Edit6, QStringLiteral("akcyza"));
+        window.typeInto("Edit6", QStringLiteral("akcyza"));
         {
             std::unique_ptr<ExclusiveLock> lock;
             if (fault == "locked")
                 lock = std::make_unique<ExclusiveLock>(fixture->dataFile());
-            press(*form, "Button8");
+            window.press("Button8");
         }
         QCOMPARE(boxes.texts(), QStringList{message});
-        QCOMPARE(form->Edit6->text(), QStringLiteral("akcyza"));
+        QCOMPARE(window.edit("Edit6")->text(), QStringLiteral("akcyza"));
         QCOMPARE(fixture->query("select count(*) from pols"), Rows{{"4"}});
     }
 
@@ -513,21 +429,17 @@ private slots:
         QTest::addColumn<QString>("change"); // made to the file first
         QTest::addColumn<QStringList>("presses");
         QTest::addColumn<QString>("expectedConcept");
-        QTest::newRow("before any flag: the highest English concept")
-            << "" << QStringList{"Button9"} << "12";
-        QTest::newRow("before any flag, no English word: none")
-            << "delete from engl" << QStringList{"Button9"} << "";
-        QTest::newRow("after New word: the number it recorded")
-            << "" << QStringList{"Button1", "Button9"} << "21";
-        QTest::newRow("a flag alone changes nothing")
-            << "" << QStringList{"Button9", "BitBtn3"} << "12";
-        QTest::newRow("after a flag: the first listed word")
-            << "" << QStringList{"Button9", "BitBtn3", "Button9"} << "3";
-        QTest::newRow("New word keeps the list language")
-            << "" << QStringList{"Button9", "BitBtn6", "Button1", "Button9"} << "3";
-        QTest::newRow("after a flag: the empty word listed first")
-            << "insert into germ values (30, '')" << QStringList{"Button9", "BitBtn3", "Button9"}
-            << "30";
+        row("before any flag: the highest English concept", "", QStringList{"Button9"}, "12");
+        row("before any flag, no English word: none", "delete from engl", QStringList{"Button9"},
+            "");
+        row("after New word: the number it recorded", "", QStringList{"Button1", "Button9"}, "21");
+        row("a flag alone changes nothing", "", QStringList{"Button9", "BitBtn3"}, "12");
+        row("after a flag: the first listed word", "", QStringList{"Button9", "BitBtn3", "Button9"},
+            "3");
+        row("New word keeps the list language", "",
+            QStringList{"Button9", "BitBtn6", "Button1", "Button9"}, "3");
+        row("after a flag: the empty word listed first", "insert into germ values (30, '')",
+            QStringList{"Button9", "BitBtn3", "Button9"}, "30");
     }
     void wordEnlargementTakesAConcept() {
         QFETCH(QString, change);
@@ -537,12 +449,12 @@ private slots:
         if (!change.isEmpty())
             fixture->exec(change);
         ErrorBoxRecorder boxes;
-        const auto form = showWindow();
-        pressAll(*form, presses);
+        const EnlargementDriver window;
+        window.pressAll(presses);
         QCOMPARE(boxes.texts(), QStringList());
-        QCOMPARE(form->workingConcept(), expectedConcept);
-        type(form->Edit4, QStringLiteral("jövedéki adó"));
-        press(*form, "Button6");
+        QCOMPARE(window.form().workingConcept(), expectedConcept);
+        window.typeInto("Edit4", QStringLiteral("jövedéki adó"));
+        window.press("Button6");
         if (expectedConcept.isEmpty()) {
             QCOMPARE(boxes.texts(), QStringList{NoConcept});
         } else {
@@ -557,10 +469,10 @@ private slots:
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("expectedConcept");
         // The English list: customs union (12), Member State's right (5), tax (9), tax (3).
-        QTest::newRow("the second 'tax': the first the store returns") << "cell" << 3 << "9";
-        QTest::newRow("a word with an apostrophe") << "cell" << 1 << "5";
-        QTest::newRow("column title") << "title" << 3 << "12";
-        QTest::newRow("row marker") << "marker" << 3 << "12";
+        row("the second 'tax': the first the store returns", "cell", 3, "9");
+        row("a word with an apostrophe", "cell", 1, "5");
+        row("column title", "title", 3, "12");
+        row("row marker", "marker", 3, "12");
     }
     void pickingAWord() {
         QFETCH(QString, where);
@@ -568,10 +480,10 @@ private slots:
         QFETCH(QString, expectedConcept);
         const auto fixture = makeDictionary();
         ErrorBoxRecorder boxes;
-        const auto form = showWindow();
-        pressAll(*form, {"Button9", "BitBtn2"});
-        QCOMPARE(form->workingConcept(), QStringLiteral("12"));
-        controls::DataGrid* list = form->DBGrid2;
+        const EnlargementDriver window;
+        window.pressAll({"Button9", "BitBtn2"});
+        QCOMPARE(window.form().workingConcept(), QStringLiteral("12"));
+        controls::DataGrid* list = window.wordList();
         QCOMPARE(list->model()->rowCount(), 4);
         QCOMPARE(list->model()->index(3, 0).data().toString(), QStringLiteral("tax"));
         const QRect cell = list->visualRect(list->model()->index(row, 0));
@@ -584,9 +496,9 @@ private slots:
             QTest::mouseClick(list->verticalHeader()->viewport(), Qt::LeftButton, {},
                               {list->verticalHeader()->width() / 2, cell.center().y()});
         QCOMPARE(boxes.texts(), QStringList());
-        QCOMPARE(form->workingConcept(), expectedConcept);
-        type(form->Edit2, QStringLiteral("Verbrauchsabgabe"));
-        press(*form, "Button5");
+        QCOMPARE(window.form().workingConcept(), expectedConcept);
+        window.typeInto("Edit2", QStringLiteral("Verbrauchsabgabe"));
+        window.press("Button5");
         QCOMPARE(fixture->query("select connect from germ where DE = 'Verbrauchsabgabe'"),
                  Rows{{expectedConcept}});
     }
@@ -596,21 +508,20 @@ private slots:
     void wordListShowsNewWordsWhenChosenAgain() {
         const auto fixture = makeDictionary();
         ErrorBoxRecorder boxes;
-        const auto form = showWindow();
-        pressAll(*form, {"Button9", "BitBtn2"});
-        controls::DataGrid* list = form->DBGrid2;
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualRect(list->model()->index(2, 0)).center());
-        type(form->Edit1, QStringLiteral("anti-subsidy"));
-        press(*form, "Button3");
+        const EnlargementDriver window;
+        window.pressAll({"Button9", "BitBtn2"});
+        controls::DataGrid* list = window.wordList();
+        window.clickWord(2);
+        window.typeInto("Edit1", QStringLiteral("anti-subsidy"));
+        window.press("Button3");
         QCOMPARE(list->model()->rowCount(), 4);
-        press(*form, "BitBtn2");
+        window.press("BitBtn2");
         QCOMPARE(list->model()->rowCount(), 5);
         QCOMPARE(list->model()->index(0, 0).data().toString(), QStringLiteral("anti-subsidy"));
         QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("EN"));
         QCOMPARE(list->currentIndex().row(), 0);
-        press(*form, "Button9"); // looks the first word up: saved under the picked concept 9
-        QCOMPARE(form->workingConcept(), QStringLiteral("9"));
+        window.press("Button9"); // looks the first word up: saved under the picked concept 9
+        QCOMPARE(window.form().workingConcept(), QStringLiteral("9"));
         QCOMPARE(boxes.texts(), QStringList());
     }
 
@@ -619,8 +530,8 @@ private slots:
     void closingTheWindow_data() {
         QTest::addColumn<bool>("closeButton");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("Close") << true << AtCreation;
-        QTest::newRow("title bar") << false << Picking;
+        row("Close", true, AtCreation);
+        row("title bar", false, Picking);
     }
     void closingTheWindow() {
         QFETCH(bool, closeButton);
@@ -628,27 +539,26 @@ private slots:
         const auto fixture = makeDictionary();
         ErrorBoxRecorder boxes;
         QSignalSpy programEnds(qApp, &QGuiApplication::lastWindowClosed);
-        const auto form = showWindow();
-        pressAll(*form, {"Button9", "BitBtn4"});
-        type(form->Edit3, QStringLiteral("accise"));
-        QTest::mouseClick(form->DBGrid2->viewport(), Qt::LeftButton, {},
-                          form->DBGrid2->visualRect(form->DBGrid2->model()->index(2, 0)).center());
-        const QString picked = form->workingConcept();
+        const EnlargementDriver window;
+        window.pressAll({"Button9", "BitBtn4"});
+        window.typeInto("Edit3", QStringLiteral("accise"));
+        window.clickWord(2);
+        const QString picked = window.form().workingConcept();
         QCOMPARE(picked, QStringLiteral("3")); // "taxe"
         if (closeButton)
-            press(*form, "Button2");
+            window.press("Button2");
         else
-            form->windowHandle()->close();
-        QVERIFY(form->isHidden());
+            window.form().windowHandle()->close();
+        QVERIFY(window.form().isHidden());
         QCOMPARE(programEnds.count(), 0);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        QCOMPARE(configuration(*form), expected);
-        QCOMPARE(form->Edit3->text(), QStringLiteral("accise"));
-        QCOMPARE(form->workingConcept(), picked);
-        press(*form, "Button9"); // the same list at the same row
-        QCOMPARE(configuration(*form), Picking);
-        QCOMPARE(form->workingConcept(), picked);
+        window.form().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window.form()));
+        QCOMPARE(window.configuration(), expected);
+        QCOMPARE(window.edit("Edit3")->text(), QStringLiteral("accise"));
+        QCOMPARE(window.form().workingConcept(), picked);
+        window.press("Button9"); // the same list at the same row
+        QCOMPARE(window.configuration(), Picking);
+        QCOMPARE(window.form().workingConcept(), picked);
         QCOMPARE(boxes.texts(), QStringList());
     }
 };

@@ -1,7 +1,8 @@
 // Several programs pressing New word on one dictionary file at the same moment: every press
 // gets a number of its own. The test runs copies of itself (`--allocate N`), each pressing New
 // word N times in a real enlargement window and printing the concept each press opened.
-#include "enlargement/tform3.h"
+#include "tests/support/enlargementdriver.h"
+#include "tests/support/errorboxes.h"
 #include "tests/support/fixture.h"
 
 #include <QApplication>
@@ -23,15 +24,14 @@ constexpr int PressesEach = 25;
 // One of the programs: presses New word `presses` times; any error box ends it with code 2.
 int allocate(int presses) {
     ErrorBoxRecorder boxes;
-    enlargement::TForm3 form;
-    form.show();
+    const EnlargementDriver window;
     for (int i = 0; i < presses; ++i) {
-        form.Button1->click();
+        window.press(QStringLiteral("Button1"));
         if (!boxes.texts().isEmpty()) {
             std::fprintf(stderr, "%s\n", qPrintable(boxes.texts().join(u'\n')));
             return 2;
         }
-        std::printf("%s\n", qPrintable(form.workingConcept()));
+        std::printf("%s\n", qPrintable(window.form().workingConcept()));
         std::fflush(stdout);
     }
     return 0;

@@ -4,6 +4,7 @@
 #include "app/program.h"
 #include "help/tform2.h"
 #include "lookup/tform1.h"
+#include "tests/support/rows.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -224,10 +225,8 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("focusedName");
         QTest::addColumn<QString>("inserted");
-        QTest::newRow("Tab moves to Close") << int(Qt::Key_Tab) << "Button1"
-                                            << "";
-        QTest::newRow("Enter starts a new line") << int(Qt::Key_Return) << "Memo1"
-                                                 << "\n";
+        row("Tab moves to Close", int(Qt::Key_Tab), "Button1", "");
+        row("Enter starts a new line", int(Qt::Key_Return), "Memo1", "\n");
     }
     void keyInMemo() {
         QFETCH(int, key);
@@ -250,8 +249,8 @@ private slots:
 
     void typedTextSurvivesHidingAndShowing_data() {
         QTest::addColumn<bool>("byCloseButton");
-        QTest::newRow("Close button") << true;
-        QTest::newRow("close request") << false;
+        row("Close button", true);
+        row("close request", false);
     }
     void typedTextSurvivesHidingAndShowing() {
         QFETCH(bool, byCloseButton);

@@ -8,6 +8,7 @@
 #include "lookup/tform1.h"
 #include "resources/pictures.h"
 #include "tests/support/fixture.h"
+#include "tests/support/rows.h"
 
 #include <QFontInfo>
 #include <QGroupBox>
@@ -167,20 +168,14 @@ private slots:
         QTest::addColumn<int>("role");
         QTest::addColumn<int>("colour");
         using controls::SystemColor;
-        QTest::newRow("panel ground")
-            << "GroupBox1" << int(QPalette::Window) << int(SystemColor::HotLight);
-        QTest::newRow("panel caption")
-            << "GroupBox2" << int(QPalette::WindowText) << int(SystemColor::Window);
-        QTest::newRow("version ground")
-            << "Label6" << int(QPalette::Window) << int(SystemColor::ActiveCaption);
-        QTest::newRow("version text")
-            << "Label6" << int(QPalette::WindowText) << int(SystemColor::Window);
-        QTest::newRow("heading in menu colour")
-            << "Label1" << int(QPalette::WindowText) << int(SystemColor::Menu);
-        QTest::newRow("Term in highlight")
-            << "Button3" << int(QPalette::ButtonText) << int(SystemColor::Highlight);
-        QTest::newRow("Compound in window colour")
-            << "Button4" << int(QPalette::ButtonText) << int(SystemColor::Window);
+        row("panel ground", "GroupBox1", int(QPalette::Window), int(SystemColor::HotLight));
+        row("panel caption", "GroupBox2", int(QPalette::WindowText), int(SystemColor::Window));
+        row("version ground", "Label6", int(QPalette::Window), int(SystemColor::ActiveCaption));
+        row("version text", "Label6", int(QPalette::WindowText), int(SystemColor::Window));
+        row("heading in menu colour", "Label1", int(QPalette::WindowText), int(SystemColor::Menu));
+        row("Term in highlight", "Button3", int(QPalette::ButtonText), int(SystemColor::Highlight));
+        row("Compound in window colour", "Button4", int(QPalette::ButtonText),
+            int(SystemColor::Window));
     }
     void colours() {
         QFETCH(QString, name);
@@ -239,9 +234,9 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("picture");
         QTest::addColumn<bool>("stretched");
-        QTest::newRow("backdrop") << "Image1" << pictures::Wave << true;
-        QTest::newRow("sponsor panel") << "Image2" << pictures::Sponsor << false;
-        QTest::newRow("credits") << "Image4" << pictures::Credits << false;
+        row("backdrop", "Image1", pictures::Wave, true);
+        row("sponsor panel", "Image2", pictures::Sponsor, false);
+        row("credits", "Image4", pictures::Credits, false);
     }
     void pictures() {
         QFETCH(QString, name);
@@ -263,9 +258,9 @@ private slots:
     void flagsCentredAndCoveringTheButton_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QPoint>("origin");
-        QTest::newRow("English 79 wide") << "BitBtn2" << QPoint(-7, -5);
-        QTest::newRow("German 80 wide") << "BitBtn3" << QPoint(-7, -5);
-        QTest::newRow("Polish translation flag") << "BitBtn12" << QPoint(-7, -5);
+        row("English 79 wide", "BitBtn2", QPoint(-7, -5));
+        row("German 80 wide", "BitBtn3", QPoint(-7, -5));
+        row("Polish translation flag", "BitBtn12", QPoint(-7, -5));
     }
     void flagsCentredAndCoveringTheButton() {
         QFETCH(QString, name);

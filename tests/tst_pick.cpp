@@ -5,6 +5,7 @@
 #include "lookup/tform1.h"
 #include "tests/support/driver.h"
 #include "tests/support/fixture.h"
+#include "tests/support/rows.h"
 
 #include <QAbstractItemView>
 #include <QHeaderView>
@@ -62,71 +63,31 @@ private slots:
         QTest::addColumn<QString>("currentConcept");
         QTest::addColumn<QStringList>("translations");
 
-        QTest::newRow("English, Term: the list narrows to the copied word")
-            << "BitBtn2"
-            << "Edit1" << false << "BitBtn9"
-            << "tax"
-            << "tax base" << 1 << "3"
-            << "en"
-            << "tax base" << QStringList{"tax base"} << "3" << QStringList{"Bemessungsgrundlage"};
-        QTest::newRow("English, Term: a click on the 1-pixel concept cell")
-            << "BitBtn2"
-            << "Edit1" << false << "BitBtn9"
-            << "tax"
-            << "tax base" << 0 << "3"
-            << "en"
-            << "tax base" << QStringList{"tax base"} << "3" << QStringList{"Bemessungsgrundlage"};
-        QTest::newRow("English, Compound terms: an earlier match decides the concept")
-            << "BitBtn2"
-            << "Edit1" << true << "BitBtn9"
-            << "tax"
-            << "tax base" << 1 << "3"
-            << "en"
-            << "tax base" << QStringList{"harmonised tax base", "tax base"} << "5"
-            << QStringList{"harmonisierte Bemessungsgrundlage"};
-        QTest::newRow("English, a synonym: the concept's first stored word comes")
-            << "BitBtn2"
-            << "Edit1" << false << "BitBtn9"
-            << "v"
-            << "value added tax" << 1 << "2"
-            << "en"
-            << "VAT" << QStringList{"VAT"} << "2" << QStringList{"Mehrwertsteuer"};
-        QTest::newRow("German") << "BitBtn3"
-                                << "Edit2" << false << "BitBtn8"
-                                << "Be"
-                                << "Besteuerung" << 1 << "4"
-                                << "de"
-                                << "Besteuerung" << QStringList{"Besteuerung"} << "4"
-                                << QStringList{"taxation"};
-        QTest::newRow("French") << "BitBtn4"
-                                << "Edit3" << false << "BitBtn7"
-                                << "ass"
-                                << "assiette harmonisée" << 1 << "5"
-                                << "FR"
-                                << "assiette harmonisée" << QStringList{"assiette harmonisée"}
-                                << "5" << QStringList{"harmonizált adóalap"};
-        QTest::newRow("Hungarian")
-            << "BitBtn1"
-            << "Edit4" << false << "BitBtn11"
-            << "adó"
-            << "adóalap" << 1 << "3"
-            << "HU"
-            << "adóalap" << QStringList{"adóalap"} << "3" << QStringList{"belastinggrondslag"};
-        QTest::newRow("Dutch") << "BitBtn5"
-                               << "Edit5" << false << "BitBtn12"
-                               << "bel"
-                               << "belastingheffing" << 1 << "4"
-                               << "NL"
-                               << "belastingheffing" << QStringList{"belastingheffing"} << "4"
-                               << QStringList{"opodatkowanie"};
-        QTest::newRow("Polish, Compound terms")
-            << "BitBtn6"
-            << "Edit6" << true << "BitBtn10"
-            << "pod"
-            << "podstawa opodatkowania" << 1 << "3"
-            << "pl"
-            << "podstawa opodatkowania" << QStringList{"podstawa opodatkowania"} << "3"
-            << QStringList{"assiette fiscale"};
+        row("English, Term: the list narrows to the copied word", "BitBtn2", "Edit1", false,
+            "BitBtn9", "tax", "tax base", 1, "3", "en", "tax base", QStringList{"tax base"}, "3",
+            QStringList{"Bemessungsgrundlage"});
+        row("English, Term: a click on the 1-pixel concept cell", "BitBtn2", "Edit1", false,
+            "BitBtn9", "tax", "tax base", 0, "3", "en", "tax base", QStringList{"tax base"}, "3",
+            QStringList{"Bemessungsgrundlage"});
+        row("English, Compound terms: an earlier match decides the concept", "BitBtn2", "Edit1",
+            true, "BitBtn9", "tax", "tax base", 1, "3", "en", "tax base",
+            QStringList{"harmonised tax base", "tax base"}, "5",
+            QStringList{"harmonisierte Bemessungsgrundlage"});
+        row("English, a synonym: the concept's first stored word comes", "BitBtn2", "Edit1", false,
+            "BitBtn9", "v", "value added tax", 1, "2", "en", "VAT", QStringList{"VAT"}, "2",
+            QStringList{"Mehrwertsteuer"});
+        row("German", "BitBtn3", "Edit2", false, "BitBtn8", "Be", "Besteuerung", 1, "4", "de",
+            "Besteuerung", QStringList{"Besteuerung"}, "4", QStringList{"taxation"});
+        row("French", "BitBtn4", "Edit3", false, "BitBtn7", "ass", "assiette harmonisée", 1, "5",
+            "FR", "assiette harmonisée", QStringList{"assiette harmonisée"}, "5",
+            QStringList{"harmonizált adóalap"});
+        row("Hungarian", "BitBtn1", "Edit4", false, "BitBtn11", "adó", "adóalap", 1, "3", "HU",
+            "adóalap", QStringList{"adóalap"}, "3", QStringList{"belastinggrondslag"});
+        row("Dutch", "BitBtn5", "Edit5", false, "BitBtn12", "bel", "belastingheffing", 1, "4", "NL",
+            "belastingheffing", QStringList{"belastingheffing"}, "4", QStringList{"opodatkowanie"});
+        row("Polish, Compound terms", "BitBtn6", "Edit6", true, "BitBtn10", "pod",
+            "podstawa opodatkowania", 1, "3", "pl", "podstawa opodatkowania",
+            QStringList{"podstawa opodatkowania"}, "3", QStringList{"assiette fiscale"});
     }
     void pickCopiesAWordOfTheClickedConcept() {
         QFETCH(QString, flag);
@@ -175,16 +136,11 @@ private slots:
         QTest::addColumn<QString>("translationFlag");
         QTest::addColumn<QString>("currentConcept");
         QTest::addColumn<QStringList>("translations");
-        QTest::newRow("English: the clicked concept becomes current")
-            << "BitBtn2"
-            << "Edit1"
-            << "tax" << QStringList{"tax", "tax", "tax base", "taxation"} << "BitBtn9"
-            << "7" << QStringList{"Abgabe", "Gebühr"};
-        QTest::newRow("German: the last search's concept stays")
-            << "BitBtn3"
-            << "Edit2"
-            << "Zoll" << QStringList{"Zoll", "Zoll"} << "BitBtn8"
-            << "10" << QStringList{"tariff"};
+        row("English: the clicked concept becomes current", "BitBtn2", "Edit1", "tax",
+            QStringList{"tax", "tax", "tax base", "taxation"}, "BitBtn9", "7",
+            QStringList{"Abgabe", "Gebühr"});
+        row("German: the last search's concept stays", "BitBtn3", "Edit2", "Zoll",
+            QStringList{"Zoll", "Zoll"}, "BitBtn8", "10", QStringList{"tariff"});
     }
     void pickOfTheWordTheBoxHolds() {
         QFETCH(QString, flag);
@@ -215,9 +171,9 @@ private slots:
 
     void nothingIsPickedWithoutALeftClickOnARow_data() {
         QTest::addColumn<QString>("gesture");
-        QTest::newRow("click on the title row") << "title";
-        QTest::newRow("arrow keys") << "keys";
-        QTest::newRow("right button on a row") << "right";
+        row("click on the title row", "title");
+        row("arrow keys", "keys");
+        row("right button on a row", "right");
     }
     void nothingIsPickedWithoutALeftClickOnARow() {
         QFETCH(QString, gesture);
@@ -257,20 +213,11 @@ private slots:
         QTest::addColumn<QString>("copied");
         QTest::addColumn<QStringList>("hits");
         QTest::addColumn<QString>("currentConcept");
-        QTest::newRow("no word under concept 0: every word again")
-            << false << "" << QStringList{"harmonised tax base",
-                                          "inch",
-                                          "tariff",
-                                          "tax",
-                                          "tax",
-                                          "tax base",
-                                          "taxation",
-                                          "taxi",
-                                          "value added tax",
-                                          "VAT"}
-            << "5";
-        QTest::newRow("a word under concept 0 comes")
-            << true << "tax-free" << QStringList{"tax-free"} << "0";
+        row("no word under concept 0: every word again", false, "",
+            QStringList{"harmonised tax base", "inch", "tariff", "tax", "tax", "tax base",
+                        "taxation", "taxi", "value added tax", "VAT"},
+            "5");
+        row("a word under concept 0 comes", true, "tax-free", QStringList{"tax-free"}, "0");
     }
     void aRowWithoutAConceptFetchesConceptZero() {
         QFETCH(bool, wordUnderZero);
@@ -306,11 +253,10 @@ private slots:
         QTest::addColumn<QStringList>("hits");
         QTest::addColumn<QString>("currentConcept");
         QTest::addColumn<QStringList>("translations");
-        QTest::newRow("the word's table is gone")
-            << "engl" << false << "tax" << QStringList{"tax", "tax", "tax base", "taxation"} << "1"
-            << QStringList{"Steuer"};
-        QTest::newRow("the translation's table is gone")
-            << "germ" << true << "tax base" << QStringList{"tax base"} << "3" << QStringList{};
+        row("the word's table is gone", "engl", false, "tax",
+            QStringList{"tax", "tax", "tax base", "taxation"}, "1", QStringList{"Steuer"});
+        row("the translation's table is gone", "germ", true, "tax base", QStringList{"tax base"},
+            "3", QStringList{});
     }
     void aFailingPick() {
         QFETCH(QString, table);

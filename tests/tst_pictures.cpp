@@ -2,6 +2,7 @@
 // glyphs' colours and transparent row, and the help glyph's visible layout.
 
 #include "resources/pictures.h"
+#include "tests/support/rows.h"
 
 #include <QColor>
 #include <QFile>
@@ -77,17 +78,17 @@ void Pictures::fileFormat_data() {
     QTest::addColumn<int>("height");
     QTest::addColumn<bool>("bitmap");
 
-    QTest::newRow("wave") << pictures::Wave << 640 << 480 << false;
-    QTest::newRow("sponsor") << pictures::Sponsor << 236 << 163 << true;
-    QTest::newRow("credits") << pictures::Credits << 220 << 277 << false;
-    QTest::newRow("help") << pictures::HelpGlyph << 74 << 89 << true;
-    QTest::newRow("eu flag") << pictures::EuFlag << 470 << 300 << false;
-    QTest::newRow("flag en") << pictures::FlagEN << 79 << 51 << true;
-    QTest::newRow("flag fr") << pictures::FlagFR << 79 << 51 << true;
-    QTest::newRow("flag pl") << pictures::FlagPL << 79 << 51 << true;
-    QTest::newRow("flag de") << pictures::FlagDE << 80 << 51 << true;
-    QTest::newRow("flag hu") << pictures::FlagHU << 80 << 51 << true;
-    QTest::newRow("flag nl") << pictures::FlagNL << 80 << 51 << true;
+    row("wave", pictures::Wave, 640, 480, false);
+    row("sponsor", pictures::Sponsor, 236, 163, true);
+    row("credits", pictures::Credits, 220, 277, false);
+    row("help", pictures::HelpGlyph, 74, 89, true);
+    row("eu flag", pictures::EuFlag, 470, 300, false);
+    row("flag en", pictures::FlagEN, 79, 51, true);
+    row("flag fr", pictures::FlagFR, 79, 51, true);
+    row("flag pl", pictures::FlagPL, 79, 51, true);
+    row("flag de", pictures::FlagDE, 80, 51, true);
+    row("flag hu", pictures::FlagHU, 80, 51, true);
+    row("flag nl", pictures::FlagNL, 80, 51, true);
 }
 
 void Pictures::fileFormat() {
@@ -123,34 +124,31 @@ void Pictures::colours_data() {
     QTest::addColumn<int>("tolerance");
 
     const int exact = 3;
-    QTest::newRow("hu red top") << pictures::FlagHU << QPoint(40, 6) << hex(0xce2939) << exact;
-    QTest::newRow("hu white middle") << pictures::FlagHU << QPoint(5, 25) << hex(0xffffff) << exact;
-    QTest::newRow("hu green bottom")
-        << pictures::FlagHU << QPoint(75, 45) << hex(0x477050) << exact;
-    QTest::newRow("de black top") << pictures::FlagDE << QPoint(40, 6) << hex(0x000000) << exact;
-    QTest::newRow("de red middle") << pictures::FlagDE << QPoint(5, 25) << hex(0xdd0000) << exact;
-    QTest::newRow("de gold bottom") << pictures::FlagDE << QPoint(75, 45) << hex(0xffce00) << exact;
-    QTest::newRow("nl red top") << pictures::FlagNL << QPoint(40, 6) << hex(0xae1c28) << exact;
-    QTest::newRow("nl white middle") << pictures::FlagNL << QPoint(5, 25) << hex(0xffffff) << exact;
-    QTest::newRow("nl blue bottom") << pictures::FlagNL << QPoint(75, 45) << hex(0x21468b) << exact;
-    QTest::newRow("fr blue hoist") << pictures::FlagFR << QPoint(8, 10) << hex(0x0055a4) << exact;
-    QTest::newRow("fr white middle")
-        << pictures::FlagFR << QPoint(39, 40) << hex(0xffffff) << exact;
-    QTest::newRow("fr red fly") << pictures::FlagFR << QPoint(70, 25) << hex(0xef4135) << exact;
-    QTest::newRow("pl white top") << pictures::FlagPL << QPoint(40, 10) << hex(0xffffff) << exact;
-    QTest::newRow("pl red bottom") << pictures::FlagPL << QPoint(40, 40) << hex(0xdc143c) << exact;
+    row("hu red top", pictures::FlagHU, QPoint(40, 6), hex(0xce2939), exact);
+    row("hu white middle", pictures::FlagHU, QPoint(5, 25), hex(0xffffff), exact);
+    row("hu green bottom", pictures::FlagHU, QPoint(75, 45), hex(0x477050), exact);
+    row("de black top", pictures::FlagDE, QPoint(40, 6), hex(0x000000), exact);
+    row("de red middle", pictures::FlagDE, QPoint(5, 25), hex(0xdd0000), exact);
+    row("de gold bottom", pictures::FlagDE, QPoint(75, 45), hex(0xffce00), exact);
+    row("nl red top", pictures::FlagNL, QPoint(40, 6), hex(0xae1c28), exact);
+    row("nl white middle", pictures::FlagNL, QPoint(5, 25), hex(0xffffff), exact);
+    row("nl blue bottom", pictures::FlagNL, QPoint(75, 45), hex(0x21468b), exact);
+    row("fr blue hoist", pictures::FlagFR, QPoint(8, 10), hex(0x0055a4), exact);
+    row("fr white middle", pictures::FlagFR, QPoint(39, 40), hex(0xffffff), exact);
+    row("fr red fly", pictures::FlagFR, QPoint(70, 25), hex(0xef4135), exact);
+    row("pl white top", pictures::FlagPL, QPoint(40, 10), hex(0xffffff), exact);
+    row("pl red bottom", pictures::FlagPL, QPoint(40, 40), hex(0xdc143c), exact);
 
     const QColor blue(0x012169);
     const QColor white(0xffffff);
     const QColor red(0xc8102e);
-    QTest::newRow("en blue upper hoist") << pictures::FlagEN << QPoint(20, 3) << blue << exact;
-    QTest::newRow("en blue lower fly") << pictures::FlagEN << QPoint(58, 46) << blue << exact;
-    QTest::newRow("en red cross centre") << pictures::FlagEN << QPoint(39, 25) << red << exact;
-    QTest::newRow("en red cross top") << pictures::FlagEN << QPoint(39, 1) << red << exact;
-    QTest::newRow("en red cross hoist") << pictures::FlagEN << QPoint(1, 25) << red << exact;
-    QTest::newRow("en white border of upright")
-        << pictures::FlagEN << QPoint(34, 2) << white << exact;
-    QTest::newRow("en white border of bar") << pictures::FlagEN << QPoint(2, 18) << white << exact;
+    row("en blue upper hoist", pictures::FlagEN, QPoint(20, 3), blue, exact);
+    row("en blue lower fly", pictures::FlagEN, QPoint(58, 46), blue, exact);
+    row("en red cross centre", pictures::FlagEN, QPoint(39, 25), red, exact);
+    row("en red cross top", pictures::FlagEN, QPoint(39, 1), red, exact);
+    row("en red cross hoist", pictures::FlagEN, QPoint(1, 25), red, exact);
+    row("en white border of upright", pictures::FlagEN, QPoint(34, 2), white, exact);
+    row("en white border of bar", pictures::FlagEN, QPoint(2, 18), white, exact);
     // Counterchanged saltire: the broad white is uppermost next to the hoist, lowermost in the fly.
     const QPointF corners[] = {{0, 0}, {60, 0}, {60, 30}, {0, 30}};
     const char* const arms[] = {"upper hoist", "upper fly", "lower fly", "lower hoist"};
@@ -161,11 +159,9 @@ void Pictures::colours_data() {
             << pictures::FlagEN << unionPixel(besideArm(corners[i], -1.5)) << white << 8;
     }
 
-    QTest::newRow("sponsor white box") << pictures::Sponsor << QPoint(100, 10) << white << exact;
-    QTest::newRow("sponsor dark ground")
-        << pictures::Sponsor << QPoint(2, 160) << hex(0x0e2563) << 24;
-    QTest::newRow("credits navy ground")
-        << pictures::Credits << QPoint(4, 4) << hex(0x14265e) << 24;
+    row("sponsor white box", pictures::Sponsor, QPoint(100, 10), white, exact);
+    row("sponsor dark ground", pictures::Sponsor, QPoint(2, 160), hex(0x0e2563), 24);
+    row("credits navy ground", pictures::Credits, QPoint(4, 4), hex(0x14265e), 24);
 }
 
 void Pictures::colours() {
@@ -189,15 +185,11 @@ void Pictures::stripesAreCrisp_data() {
     QTest::addColumn<QList<QColor>>("bands");
     QTest::addColumn<bool>("vertical");
 
-    QTest::newRow("hu") << pictures::FlagHU
-                        << QList<QColor>{hex(0xce2939), hex(0xffffff), hex(0x477050)} << false;
-    QTest::newRow("de") << pictures::FlagDE
-                        << QList<QColor>{hex(0x000000), hex(0xdd0000), hex(0xffce00)} << false;
-    QTest::newRow("nl") << pictures::FlagNL
-                        << QList<QColor>{hex(0xae1c28), hex(0xffffff), hex(0x21468b)} << false;
-    QTest::newRow("fr") << pictures::FlagFR
-                        << QList<QColor>{hex(0x0055a4), hex(0xffffff), hex(0xef4135)} << true;
-    QTest::newRow("pl") << pictures::FlagPL << QList<QColor>{hex(0xffffff), hex(0xdc143c)} << false;
+    row("hu", pictures::FlagHU, QList<QColor>{hex(0xce2939), hex(0xffffff), hex(0x477050)}, false);
+    row("de", pictures::FlagDE, QList<QColor>{hex(0x000000), hex(0xdd0000), hex(0xffce00)}, false);
+    row("nl", pictures::FlagNL, QList<QColor>{hex(0xae1c28), hex(0xffffff), hex(0x21468b)}, false);
+    row("fr", pictures::FlagFR, QList<QColor>{hex(0x0055a4), hex(0xffffff), hex(0xef4135)}, true);
+    row("pl", pictures::FlagPL, QList<QColor>{hex(0xffffff), hex(0xdc143c)}, false);
 }
 
 // Every pixel of a striped flag is exactly one of its colours, in order, in bands of equal size.

@@ -8,6 +8,7 @@
 #include "lookup/tform1.h"
 #include "tests/support/driver.h"
 #include "tests/support/fixture.h"
+#include "tests/support/rows.h"
 
 #include <QAbstractItemView>
 #include <QGroupBox>
@@ -82,50 +83,35 @@ private slots:
         QTest::addColumn<QStringList>("hits");
         QTest::addColumn<QString>("currentConcept");
 
-        QTest::newRow("English, Term: by prefix")
-            << "BitBtn2"
-            << "Edit1" << false << "BitBtn9"
-            << "taxa" << QStringList{"tariff", "tariff", "tax", "taxation"}
-            << QStringList{"Zoll", "Zoll", "Steuer", "Besteuerung"} << QStringList{"taxation"}
-            << "4";
-        QTest::newRow("English, Compound terms: anywhere in the word")
-            << "BitBtn2"
-            << "Edit1" << true << "BitBtn9"
-            << "tax" << QStringList{"Élément", "harmonised tax base", "harmonised tax base"}
-            << QStringList{"Element", "harmonisierte Bemessungsgrundlage",
-                           "harmonisierte Bemessungsgrundlage"}
-            << QStringList{"harmonised tax base", "tax", "tax", "tax base", "taxation",
-                           "value added tax"}
-            << "5";
-        QTest::newRow("German") << "BitBtn3"
-                                << "Edit2" << false << "BitBtn8"
-                                << "Be" << QStringList{"Bemessungsgrundlage", "Bemessungsgrundlage"}
-                                << QStringList{"tax base", "tax base"}
-                                << QStringList{"Bemessungsgrundlage", "Besteuerung"} << "3";
-        QTest::newRow("French, accented letters sort with their base letter")
-            << "BitBtn4"
-            << "Edit3" << false << "BitBtn11"
-            << "imp" << QStringList{"imposition", "imposition", "imposition"}
-            << QStringList{"belastingheffing", "belastingheffing", "belastingheffing"}
-            << QStringList{"imposition", "impôt"} << "4";
-        QTest::newRow("Hungarian capital Ő typed, small ő found")
-            << "BitBtn1"
-            << "Edit4" << false << "BitBtn8"
-            << "ŐR" << QStringList{"őrszolgálat", "őrszolgálat"}
-            << QStringList{"guard service", "guard service"} << QStringList{"őrszolgálat"} << "12";
-        QTest::newRow("Dutch, translated into two German synonyms")
-            << "BitBtn5"
-            << "Edit5" << false << "BitBtn9"
-            << "heff" << QStringList{"heffing", "heffing", "heffing", "heffing"}
-            << QStringList{"Abgabe|Gebühr", "Abgabe|Gebühr", "Abgabe|Gebühr", "Abgabe|Gebühr"}
-            << QStringList{"heffing"} << "7";
-        QTest::newRow("Polish capital Ł typed")
-            << "BitBtn6"
-            << "Edit6" << false << "BitBtn10"
-            << "SŁU"
-            << QStringList{"służba wartownicza", "służba wartownicza", "służba wartownicza"}
-            << QStringList{"service de garde", "service de garde", "service de garde"}
-            << QStringList{"służba wartownicza"} << "12";
+        row("English, Term: by prefix", "BitBtn2", "Edit1", false, "BitBtn9", "taxa",
+            QStringList{"tariff", "tariff", "tax", "taxation"},
+            QStringList{"Zoll", "Zoll", "Steuer", "Besteuerung"}, QStringList{"taxation"}, "4");
+        row("English, Compound terms: anywhere in the word", "BitBtn2", "Edit1", true, "BitBtn9",
+            "tax", QStringList{"Élément", "harmonised tax base", "harmonised tax base"},
+            QStringList{"Element", "harmonisierte Bemessungsgrundlage",
+                        "harmonisierte Bemessungsgrundlage"},
+            QStringList{"harmonised tax base", "tax", "tax", "tax base", "taxation",
+                        "value added tax"},
+            "5");
+        row("German", "BitBtn3", "Edit2", false, "BitBtn8", "Be",
+            QStringList{"Bemessungsgrundlage", "Bemessungsgrundlage"},
+            QStringList{"tax base", "tax base"}, QStringList{"Bemessungsgrundlage", "Besteuerung"},
+            "3");
+        row("French, accented letters sort with their base letter", "BitBtn4", "Edit3", false,
+            "BitBtn11", "imp", QStringList{"imposition", "imposition", "imposition"},
+            QStringList{"belastingheffing", "belastingheffing", "belastingheffing"},
+            QStringList{"imposition", "impôt"}, "4");
+        row("Hungarian capital Ő typed, small ő found", "BitBtn1", "Edit4", false, "BitBtn8", "ŐR",
+            QStringList{"őrszolgálat", "őrszolgálat"},
+            QStringList{"guard service", "guard service"}, QStringList{"őrszolgálat"}, "12");
+        row("Dutch, translated into two German synonyms", "BitBtn5", "Edit5", false, "BitBtn9",
+            "heff", QStringList{"heffing", "heffing", "heffing", "heffing"},
+            QStringList{"Abgabe|Gebühr", "Abgabe|Gebühr", "Abgabe|Gebühr", "Abgabe|Gebühr"},
+            QStringList{"heffing"}, "7");
+        row("Polish capital Ł typed", "BitBtn6", "Edit6", false, "BitBtn10", "SŁU",
+            QStringList{"służba wartownicza", "służba wartownicza", "służba wartownicza"},
+            QStringList{"service de garde", "service de garde", "service de garde"},
+            QStringList{"służba wartownicza"}, "12");
     }
     void typingNarrowsTheListAndTheTranslationFollows() {
         QFETCH(QString, flag);
@@ -163,8 +149,8 @@ private slots:
     void emptyingTheBoxListsEveryWordAgain_data() {
         QTest::addColumn<bool>("compound");
         QTest::addColumn<bool>("selectAll");
-        QTest::newRow("Term, Backspace to the start") << false << false;
-        QTest::newRow("Compound terms, select all and Delete") << true << true;
+        row("Term, Backspace to the start", false, false);
+        row("Compound terms, select all and Delete", true, true);
     }
     void emptyingTheBoxListsEveryWordAgain() {
         QFETCH(bool, compound);
@@ -200,32 +186,20 @@ private slots:
         QTest::addColumn<QString>("currentConcept");
         QTest::addColumn<QStringList>("translations");
 
-        QTest::newRow("nothing matches: title row only, concept 0")
-            << "BitBtn2"
-            << "Edit1" << false << "xyz" << QStringList{} << "" << QStringList{};
-        QTest::newRow("apostrophe, English")
-            << "BitBtn2"
-            << "Edit1" << false << "Member State's" << QStringList{"Member State's right"} << "6"
-            << QStringList{"Recht des Mitgliedstaats"};
-        QTest::newRow("apostrophe, French, Compound terms")
-            << "BitBtn4"
-            << "Edit3" << true << "l'É" << QStringList{"droit de l'État membre"} << "6"
-            << QStringList{"Recht des Mitgliedstaats"};
-        QTest::newRow("typed % matches any run")
-            << "BitBtn2"
-            << "Edit1" << false << "t%n" << QStringList{"taxation"} << "4"
-            << QStringList{"Besteuerung"};
-        QTest::newRow("typed _ matches one character")
-            << "BitBtn2"
-            << "Edit1" << false << "t_x" << QStringList{"tax", "tax", "tax base", "taxation"} << "1"
-            << QStringList{"Steuer"};
-        QTest::newRow("typed % matches itself too")
-            << "BitBtn2"
-            << "Edit1" << true << "0%" << QStringList{"100% owned"} << "9"
-            << QStringList{"hundertprozentig"};
-        QTest::newRow("accents and capitals fold")
-            << "BitBtn2"
-            << "Edit1" << false << "éLÉ" << QStringList{"Élément"} << "8" << QStringList{"Element"};
+        row("nothing matches: title row only, concept 0", "BitBtn2", "Edit1", false, "xyz",
+            QStringList{}, "", QStringList{});
+        row("apostrophe, English", "BitBtn2", "Edit1", false, "Member State's",
+            QStringList{"Member State's right"}, "6", QStringList{"Recht des Mitgliedstaats"});
+        row("apostrophe, French, Compound terms", "BitBtn4", "Edit3", true, "l'É",
+            QStringList{"droit de l'État membre"}, "6", QStringList{"Recht des Mitgliedstaats"});
+        row("typed % matches any run", "BitBtn2", "Edit1", false, "t%n", QStringList{"taxation"},
+            "4", QStringList{"Besteuerung"});
+        row("typed _ matches one character", "BitBtn2", "Edit1", false, "t_x",
+            QStringList{"tax", "tax", "tax base", "taxation"}, "1", QStringList{"Steuer"});
+        row("typed % matches itself too", "BitBtn2", "Edit1", true, "0%", QStringList{"100% owned"},
+            "9", QStringList{"hundertprozentig"});
+        row("accents and capitals fold", "BitBtn2", "Edit1", false, "éLÉ", QStringList{"Élément"},
+            "8", QStringList{"Element"});
     }
     void typedCharactersEnterThePatternUnchanged() {
         QFETCH(QString, flag);
@@ -309,10 +283,10 @@ private slots:
     void activationResetsTheModeAndTheCaption_data() {
         QTest::addColumn<QString>("visit");
         QTest::addColumn<bool>("resets");
-        QTest::newRow("help window open, click into the main window") << "help" << true;
-        QTest::newRow("help window closed") << "help closed" << true;
-        QTest::newRow("enlargement window closed") << "enlargement closed" << true;
-        QTest::newRow("another window") << "other" << false;
+        row("help window open, click into the main window", "help", true);
+        row("help window closed", "help closed", true);
+        row("enlargement window closed", "enlargement closed", true);
+        row("another window", "other", false);
     }
     void activationResetsTheModeAndTheCaption() {
         QFETCH(QString, visit);
@@ -369,10 +343,9 @@ private slots:
         QTest::addColumn<QStringList>("hits");
         QTest::addColumn<QString>("currentConcept");
         QTest::addColumn<QStringList>("translations");
-        QTest::newRow("hit list's table gone")
-            << "engl" << QStringList{} << "10" << QStringList{"Zoll"};
-        QTest::newRow("translation list's table gone")
-            << "germ" << QStringList{"tax", "tax", "tax base", "taxation"} << "1" << QStringList{};
+        row("hit list's table gone", "engl", QStringList{}, "10", QStringList{"Zoll"});
+        row("translation list's table gone", "germ",
+            QStringList{"tax", "tax", "tax base", "taxation"}, "1", QStringList{});
     }
     void aFailingSearchKeepsThePreviousState() {
         QFETCH(QString, table);
@@ -411,18 +384,12 @@ private slots:
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QString>("code");
         QTest::addColumn<int>("charset");
-        QTest::newRow("Hungarian") << "BitBtn7"
-                                   << "HU" << 0;
-        QTest::newRow("English") << "BitBtn8"
-                                 << "EN" << 0;
-        QTest::newRow("German") << "BitBtn9"
-                                << "DE" << 0;
-        QTest::newRow("French") << "BitBtn10"
-                                << "FR" << 0;
-        QTest::newRow("Dutch") << "BitBtn11"
-                               << "NL" << 0;
-        QTest::newRow("Polish") << "BitBtn12"
-                                << "PL" << 238;
+        row("Hungarian", "BitBtn7", "HU", 0);
+        row("English", "BitBtn8", "EN", 0);
+        row("German", "BitBtn9", "DE", 0);
+        row("French", "BitBtn10", "FR", 0);
+        row("Dutch", "BitBtn11", "NL", 0);
+        row("Polish", "BitBtn12", "PL", 238);
     }
     void translationFlagBeforeAnySearch() {
         QFETCH(QString, flag);
@@ -452,14 +419,13 @@ private slots:
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QStringList>("words");
         QTest::addColumn<int>("charset");
-        QTest::newRow("Hungarian") << "BitBtn7" << QStringList{"hozzáadottérték-adó"} << 0;
-        QTest::newRow("English, the searched word among its synonyms, by word")
-            << "BitBtn8" << QStringList{"value added tax", "VAT"} << 0;
-        QTest::newRow("German") << "BitBtn9" << QStringList{"Mehrwertsteuer"} << 0;
-        QTest::newRow("French") << "BitBtn10" << QStringList{"taxe sur la valeur ajoutée"} << 0;
-        QTest::newRow("Dutch") << "BitBtn11" << QStringList{"belasting over de toegevoegde waarde"}
-                               << 0;
-        QTest::newRow("Polish") << "BitBtn12" << QStringList{"podatek od towarów i usług"} << 238;
+        row("Hungarian", "BitBtn7", QStringList{"hozzáadottérték-adó"}, 0);
+        row("English, the searched word among its synonyms, by word", "BitBtn8",
+            QStringList{"value added tax", "VAT"}, 0);
+        row("German", "BitBtn9", QStringList{"Mehrwertsteuer"}, 0);
+        row("French", "BitBtn10", QStringList{"taxe sur la valeur ajoutée"}, 0);
+        row("Dutch", "BitBtn11", QStringList{"belasting over de toegevoegde waarde"}, 0);
+        row("Polish", "BitBtn12", QStringList{"podatek od towarów i usług"}, 238);
     }
     void translationFlagListsTheConceptsWords() {
         QFETCH(QString, flag);

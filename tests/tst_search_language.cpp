@@ -5,7 +5,10 @@
 #include "controls/fonts.h"
 #include "controls/glyphbutton.h"
 #include "lookup/tform1.h"
+#include "tests/support/errorboxes.h"
 #include "tests/support/fixture.h"
+#include "tests/support/rows.h"
+#include "tests/support/widgets.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
@@ -20,14 +23,6 @@ const QString Source = QStringLiteral("id\tEN\tDE\tFR\tHU\tNL\tPL\n"
                                       "3\tÁrea\tÄnderung\tÉtat\tőrzés\tIJsland\tŁódź\n");
 
 const char* const AllBoxes[] = {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6"};
-
-QStringList gridColumn(QAbstractItemView* grid, int column) {
-    QStringList out;
-    const QAbstractItemModel* m = grid->model();
-    for (int r = 0; r < m->rowCount(); ++r)
-        out << m->index(r, column).data().toString();
-    return out;
-}
 
 } // namespace
 
@@ -44,30 +39,18 @@ private slots:
         QTest::addColumn<QStringList>("words");
         QTest::addColumn<QStringList>("concepts");
         QTest::addColumn<int>("charset");
-        QTest::newRow("English") << "BitBtn2"
-                                 << "Edit1"
-                                 << "EN" << QStringList{"Área", "court", "tax"}
-                                 << QStringList{"3", "2", "1"} << 0;
-        QTest::newRow("German") << "BitBtn3"
-                                << "Edit2"
-                                << "DE" << QStringList{"Änderung", "Gericht", "Steuer"}
-                                << QStringList{"3", "2", "1"} << 0;
-        QTest::newRow("French") << "BitBtn4"
-                                << "Edit3"
-                                << "FR" << QStringList{"État", "impôt", "tribunal"}
-                                << QStringList{"3", "1", "2"} << 0;
-        QTest::newRow("Hungarian")
-            << "BitBtn1"
-            << "Edit4"
-            << "HU" << QStringList{"adó", "bíróság", "őrzés"} << QStringList{"1", "2", "3"} << 0;
-        QTest::newRow("Dutch") << "BitBtn5"
-                               << "Edit5"
-                               << "NL" << QStringList{"belasting", "IJsland", "rechtbank"}
-                               << QStringList{"1", "3", "2"} << 0;
-        QTest::newRow("Polish") << "BitBtn6"
-                                << "Edit6"
-                                << "PL" << QStringList{"Łódź", "podatek", "sąd"}
-                                << QStringList{"3", "1", "2"} << 238;
+        row("English", "BitBtn2", "Edit1", "EN", QStringList{"Área", "court", "tax"},
+            QStringList{"3", "2", "1"}, 0);
+        row("German", "BitBtn3", "Edit2", "DE", QStringList{"Änderung", "Gericht", "Steuer"},
+            QStringList{"3", "2", "1"}, 0);
+        row("French", "BitBtn4", "Edit3", "FR", QStringList{"État", "impôt", "tribunal"},
+            QStringList{"3", "1", "2"}, 0);
+        row("Hungarian", "BitBtn1", "Edit4", "HU", QStringList{"adó", "bíróság", "őrzés"},
+            QStringList{"1", "2", "3"}, 0);
+        row("Dutch", "BitBtn5", "Edit5", "NL", QStringList{"belasting", "IJsland", "rechtbank"},
+            QStringList{"1", "3", "2"}, 0);
+        row("Polish", "BitBtn6", "Edit6", "PL", QStringList{"Łódź", "podatek", "sąd"},
+            QStringList{"3", "1", "2"}, 238);
     }
     void flagListsEveryWord() {
         QFETCH(QString, flag);
@@ -158,8 +141,8 @@ private slots:
         QTest::addColumn<int>("row");
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("1-pixel concept cell") << 2 << 0 << "1";
-        QTest::newRow("word cell") << 1 << 1 << "2";
+        row("1-pixel concept cell", 2, 0, "1");
+        row("word cell", 1, 1, "2");
     }
     void pressOnEitherCellReadsTheRowsConcept() {
         QFETCH(int, row);

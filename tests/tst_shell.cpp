@@ -8,7 +8,9 @@
 #include "shell/errorbox.h"
 #include "shell/guard.h"
 #include "store/connection.h"
+#include "tests/support/errorboxes.h"
 #include "tests/support/fixture.h"
+#include "tests/support/rows.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -37,28 +39,18 @@ private slots:
     void boxText_data() {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("text");
-        QTest::newRow("letter gets a full stop") << "File not found"
-                                                 << "File not found.";
-        QTest::newRow("digit gets a full stop") << "Error 5"
-                                                << "Error 5.";
-        QTest::newRow("colon sorts after the stop") << "Reason:"
-                                                    << "Reason:.";
-        QTest::newRow("question mark too") << "Why?"
-                                           << "Why?.";
-        QTest::newRow("full stop stays single") << "Done."
-                                                << "Done.";
-        QTest::newRow("closing parenthesis sorts before") << "(see log)"
-                                                          << "(see log)";
-        QTest::newRow("exclamation sorts before") << "Stop!"
-                                                  << "Stop!";
-        QTest::newRow("quote sorts before") << "'' is not a valid integer value"
-                                            << "'' is not a valid integer value.";
-        QTest::newRow("ends in a quote") << "Bad value ''"
-                                         << "Bad value ''";
-        QTest::newRow("accented letter") << "Hiba: ő"
-                                         << "Hiba: ő.";
-        QTest::newRow("empty stays empty") << ""
-                                           << "";
+        row("letter gets a full stop", "File not found", "File not found.");
+        row("digit gets a full stop", "Error 5", "Error 5.");
+        row("colon sorts after the stop", "Reason:", "Reason:.");
+        row("question mark too", "Why?", "Why?.");
+        row("full stop stays single", "Done.", "Done.");
+        row("closing parenthesis sorts before", "(see log)", "(see log)");
+        row("exclamation sorts before", "Stop!", "Stop!");
+        row("quote sorts before", "'' is not a valid integer value",
+            "'' is not a valid integer value.");
+        row("ends in a quote", "Bad value ''", "Bad value ''");
+        row("accented letter", "Hiba: ő", "Hiba: ő.");
+        row("empty stays empty", "", "");
     }
     void boxText() {
         QFETCH(QString, message);
@@ -69,18 +61,12 @@ private slots:
     void title_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("title");
-        QTest::newRow("plain") << "/usr/bin/Lexandor"
-                               << "Lexandor";
-        QTest::newRow("extension dropped") << "C:/Programs/Lexandor.exe"
-                                           << "Lexandor";
-        QTest::newRow("from the first dot") << "/opt/LEX.v2.exe"
-                                            << "Lex";
-        QTest::newRow("rest lower case") << "/x/LEXANDOR"
-                                         << "Lexandor";
-        QTest::newRow("first kept as is") << "/x/lexandor"
-                                          << "lexandor";
-        QTest::newRow("accented") << "/x/SZÓTÁR"
-                                  << "Szótár";
+        row("plain", "/usr/bin/Lexandor", "Lexandor");
+        row("extension dropped", "C:/Programs/Lexandor.exe", "Lexandor");
+        row("from the first dot", "/opt/LEX.v2.exe", "Lex");
+        row("rest lower case", "/x/LEXANDOR", "Lexandor");
+        row("first kept as is", "/x/lexandor", "lexandor");
+        row("accented", "/x/SZÓTÁR", "Szótár");
     }
     void title() {
         QFETCH(QString, path);
@@ -103,12 +89,6 @@ private slots:
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(box.modality, Qt::ApplicationModal);
-    }
-
-    void silentAbortShowsNothing() {
-        ErrorBoxRecorder boxes;
-        shell::guard([] { throw shell::Abort(); });
-        QVERIFY(boxes.boxes().isEmpty());
     }
 
     void startsWithoutDictionaryAndRecovers() {
@@ -172,8 +152,8 @@ private slots:
 
     void exitEndsTheProgramWithCodeZero_data() {
         QTest::addColumn<bool>("byCloseBox");
-        QTest::newRow("Exit button") << false;
-        QTest::newRow("close box") << true;
+        row("Exit button", false);
+        row("close box", true);
     }
     void exitEndsTheProgramWithCodeZero() {
         QFETCH(bool, byCloseBox);

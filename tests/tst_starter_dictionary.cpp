@@ -10,6 +10,7 @@
 #include "store/statements.h"
 #include "tests/support/driver.h"
 #include "tests/support/fixture.h"
+#include "tests/support/rows.h"
 #include "tools/dictbuilder.h"
 
 #include <QLineEdit>
@@ -31,16 +32,16 @@ const QStringList Fields = {"constitution", "economy", "legislation", "politics"
 void addLanguageRows() {
     QTest::addColumn<QString>("code");
     for (const Language& l : languages())
-        QTest::newRow(l.displayName) << QString::fromLatin1(l.codeText);
+        row(l.displayName, QString::fromLatin1(l.codeText));
 }
 
 // Every table's rows as (concept, word), in one order.
 void addTableRows() {
     QTest::addColumn<QString>("sql");
     for (const Language& l : languages())
-        QTest::newRow(l.table) << QStringLiteral("select connect, %1 from %2 order by 1, 2")
-                                      .arg(l.column(), l.tableName());
-    QTest::newRow("maxcon") << QStringLiteral("select connect, '' from maxcon order by 1");
+        row(l.table, QStringLiteral("select connect, %1 from %2 order by 1, 2")
+                         .arg(l.column(), l.tableName()));
+    row("maxcon", QStringLiteral("select connect, '' from maxcon order by 1"));
 }
 
 // Types the way a keyboard does, one key press per character, so that letters outside
@@ -164,45 +165,37 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QStringList>("words");
         QTest::addColumn<QString>("gone");
-        QTest::newRow("tax evasion, HU")
-            << 185 << "HU" << QStringList{"adókijátszás"} << "adócsalás";
-        QTest::newRow("tax evasion, FR")
-            << 185 << "FR" << QStringList{"fraude fiscale"} << "évasion fiscale";
-        QTest::newRow("GATS, HU")
-            << 580 << "HU"
-            << QStringList{"Általános egyezmény a szolgáltatások kereskedelméről",
-                           "szolgáltatások kereskedelméről szóló általános egyezmény"}
-            << "Szolgáltatáskereskedelmi Általános Egyezmény";
-        QTest::newRow("College of Commissioners, PL")
-            << 96 << "PL" << QStringList{"kolegium komisarzy"} << "Kolegium Komisarzy";
-        QTest::newRow("area of freedom, security and justice, HU")
-            << 129 << "HU"
-            << QStringList{"szabadságon, a biztonságon és a jog érvényesülésén alapuló térség"}
-            << "szabadságon, biztonságon és a jog érvényesülésén alapuló térség";
-        QTest::newRow("customs declaration, HU")
-            << 523 << "HU" << QStringList{"vám-árunyilatkozat", "vámáru-nyilatkozat"} << "";
-        QTest::newRow("export declaration, HU")
-            << 524 << "HU" << QStringList{"kiviteli vám-árunyilatkozat", "kiviteli árunyilatkozat"}
-            << "";
-        QTest::newRow("Southern Neighbourhood, DE")
-            << 468 << "DE" << QStringList{"südliche Nachbarschaft"} << "Südliche Nachbarschaft";
-        QTest::newRow("diplomatic and consular protection, PL")
-            << 62 << "PL"
-            << QStringList{"ochrona dyplomatyczna i konsularna",
-                           "opieka dyplomatyczna i konsularna"}
-            << "";
-        QTest::newRow("minimum reserves, HU")
-            << 255 << "HU" << QStringList{"kötelező tartalék", "kötelező tartalékok"} << "";
-        QTest::newRow("minimum reserves, PL")
-            << 255 << "PL" << QStringList{"rezerwa obowiązkowa", "rezerwy obowiązkowe"} << "";
-        QTest::newRow("banking supervision, FR")
-            << 250 << "FR" << QStringList{"supervision bancaire", "surveillance bancaire"} << "";
-        QTest::newRow("State liability, HU")
-            << 356 << "HU" << QStringList{"állami felelősség", "tagállami kárfelelősség"} << "";
-        QTest::newRow("euro area, DE")
-            << 122 << "DE" << QStringList{"Euro-Währungsgebiet", "Euroraum", "Eurozone"} << "";
-        QTest::newRow("right to vote, NL")
-            << 48 << "NL" << QStringList{"kiesrecht", "stemrecht"} << "";
+        row("tax evasion, HU", 185, "HU", QStringList{"adókijátszás"}, "adócsalás");
+        row("tax evasion, FR", 185, "FR", QStringList{"fraude fiscale"}, "évasion fiscale");
+        row("GATS, HU", 580, "HU",
+            QStringList{"Általános egyezmény a szolgáltatások kereskedelméről",
+                        "szolgáltatások kereskedelméről szóló általános egyezmény"},
+            "Szolgáltatáskereskedelmi Általános Egyezmény");
+        row("College of Commissioners, PL", 96, "PL", QStringList{"kolegium komisarzy"},
+            "Kolegium Komisarzy");
+        row("area of freedom, security and justice, HU", 129, "HU",
+            QStringList{"szabadságon, a biztonságon és a jog érvényesülésén alapuló térség"},
+            "szabadságon, biztonságon és a jog érvényesülésén alapuló térség");
+        row("customs declaration, HU", 523, "HU",
+            QStringList{"vám-árunyilatkozat", "vámáru-nyilatkozat"}, "");
+        row("export declaration, HU", 524, "HU",
+            QStringList{"kiviteli vám-árunyilatkozat", "kiviteli árunyilatkozat"}, "");
+        row("Southern Neighbourhood, DE", 468, "DE", QStringList{"südliche Nachbarschaft"},
+            "Südliche Nachbarschaft");
+        row("diplomatic and consular protection, PL", 62, "PL",
+            QStringList{"ochrona dyplomatyczna i konsularna", "opieka dyplomatyczna i konsularna"},
+            "");
+        row("minimum reserves, HU", 255, "HU",
+            QStringList{"kötelező tartalék", "kötelező tartalékok"}, "");
+        row("minimum reserves, PL", 255, "PL",
+            QStringList{"rezerwa obowiązkowa", "rezerwy obowiązkowe"}, "");
+        row("banking supervision, FR", 250, "FR",
+            QStringList{"supervision bancaire", "surveillance bancaire"}, "");
+        row("State liability, HU", 356, "HU",
+            QStringList{"állami felelősség", "tagállami kárfelelősség"}, "");
+        row("euro area, DE", 122, "DE", QStringList{"Euro-Währungsgebiet", "Euroraum", "Eurozone"},
+            "");
+        row("right to vote, NL", 48, "NL", QStringList{"kiesrecht", "stemrecht"}, "");
     }
     void reviewedTerms() {
         QFETCH(int, conceptId);
@@ -229,50 +222,24 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("translationFlag");
         QTest::addColumn<QStringList>("translations");
-        QTest::newRow("English into German")
-            << "BitBtn2"
-            << "Edit1"
-            << "European Commission"
-            << "BitBtn9" << QStringList{"Europäische Kommission", "Kommission"};
-        QTest::newRow("English into Polish")
-            << "BitBtn2"
-            << "Edit1"
-            << "European Commission"
-            << "BitBtn12" << QStringList{"Komisja", "Komisja Europejska"};
-        QTest::newRow("Hungarian with ő into English")
-            << "BitBtn1"
-            << "Edit4"
-            << "Számvevőszék"
-            << "BitBtn8" << QStringList{"Court of Auditors", "European Court of Auditors"};
-        QTest::newRow("Hungarian with ű into German")
-            << "BitBtn1"
-            << "Edit4"
-            << "többnyelvűség"
-            << "BitBtn9" << QStringList{"Mehrsprachigkeit"};
-        QTest::newRow("Polish with ł into English") << "BitBtn6"
-                                                    << "Edit6"
-                                                    << "protokół"
-                                                    << "BitBtn8" << QStringList{"protocol"};
-        QTest::newRow("Hungarian with á and ó into English")
-            << "BitBtn1"
-            << "Edit4"
-            << "adókijátszás"
-            << "BitBtn8" << QStringList{"tax evasion"};
-        QTest::newRow("Polish with ś and ż into Hungarian")
-            << "BitBtn6"
-            << "Edit6"
-            << "tożsamość narodowa"
-            << "BitBtn7" << QStringList{"nemzeti identitás"};
-        QTest::newRow("French with apostrophe into Dutch")
-            << "BitBtn4"
-            << "Edit3"
-            << "Cour de justice de l'Union"
-            << "BitBtn11" << QStringList{"Hof van Justitie van de Europese Unie"};
-        QTest::newRow("German with ß into French")
-            << "BitBtn3"
-            << "Edit2"
-            << "Verhältnismäßigkeitsprinzip"
-            << "BitBtn10" << QStringList{"principe de proportionnalité"};
+        row("English into German", "BitBtn2", "Edit1", "European Commission", "BitBtn9",
+            QStringList{"Europäische Kommission", "Kommission"});
+        row("English into Polish", "BitBtn2", "Edit1", "European Commission", "BitBtn12",
+            QStringList{"Komisja", "Komisja Europejska"});
+        row("Hungarian with ő into English", "BitBtn1", "Edit4", "Számvevőszék", "BitBtn8",
+            QStringList{"Court of Auditors", "European Court of Auditors"});
+        row("Hungarian with ű into German", "BitBtn1", "Edit4", "többnyelvűség", "BitBtn9",
+            QStringList{"Mehrsprachigkeit"});
+        row("Polish with ł into English", "BitBtn6", "Edit6", "protokół", "BitBtn8",
+            QStringList{"protocol"});
+        row("Hungarian with á and ó into English", "BitBtn1", "Edit4", "adókijátszás", "BitBtn8",
+            QStringList{"tax evasion"});
+        row("Polish with ś and ż into Hungarian", "BitBtn6", "Edit6", "tożsamość narodowa",
+            "BitBtn7", QStringList{"nemzeti identitás"});
+        row("French with apostrophe into Dutch", "BitBtn4", "Edit3", "Cour de justice de l'Union",
+            "BitBtn11", QStringList{"Hof van Justitie van de Europese Unie"});
+        row("German with ß into French", "BitBtn3", "Edit2", "Verhältnismäßigkeitsprinzip",
+            "BitBtn10", QStringList{"principe de proportionnalité"});
     }
     void lookupInMainWindow() {
         QFETCH(QString, searchFlag);

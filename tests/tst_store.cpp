@@ -8,6 +8,7 @@
 #include "store/resultset.h"
 #include "store/statements.h"
 #include "tests/support/fixture.h"
+#include "tests/support/rows.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,41 +121,24 @@ private slots:
     void listLanguageWordsOrdersByWord_data() {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QStringList>("words");
-        QTest::newRow("English, case only between equal words")
-            << "EN" << QStringList{"élément", "ÉLÉMENT",  "Member State's right", "tax",
-                                   "tax",     "tax base", "value added tax",      "VAT"};
-        QTest::newRow("German, Ü with U")
-            << "DE"
-            << QStringList{"Abgabe", "Bemessungsgrundlage", "Mehrwertsteuer", "Mitgliedstaat",
-                           "Steuer", "überwachung",         "ÜBERWACHUNG"};
-        QTest::newRow("French, apostrophe and accents")
-            << "FR" << QStringList{"assiette fiscale",
-                                   "droit d'établissement",
-                                   "élément",
-                                   "ÉLÉMENT",
-                                   "impôt",
-                                   "taxe",
-                                   "taxe sur la valeur ajoutée"};
-        QTest::newRow("Hungarian")
-            << "HU" << QStringList{"adó",       "adóalap",     "árvíztűrő",
-                                   "ÁRVÍZTŰRŐ", "csatlakozás", "hozzáadottérték-adó",
-                                   "illeték"};
-        QTest::newRow("Dutch") << "NL"
-                               << QStringList{"belasting",
-                                              "belasting over de toegevoegde waarde",
-                                              "belastinggrondslag",
-                                              "heffing",
-                                              "lidstaat",
-                                              "vrijheid",
-                                              "VRIJHEID"};
-        QTest::newRow("Polish, ł after l, ż last")
-            << "PL" << QStringList{"łódź",
-                                   "ŁÓDŹ",
-                                   "opłata",
-                                   "podatek",
-                                   "podatek od towarów i usług",
-                                   "podstawa opodatkowania",
-                                   "żądanie"};
+        row("English, case only between equal words", "EN",
+            QStringList{"élément", "ÉLÉMENT", "Member State's right", "tax", "tax", "tax base",
+                        "value added tax", "VAT"});
+        row("German, Ü with U", "DE",
+            QStringList{"Abgabe", "Bemessungsgrundlage", "Mehrwertsteuer", "Mitgliedstaat",
+                        "Steuer", "überwachung", "ÜBERWACHUNG"});
+        row("French, apostrophe and accents", "FR",
+            QStringList{"assiette fiscale", "droit d'établissement", "élément", "ÉLÉMENT", "impôt",
+                        "taxe", "taxe sur la valeur ajoutée"});
+        row("Hungarian", "HU",
+            QStringList{"adó", "adóalap", "árvíztűrő", "ÁRVÍZTŰRŐ", "csatlakozás",
+                        "hozzáadottérték-adó", "illeték"});
+        row("Dutch", "NL",
+            QStringList{"belasting", "belasting over de toegevoegde waarde", "belastinggrondslag",
+                        "heffing", "lidstaat", "vrijheid", "VRIJHEID"});
+        row("Polish, ł after l, ż last", "PL",
+            QStringList{"łódź", "ŁÓDŹ", "opłata", "podatek", "podatek od towarów i usług",
+                        "podstawa opodatkowania", "żądanie"});
     }
     void listLanguageWordsOrdersByWord() {
         QFETCH(QString, code);
@@ -177,50 +161,29 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QStringList>("words");
-        QTest::newRow("prefix") << "EN"
-                                << "tax%" << QStringList{"tax", "tax", "tax base"};
-        QTest::newRow("substring")
-            << "EN"
-            << "%tax%" << QStringList{"tax", "tax", "tax base", "value added tax"};
-        QTest::newRow("upper-case pattern") << "EN"
-                                            << "TAX B%" << QStringList{"tax base"};
-        QTest::newRow("empty text lists all")
-            << "HU"
-            << "%" << QStringList{"adó",       "adóalap",     "árvíztűrő",
-                                  "ÁRVÍZTŰRŐ", "csatlakozás", "hozzáadottérték-adó",
-                                  "illeték"};
-        QTest::newRow("Hungarian capitals match small letters")
-            << "HU"
-            << "ÁRVÍZ%" << QStringList{"árvíztűrő", "ÁRVÍZTŰRŐ"};
-        QTest::newRow("Hungarian small letters match capitals")
-            << "HU"
-            << "%tűrő%" << QStringList{"árvíztűrő", "ÁRVÍZTŰRŐ"};
-        QTest::newRow("accent counts") << "HU"
-                                       << "arviz%" << QStringList{};
-        QTest::newRow("Polish Ł and ł") << "PL"
-                                        << "Łó%" << QStringList{"łódź", "ŁÓDŹ"};
-        QTest::newRow("Polish ż") << "PL"
-                                  << "%ŻĄ%" << QStringList{"żądanie"};
-        QTest::newRow("German Ü") << "DE"
-                                  << "über%" << QStringList{"überwachung", "ÜBERWACHUNG"};
-        QTest::newRow("French É") << "FR"
-                                  << "ÉL%" << QStringList{"élément", "ÉLÉMENT"};
-        QTest::newRow("Dutch ij") << "NL"
-                                  << "%IJ%" << QStringList{"vrijheid", "VRIJHEID"};
-        QTest::newRow("apostrophe is a character")
-            << "EN"
-            << "Member State's%" << QStringList{"Member State's right"};
-        QTest::newRow("apostrophe in French") << "FR"
-                                              << "%d'é%" << QStringList{"droit d'établissement"};
-        QTest::newRow("underscore is one character")
-            << "EN"
-            << "t_x%" << QStringList{"tax", "tax", "tax base"};
-        QTest::newRow("percent in the middle") << "EN"
-                                               << "v%t%" << QStringList{"value added tax", "VAT"};
-        QTest::newRow("underscore at the end") << "EN"
-                                               << "ta_" << QStringList{"tax", "tax"};
-        QTest::newRow("no match") << "EN"
-                                  << "xyz%" << QStringList{};
+        row("prefix", "EN", "tax%", QStringList{"tax", "tax", "tax base"});
+        row("substring", "EN", "%tax%", QStringList{"tax", "tax", "tax base", "value added tax"});
+        row("upper-case pattern", "EN", "TAX B%", QStringList{"tax base"});
+        row("empty text lists all", "HU", "%",
+            QStringList{"adó", "adóalap", "árvíztűrő", "ÁRVÍZTŰRŐ", "csatlakozás",
+                        "hozzáadottérték-adó", "illeték"});
+        row("Hungarian capitals match small letters", "HU", "ÁRVÍZ%",
+            QStringList{"árvíztűrő", "ÁRVÍZTŰRŐ"});
+        row("Hungarian small letters match capitals", "HU", "%tűrő%",
+            QStringList{"árvíztűrő", "ÁRVÍZTŰRŐ"});
+        row("accent counts", "HU", "arviz%", QStringList{});
+        row("Polish Ł and ł", "PL", "Łó%", QStringList{"łódź", "ŁÓDŹ"});
+        row("Polish ż", "PL", "%ŻĄ%", QStringList{"żądanie"});
+        row("German Ü", "DE", "über%", QStringList{"überwachung", "ÜBERWACHUNG"});
+        row("French É", "FR", "ÉL%", QStringList{"élément", "ÉLÉMENT"});
+        row("Dutch ij", "NL", "%IJ%", QStringList{"vrijheid", "VRIJHEID"});
+        row("apostrophe is a character", "EN", "Member State's%",
+            QStringList{"Member State's right"});
+        row("apostrophe in French", "FR", "%d'é%", QStringList{"droit d'établissement"});
+        row("underscore is one character", "EN", "t_x%", QStringList{"tax", "tax", "tax base"});
+        row("percent in the middle", "EN", "v%t%", QStringList{"value added tax", "VAT"});
+        row("underscore at the end", "EN", "ta_", QStringList{"tax", "tax"});
+        row("no match", "EN", "xyz%", QStringList{});
     }
     void searchWordsMatchesLike() {
         QFETCH(QString, code);
@@ -235,16 +198,11 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("conceptText");
         QTest::addColumn<QStringList>("words");
-        QTest::newRow("one word") << "DE"
-                                  << "1" << QStringList{"Steuer"};
-        QTest::newRow("synonyms ordered by word") << "EN"
-                                                  << "2" << QStringList{"value added tax", "VAT"};
-        QTest::newRow("empty concept is 0") << "PL"
-                                            << "" << QStringList{};
-        QTest::newRow("unknown concept") << "HU"
-                                         << "99" << QStringList{};
-        QTest::newRow("negative number") << "NL"
-                                         << "-5" << QStringList{};
+        row("one word", "DE", "1", QStringList{"Steuer"});
+        row("synonyms ordered by word", "EN", "2", QStringList{"value added tax", "VAT"});
+        row("empty concept is 0", "PL", "", QStringList{});
+        row("unknown concept", "HU", "99", QStringList{});
+        row("negative number", "NL", "-5", QStringList{});
     }
     void listTranslationsByConcept() {
         QFETCH(QString, code);
@@ -262,10 +220,10 @@ private slots:
 
     void conceptTextThatIsNoNumberFails_data() {
         QTest::addColumn<QString>("conceptText");
-        QTest::newRow("letters") << "abc";
-        QTest::newRow("digits and letters") << "12a";
-        QTest::newRow("blank") << " ";
-        QTest::newRow("an injection") << "1 or 1=1";
+        row("letters", "abc");
+        row("digits and letters", "12a");
+        row("blank", " ");
+        row("an injection", "1 or 1=1");
     }
     void conceptTextThatIsNoNumberFails() {
         QFETCH(QString, conceptText);
@@ -291,24 +249,15 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("word");
         QTest::addColumn<QStringList>("concepts");
-        QTest::newRow("two concepts, first added first") << "EN"
-                                                         << "tax" << QStringList{"1", "7"};
-        QTest::newRow("capitals find small letters") << "EN"
-                                                     << "TAX BASE" << QStringList{"3"};
-        QTest::newRow("Hungarian case pair") << "HU"
-                                             << "árvíztűrő" << QStringList{"4", "5"};
-        QTest::newRow("Polish case pair") << "PL"
-                                          << "ŁÓDŹ" << QStringList{"4", "5"};
-        QTest::newRow("German case pair") << "DE"
-                                          << "Überwachung" << QStringList{"4", "5"};
-        QTest::newRow("French case pair") << "FR"
-                                          << "élément" << QStringList{"4", "5"};
-        QTest::newRow("apostrophe") << "EN"
-                                    << "member state's right" << QStringList{"6"};
-        QTest::newRow("accents count") << "HU"
-                                       << "arvizturo" << QStringList{};
-        QTest::newRow("whole word only") << "EN"
-                                         << "ta" << QStringList{};
+        row("two concepts, first added first", "EN", "tax", QStringList{"1", "7"});
+        row("capitals find small letters", "EN", "TAX BASE", QStringList{"3"});
+        row("Hungarian case pair", "HU", "árvíztűrő", QStringList{"4", "5"});
+        row("Polish case pair", "PL", "ŁÓDŹ", QStringList{"4", "5"});
+        row("German case pair", "DE", "Überwachung", QStringList{"4", "5"});
+        row("French case pair", "FR", "élément", QStringList{"4", "5"});
+        row("apostrophe", "EN", "member state's right", QStringList{"6"});
+        row("accents count", "HU", "arvizturo", QStringList{});
+        row("whole word only", "EN", "ta", QStringList{});
     }
     void findConceptOfWordIgnoresCase() {
         QFETCH(QString, code);
@@ -425,12 +374,12 @@ private slots:
 
     void insertWordStoresExactly_data() {
         QTest::addColumn<QString>("word");
-        QTest::newRow("apostrophe") << "Member State's";
-        QTest::newRow("spaces kept") << "  spaced  ";
-        QTest::newRow("empty word") << "";
+        row("apostrophe", "Member State's");
+        row("spaces kept", "  spaced  ");
+        row("empty word", "");
         QTest::newRow("null text is the empty word") << QString();
-        QTest::newRow("Hungarian") << "őrzés ű";
-        QTest::newRow("quotes and semicolon") << "x'); drop table engl; --";
+        row("Hungarian", "őrzés ű");
+        row("quotes and semicolon", "x'); drop table engl; --");
     }
     void insertWordStoresExactly() {
         QFETCH(QString, word);
@@ -446,8 +395,8 @@ private slots:
 
     void insertWordWithoutConceptAddsNothing_data() {
         QTest::addColumn<QString>("conceptText");
-        QTest::newRow("empty") << "";
-        QTest::newRow("not a number") << "1x";
+        row("empty", "");
+        row("not a number", "1x");
     }
     void insertWordWithoutConceptAddsNothing() {
         QFETCH(QString, conceptText);
@@ -499,12 +448,12 @@ private slots:
         jet.replace(0, 19, QByteArray("\x00\x01\x00\x00Standard Jet DB", 19));
         QByteArray ace(2048, '\0');
         ace.replace(0, 19, QByteArray("\x00\x01\x00\x00Standard ACE DB", 19));
-        QTest::newRow("empty file") << QByteArray() << "is empty";
-        QTest::newRow("text file") << QByteArray("connect;EN\n1;tax\n") << "not an SQLite database";
-        QTest::newRow("Access 97-2003 file") << jet << "is a Microsoft Access database";
-        QTest::newRow("Access 2007 file") << ace << "is a Microsoft Access database";
-        QTest::newRow("SQLite header, rubbish after")
-            << QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\x5a') << "data.mdb";
+        row("empty file", QByteArray(), "is empty");
+        row("text file", QByteArray("connect;EN\n1;tax\n"), "not an SQLite database");
+        row("Access 97-2003 file", jet, "is a Microsoft Access database");
+        row("Access 2007 file", ace, "is a Microsoft Access database");
+        row("SQLite header, rubbish after",
+            QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\x5a'), "data.mdb");
     }
     void wrongFileGivesClearErrorAndStaysUntouched() {
         QFETCH(QByteArray, content);
@@ -661,20 +610,13 @@ private slots:
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("match");
-        QTest::newRow("exact") << "abc"
-                               << "abc" << true;
-        QTest::newRow("case") << "ŐRZÉS"
-                              << "őrzés" << true;
-        QTest::newRow("percent empty run") << "a%b"
-                                           << "ab" << true;
-        QTest::newRow("percent backtracks") << "%a%b%c"
-                                            << "aXbYaZbc" << true;
-        QTest::newRow("underscore needs one") << "a_"
-                                              << "a" << false;
-        QTest::newRow("surrogate pair is one character")
-            << "_" << QString::fromUcs4(U"\U0001D11E") << true;
-        QTest::newRow("trailing text") << "ab"
-                                       << "abc" << false;
+        row("exact", "abc", "abc", true);
+        row("case", "ŐRZÉS", "őrzés", true);
+        row("percent empty run", "a%b", "ab", true);
+        row("percent backtracks", "%a%b%c", "aXbYaZbc", true);
+        row("underscore needs one", "a_", "a", false);
+        row("surrogate pair is one character", "_", QString::fromUcs4(U"\U0001D11E"), true);
+        row("trailing text", "ab", "abc", false);
     }
     void likeMatcher() {
         QFETCH(QString, pattern);

@@ -12,6 +12,7 @@
 #include "store/statements.h"
 #include "store/transaction.h"
 #include "tests/support/fixture.h"
+#include "tests/support/rows.h"
 #include "tools/seededrandom.h"
 
 #include <QtTest>
@@ -145,19 +146,43 @@ QStringList run(Connection& c, const Statement& s) {
     return QStringList{rs.columnName(0) + u'|' + rs.columnName(1)} + rowsOf(rs);
 }
 
+// What SQL answered on the generated dictionary, which the cases that only read it share: each
+// statement runs in SQL once however many ways of reading it from memory are checked against it.
+using SqlAnswers = QHash<QString, QStringList>;
+
+QString keyOf(const Statement& s) {
+    return QStringList{QString::number(int(s.id)), s.language ? s.language->column() : QString(),
+                       s.text.isNull() ? QStringLiteral("<null>") : s.text, s.conceptText,
+                       QString::number(s.number)}
+        .join(u'\n');
+}
+
+QStringList runInSql(Connection& c, const Statement& s, SqlAnswers* answers) {
+    if (answers) {
+        const auto known = answers->constFind(keyOf(s));
+        if (known != answers->constEnd())
+            return *known;
+    }
+    detail::setIndexedLookups(false);
+    const QStringList sql = run(c, s);
+    detail::setIndexedLookups(true);
+    if (answers)
+        answers->insert(keyOf(s), sql);
+    return sql;
+}
+
 // Runs the statement with the indexes and in plain SQL; the first difference, or the empty
-// text. `indexed`: the first run must have been answered from memory.
+// text. `indexed`: the first run must have been answered from memory. `answers`: SQL's answers
+// on this same file so far (none: SQL runs every statement).
 QString differenceFromSql(Connection& c, const Statement& s, const QString& what,
-                          bool indexed = true) {
+                          bool indexed = true, SqlAnswers* answers = nullptr) {
     detail::setIndexedLookups(true);
     const std::uint64_t answered = detail::indexedAnswers();
     const QStringList fast = run(c, s);
     if (indexed != (detail::indexedAnswers() > answered))
         return what + (indexed ? QStringLiteral(": not answered from memory")
                                : QStringLiteral(": answered from memory"));
-    detail::setIndexedLookups(false);
-    const QStringList sql = run(c, s);
-    detail::setIndexedLookups(true);
+    const QStringList sql = runInSql(c, s, answers);
     if (fast == sql)
         return QString();
     int i = 0;
@@ -209,7 +234,20 @@ QStringList searchTexts(const tools::Source& source, const Language& l, int coun
 class TestStoreScale final : public QObject {
     Q_OBJECT
 
+    // The generated dictionary, made once; each case works on a copy of its own.
+    tools::Source m_source;
+    QTemporaryDir m_generated;
+    SqlAnswers m_sqlAnswers;
+
+    QString generatedFile() const { return m_generated.filePath(QStringLiteral("data.mdb")); }
+
 private slots:
+    void initTestCase() {
+        QVERIFY(m_generated.isValid());
+        m_source = generatedSource();
+        tools::buildDictionary(generatedFile(), m_source, tools::BuildOptions{});
+    }
+
     void init() {
         detail::setIndexedLookups(true);
         detail::setFineSplitting(false);
@@ -223,27 +261,26 @@ private slots:
         for (const Language& l : languages())
             for (const char* mode : {"Term", "Compound", "exact", "suffix"})
                 for (bool inPieces : {false, true})
-                    QTest::newRow(qPrintable(QStringLiteral("%1 %2%3").arg(
-                        l.column(), mode, inPieces ? " in pieces" : "")))
-                        << l.column() << QString::fromLatin1(mode) << inPieces;
+                    row(qPrintable(QStringLiteral("%1 %2%3").arg(l.column(), mode,
+                                                                 inPieces ? " in pieces" : "")),
+                        l.column(), QString::fromLatin1(mode), inPieces);
     }
     void searchGivesWhatSqlGives() {
         QFETCH(QString, code);
         QFETCH(QString, mode);
         QFETCH(bool, inPieces);
         detail::setFineSplitting(inPieces);
-        const tools::Source source = generatedSource();
         DictionaryFixture fixture;
-        fixture.build(source);
+        fixture.install(generatedFile());
         Connection c("test");
         const Language& l = *findLanguage(code);
-        for (const QString& t : searchTexts(source, l, 120)) {
+        for (const QString& t : searchTexts(m_source, l, 120)) {
             const QString pattern = mode == "Term"       ? t + u'%'
                                     : mode == "Compound" ? u'%' + t + u'%'
                                     : mode == "suffix"   ? u'%' + t
                                                          : t;
             COMPARE_WITH_SQL(c, searchWords(l, pattern),
-                             QStringLiteral("pattern '%1'").arg(pattern));
+                             QStringLiteral("pattern '%1'").arg(pattern), true, &m_sqlAnswers);
         }
     }
 
@@ -260,18 +297,20 @@ private slots:
         QFETCH(bool, inPieces);
         detail::setFineSplitting(inPieces);
         DictionaryFixture fixture;
-        fixture.build(generatedSource());
+        fixture.install(generatedFile());
         Connection c("test");
         const Language& l = *findLanguage(code);
-        COMPARE_WITH_SQL(c, listLanguageWords(l), "every word");
-        COMPARE_WITH_SQL(c, listWordsForEnlargement(l), "the enlargement list");
-        COMPARE_WITH_SQL(c, searchWords(l, QString()), "a null pattern");
+        SqlAnswers* const answers = &m_sqlAnswers;
+        COMPARE_WITH_SQL(c, listLanguageWords(l), "every word", true, answers);
+        COMPARE_WITH_SQL(c, listWordsForEnlargement(l), "the enlargement list", true, answers);
+        COMPARE_WITH_SQL(c, searchWords(l, QString()), "a null pattern", true, answers);
         for (const QString& conceptText :
              QStringList{"", "0", "-1", "1", "17", "999", "1999", "2000", "2001"})
-            COMPARE_WITH_SQL(c, listTranslations(l, conceptText), "concept " + conceptText);
+            COMPARE_WITH_SQL(c, listTranslations(l, conceptText), "concept " + conceptText, true,
+                             answers);
         for (int conceptNumber = 1; conceptNumber <= 2000; conceptNumber += 7)
             COMPARE_WITH_SQL(c, listTranslations(l, QString::number(conceptNumber)),
-                             QStringLiteral("concept %1").arg(conceptNumber));
+                             QStringLiteral("concept %1").arg(conceptNumber), true, answers);
     }
 
     // Word Enlargement's lookup: equal without regard to letter case as the collation sees it
@@ -349,7 +388,7 @@ private slots:
 
     void firstReadReportsProgress() {
         DictionaryFixture fixture;
-        fixture.build(generatedSource());
+        fixture.install(generatedFile());
         const qint64 rows = fixture.query("select count(*) from hung").at(0).at(0).toLongLong();
         QList<ReadProgress> reports;
         setReadProgressHandler([&](const ReadProgress& p) { reports << p; });
@@ -375,34 +414,31 @@ private slots:
         QTest::addColumn<QString>("writer");
         QTest::addColumn<QStringList>("changes"); // SQL another program runs; empty: none
         QTest::addColumn<QStringList>("words");   // words the store adds through `writer`
-        QTest::newRow("another program adds rows")
-            << "program"
-            << QStringList{"insert into neth values (5, 'aardappel')",
-                           "insert into neth values (NULL, 'Aardbei'), (6, NULL)",
-                           "insert into neth values (7, 'ÄÄRD')"}
-            << QStringList{};
-        QTest::newRow("another program removes and adds rows")
-            << "program"
-            << QStringList{"delete from neth where rowid % 3 = 0",
-                           "insert into neth values (8, 'aarde')"}
-            << QStringList{};
-        QTest::newRow("another program empties the table")
-            << "program" << QStringList{"delete from neth"} << QStringList{};
-        QTest::newRow("many rows at once")
-            << "program"
-            << QStringList{"insert into neth select connect + 5000, NL || 'x' from neth"}
-            << QStringList{};
-        QTest::newRow("the other connection saves words")
-            << "other" << QStringList{} << QStringList{"aarde", "Aa", "zee"};
-        QTest::newRow("the same connection saves words")
-            << "same" << QStringList{} << QStringList{"aarde", "AARDE", ""};
+        row("another program adds rows", "program",
+            QStringList{"insert into neth values (5, 'aardappel')",
+                        "insert into neth values (NULL, 'Aardbei'), (6, NULL)",
+                        "insert into neth values (7, 'ÄÄRD')"},
+            QStringList{});
+        row("another program removes and adds rows", "program",
+            QStringList{"delete from neth where rowid % 3 = 0",
+                        "insert into neth values (8, 'aarde')"},
+            QStringList{});
+        row("another program empties the table", "program", QStringList{"delete from neth"},
+            QStringList{});
+        row("many rows at once", "program",
+            QStringList{"insert into neth select connect + 5000, NL || 'x' from neth"},
+            QStringList{});
+        row("the other connection saves words", "other", QStringList{},
+            QStringList{"aarde", "Aa", "zee"});
+        row("the same connection saves words", "same", QStringList{},
+            QStringList{"aarde", "AARDE", ""});
     }
     void changesShowAtTheNextStatement() {
         QFETCH(QString, writer);
         QFETCH(QStringList, changes);
         QFETCH(QStringList, words);
         DictionaryFixture fixture;
-        fixture.build(generatedSource());
+        fixture.install(generatedFile());
         Connection main("main"), enlargement("enlargement");
         const Language& nl = language(LanguageCode::NL);
         const QList<Statement> statements{searchWords(nl, "aa%"), searchWords(nl, "%aa%"),
@@ -428,7 +464,7 @@ private slots:
 
     void rowsOfAnUnfinishedTransactionShowOnlyToItsConnection() {
         DictionaryFixture fixture;
-        fixture.build(generatedSource());
+        fixture.install(generatedFile());
         Connection main("main"), enlargement("enlargement");
         const Statement s = searchWords(language(LanguageCode::PL), "żółw%");
         QCOMPARE(run(main, s).size(), 1); // the title only
@@ -444,10 +480,10 @@ private slots:
 
     void tablesTheIndexDoesNotHoldStillWork_data() {
         QTest::addColumn<QString>("change");
-        QTest::newRow("a number as word") << "insert into engl values (3, 112)";
-        QTest::newRow("a concept as text") << "insert into engl values ('x3', 'tax')";
-        QTest::newRow("a concept beyond 32 bits") << "insert into engl values (5000000000, 'tax')";
-        QTest::newRow("a blob as word") << "insert into engl values (4, x'41')";
+        row("a number as word", "insert into engl values (3, 112)");
+        row("a concept as text", "insert into engl values ('x3', 'tax')");
+        row("a concept beyond 32 bits", "insert into engl values (5000000000, 'tax')");
+        row("a blob as word", "insert into engl values (4, x'41')");
     }
     void tablesTheIndexDoesNotHoldStillWork() {
         QFETCH(QString, change);

@@ -6,6 +6,7 @@
 #include "store/resultset.h"
 #include "store/statements.h"
 #include "tests/support/fixture.h"
+#include "tests/support/rows.h"
 
 #include <QApplication>
 #include <QProgressDialog>
@@ -67,9 +68,9 @@ private slots:
     void longReadsAreShownAndLeaveNothing_data() {
         QTest::addColumn<int>("blinkMs");
         QTest::addColumn<QStringList>("shown");
-        QTest::newRow("longer than a blink")
-            << 0 << QStringList{"Reading the Hungarian words of the dictionary…"};
-        QTest::newRow("within a blink") << 60000 << QStringList{};
+        row("longer than a blink", 0,
+            QStringList{"Reading the Hungarian words of the dictionary…"});
+        row("within a blink", 60000, QStringList{});
     }
     void longReadsAreShownAndLeaveNothing() {
         QFETCH(int, blinkMs);

@@ -2,21 +2,6 @@
 
 #include <QtTest>
 
-QStringList gridColumn(const QAbstractItemView* grid, int column) {
-    QAbstractItemModel* model = grid->model();
-    while (model->canFetchMore({}))
-        model->fetchMore({});
-    QStringList out;
-    for (int row = 0; row < model->rowCount(); ++row)
-        out << model->data(model->index(row, column)).toString();
-    return out;
-}
-
-void typeText(QWidget* widget, const QString& text) {
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
 bool MainWindowDriver::start() {
     program = std::make_unique<app::Program>();
     program->showMainWindow();

@@ -2,7 +2,9 @@
 
 #include "app/program.h"
 #include "lookup/tform1.h"
+#include "tests/support/errorboxes.h"
 #include "tests/support/fixture.h"
+#include "tests/support/widgets.h"
 
 #include <QAbstractItemView>
 #include <QLabel>
@@ -11,14 +13,6 @@
 #include <QStringList>
 
 #include <memory>
-
-/// Every row of a grid's column as the user can scroll to it (rows the grid has not fetched yet
-/// are fetched first).
-QStringList gridColumn(const QAbstractItemView* grid, int column);
-
-/// Types like a user: one key press per character, whatever the alphabet (QTest::keyClicks drops
-/// every character outside Latin-1, such as ő, ű and ł).
-void typeText(QWidget* widget, const QString& text);
 
 /// The running program on a fixture dictionary, its main window shown and active, with the
 /// controls found by their names.

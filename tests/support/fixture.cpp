@@ -1,7 +1,5 @@
 #include "tests/support/fixture.h"
 
-#include "shell/errorbox.h"
-
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
@@ -36,6 +34,12 @@ void DictionaryFixture::build(const tools::Source& source) const {
     tools::BuildOptions options;
     options.overwrite = true;
     tools::buildDictionary(dataFile(), source, options);
+}
+
+void DictionaryFixture::install(const QString& dictionaryFile) const {
+    QFile::remove(dataFile());
+    if (!QFile::copy(dictionaryFile, dataFile()))
+        throw std::runtime_error("cannot copy " + dictionaryFile.toStdString());
 }
 
 namespace {
@@ -78,24 +82,6 @@ void DictionaryFixture::exec(const QString& sql) const {
         if (!q.exec(sql))
             throw std::runtime_error((sql + ": " + q.lastError().text()).toStdString());
     });
-}
-
-ErrorBoxRecorder::ErrorBoxRecorder() {
-    shell::ErrorBox::setInterceptor([this](QMessageBox& box) {
-        m_boxes.append(Box{box.text(), box.windowTitle(), box.icon(), box.standardButtons(),
-                           box.windowModality()});
-    });
-}
-
-ErrorBoxRecorder::~ErrorBoxRecorder() {
-    shell::ErrorBox::setInterceptor({});
-}
-
-QStringList ErrorBoxRecorder::texts() const {
-    QStringList out;
-    for (const Box& b : m_boxes)
-        out << b.text;
-    return out;
 }
 
 QByteArray fileBytes(const QString& path) {

@@ -3,7 +3,6 @@
 #include "tools/dictbuilder.h"
 
 #include <QList>
-#include <QMessageBox>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -23,6 +22,9 @@ public:
     /// Writes data.mdb from a source (replacing any).
     void build(const QString& source) const;
     void build(const tools::Source& source) const;
+    /// Puts a copy of a dictionary file made earlier in place as data.mdb (replacing any), for
+    /// tests that share one large generated dictionary.
+    void install(const QString& dictionaryFile) const;
 
     /// Runs a query on the file through a connection of its own; each row's values as text
     /// (null as "<null>").
@@ -33,29 +35,6 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_previousDir;
-};
-
-/// Records every error box shown while it lives instead of running the box.
-class ErrorBoxRecorder final {
-public:
-    struct Box {
-        QString text;
-        QString caption;
-        QMessageBox::Icon icon;
-        QMessageBox::StandardButtons buttons;
-        Qt::WindowModality modality;
-    };
-    ErrorBoxRecorder();
-    ~ErrorBoxRecorder();
-    ErrorBoxRecorder(const ErrorBoxRecorder&) = delete;
-    ErrorBoxRecorder& operator=(const ErrorBoxRecorder&) = delete;
-
-    const QList<Box>& boxes() const { return m_boxes; }
-    QStringList texts() const;
-    void clear() { m_boxes.clear(); }
-
-private:
-    QList<Box> m_boxes;
 };
 
 /// Reads a whole file's bytes (to prove a failure left it untouched).
