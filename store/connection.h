@@ -70,6 +70,10 @@ public:
     /// The store's own bookkeeping for this connection while it is open (for the store only).
     detail::ConnectionState* state() const { return m_state.get(); }
 
+signals:
+    /// Emitted each time the connection (re)opens its file, so readers can drop what they kept.
+    void opened();
+
 private:
     bool fileWasReplaced() const;
     void close();
