@@ -53,10 +53,10 @@ QByteArray closingResponse(int status, const QByteArray& reason, const HttpHeade
 }
 
 ConnectionGuard::ConnectionGuard(QTcpSocket* socket, const HttpServerOptions& options,
+                                 std::shared_ptr<const HttpHeaders> headers,
                                  std::shared_ptr<int> openConnections)
     : QObject(socket), m_socket(socket), m_timeoutMs(options.requestTimeoutMs),
-      m_headers(std::make_shared<const HttpHeaders>(options.commonHeaders)),
-      m_open(std::move(openConnections)),
+      m_headers(std::move(headers)), m_open(std::move(openConnections)),
       m_screen(static_cast<std::size_t>(options.maxRequestBytes)) {
     ++*m_open;
     m_reading = connect(socket, &QTcpSocket::readyRead, this, &ConnectionGuard::onReadyRead);
@@ -117,7 +117,8 @@ void ConnectionGuard::refuse(int status, const QByteArray& reason) {
 }
 
 GuardedTcpServer::GuardedTcpServer(const HttpServerOptions& options, QObject* parent)
-    : QTcpServer(parent), m_options(options) {}
+    : QTcpServer(parent), m_options(options),
+      m_headers(std::make_shared<const HttpHeaders>(options.commonHeaders)) {}
 
 void GuardedTcpServer::incomingConnection(qintptr descriptor) {
     auto* socket = new QTcpSocket(this);
@@ -132,7 +133,7 @@ void GuardedTcpServer::incomingConnection(qintptr descriptor) {
             closingResponse(503, "Too many connections; try again", m_options.commonHeaders), true);
         return;
     }
-    new ConnectionGuard(socket, m_options, m_open);
+    new ConnectionGuard(socket, m_options, m_headers, m_open);
     addPendingConnection(socket);
 }
 

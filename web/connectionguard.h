@@ -24,6 +24,7 @@ class ConnectionGuard final : public QObject {
 
 public:
     ConnectionGuard(QTcpSocket* socket, const HttpServerOptions& options,
+                    std::shared_ptr<const HttpHeaders> headers,
                     std::shared_ptr<int> openConnections);
     ~ConnectionGuard() override;
 
@@ -64,6 +65,7 @@ protected:
 
 private:
     HttpServerOptions m_options;
+    std::shared_ptr<const HttpHeaders> m_headers; ///< shared by the guards, which may outlive it
     std::shared_ptr<int> m_open = std::make_shared<int>(0);
 };
 

@@ -97,15 +97,17 @@ private:
         }
         if (reasonPhrase(response.status).isEmpty())
             response.status = 500; // the responder knows the standard codes only
-        write(responder, r, response);
+        const bool close = wantsClose(r);
+        write(responder, r, response, close);
         QTcpSocket* socket = responder.socket();
-        if (wantsClose(r))
+        if (close)
             socket->disconnectFromHost();
         else if (detail::ConnectionGuard* guard = detail::ConnectionGuard::of(socket))
             guard->answered();
     }
 
-    void write(QHttpServerResponder& responder, const HttpRequest& r, const HttpResponse& out) {
+    void write(QHttpServerResponder& responder, const HttpRequest& r, const HttpResponse& out,
+               bool close) {
         responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(out.status));
         for (const auto& [name, value] : m_options.commonHeaders)
             responder.writeHeader(name, value);
@@ -114,7 +116,7 @@ private:
         if (!out.contentType.isEmpty())
             responder.writeHeader("Content-Type", out.contentType);
         responder.writeHeader("Content-Length", QByteArray::number(out.body.size()));
-        if (wantsClose(r))
+        if (close)
             responder.writeHeader("Connection", "close");
         // HEAD: the same headers as GET, Content-Length included, and no body.
         if (r.method == HttpRequest::Method::Head)
@@ -148,8 +150,6 @@ QByteArray reasonPhrase(int status) {
     switch (status) {
     case 200:
         return "OK";
-    case 304:
-        return "Not Modified";
     case 400:
         return "Bad Request";
     case 404:

@@ -5,16 +5,12 @@
 namespace web {
 namespace {
 
-QByteArray text(const QString& s) {
-    return html(s);
-}
-
 // A flag; `alt` names its language where the flag stands for it alone.
 QByteArray flagImage(const store::Language& l, const char* cssClass, const QString& alt = {}) {
     const bool small = QByteArray(cssClass).contains("small");
     return "<img class=\"" + QByteArray(cssClass) + "\" src=\"/static/flag-" +
            codeOf(l).toLatin1() + ".png\" width=\"" + (small ? "24" : "40") + "\" height=\"" +
-           (small ? "16" : "26") + "\" alt=\"" + text(alt) + "\">";
+           (small ? "16" : "26") + "\" alt=\"" + html(alt) + "\">";
 }
 
 // One of the two rows of six flags: radio buttons named `name`, the flag and code as label.
@@ -24,9 +20,9 @@ QByteArray flagChoice(const char* name, const char* legend, const store::Languag
     for (const store::Language& l : store::languages()) {
         const QByteArray id = QByteArray(name) + '-' + codeOf(l).toLatin1();
         out += "<input type=\"radio\" name=\"" + QByteArray(name) + "\" id=\"" + id +
-               "\" value=\"" + codeOf(l).toLatin1() + "\" data-name=\"" + text(l.name()) + "\"" +
+               "\" value=\"" + codeOf(l).toLatin1() + "\" data-name=\"" + html(l.name()) + "\"" +
                (&l == chosen ? " checked" : "") + "><label for=\"" + id + "\" title=\"" +
-               text(l.name()) + "\">" + flagImage(l, "flag", l.name()) +
+               html(l.name()) + "\">" + flagImage(l, "flag", l.name()) +
                "<span aria-hidden=\"true\">" + l.codeText + "</span></label>";
     }
     return out + "</fieldset>";
@@ -48,7 +44,7 @@ QByteArray searchForm(const PageQuery& q) {
            flagChoice("lang", "Search in", q.search.language) +
            "<div class=\"box\"><label for=\"q\">Search text</label>"
            "<input type=\"search\" id=\"q\" name=\"q\" value=\"" +
-           text(q.search.text) + "\" maxlength=\"" + QByteArray::number(MaxTextLength) +
+           html(q.search.text) + "\" maxlength=\"" + QByteArray::number(MaxTextLength) +
            "\" autocomplete=\"off\" autocapitalize=\"off\" spellcheck=\"false\" autofocus "
            "placeholder=\"Type a term\" aria-controls=\"hits\">"
            "<button type=\"submit\">Search</button></div>" +
@@ -71,8 +67,8 @@ QByteArray hitList(const PageView& v) {
         picked.picked = ok ? std::optional<int>(conceptId) : std::nullopt;
         out += "<li><a class=\"hit" + QByteArray(i == v.currentRow ? " current" : "") +
                "\" href=\"" + html(QString::fromLatin1(pageLink(picked))) + "\" data-concept=\"" +
-               text(h.conceptText) + "\"" + (i == v.currentRow ? " aria-current=\"true\"" : "") +
-               ">" + text(h.word) + "</a></li>";
+               html(h.conceptText) + "\"" + (i == v.currentRow ? " aria-current=\"true\"" : "") +
+               ">" + html(h.word) + "</a></li>";
     }
     out += "</ol>";
     // The pager: the rows shown and links to the pages before and after.
@@ -108,13 +104,13 @@ QByteArray translationPanel(const PageView& v) {
         out += "Translations</h2><p id=\"translations-note\">Choose a flag under "
                "“Translate into” to see the translations of the current hit.</p>";
     else if (!current)
-        out += text(to->name()) + "</h2><p id=\"translations-note\">No hit to translate.</p>";
+        out += html(to->name()) + "</h2><p id=\"translations-note\">No hit to translate.</p>";
     else
-        out += flagImage(*to, "flag small") + text(to->name()) +
-               "</h2><p id=\"translations-note\">for <q>" + text(current->word) + "</q></p>";
+        out += flagImage(*to, "flag small") + html(to->name()) +
+               "</h2><p id=\"translations-note\">for <q>" + html(current->word) + "</q></p>";
     out += "<ul id=\"translations\">";
     for (const QString& w : v.translations)
-        out += "<li>" + text(w) + "</li>";
+        out += "<li>" + html(w) + "</li>";
     return out + "</ul></section>";
 }
 
@@ -125,9 +121,9 @@ QByteArray conceptPanel(const PageView& v) {
     out += "><h2 id=\"concept-title\">Concept " + QByteArray::number(*v.query.picked) +
            "</h2><dl id=\"concept\">";
     for (const store::Language& l : store::languages()) {
-        out += "<dt>" + flagImage(l, "flag small") + text(l.name()) + "</dt><dd><ul>";
+        out += "<dt>" + flagImage(l, "flag small") + html(l.name()) + "</dt><dd><ul>";
         for (const QString& w : (*v.pickedWords)[static_cast<std::size_t>(l.code)])
-            out += "<li>" + text(w) + "</li>";
+            out += "<li>" + html(w) + "</li>";
         out += "</ul></dd>";
     }
     return out + "</dl></section>";
@@ -150,7 +146,7 @@ QByteArray renderPage(const PageView& v) {
         "Dutch and Polish</p></header><main>" +
         searchForm(v.query);
     if (!v.error.isEmpty()) {
-        out += "<p class=\"error\" id=\"error\" role=\"alert\">" + text(v.error) + "</p>";
+        out += "<p class=\"error\" id=\"error\" role=\"alert\">" + html(v.error) + "</p>";
     } else {
         out += "<p class=\"error\" id=\"error\" role=\"alert\" hidden></p>";
         out += "<div class=\"results\">" + hitList(v) + "<div class=\"side\">" +

@@ -36,7 +36,7 @@ bool isApi(const QString& path) {
     return path.startsWith(QLatin1String("/api/"));
 }
 
-// The number of hits this page's current hit is: the picked concept's row, else the first.
+// The row of the current hit: the picked concept's, else the first.
 int currentRowOf(const PageView& v) {
     if (v.hits.rows.isEmpty())
         return -1;
