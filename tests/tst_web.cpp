@@ -589,7 +589,8 @@ private slots:
         QVERIFY2(t.elapsed() >= 900, qPrintable(QString::number(t.elapsed())));
     }
 
-    // Long hit lists are kept between requests; a word another program adds shows at once.
+    // Long hit lists are kept between requests; a file put in the dictionary's place and a word
+    // another program adds show at once.
     void keptHitListsFollowTheFile() {
         tools::Source source;
         for (int i = 1; i <= 700; ++i) {
@@ -602,10 +603,17 @@ private slots:
         const QByteArray query = "/api/search?q=levy&offset=690&limit=50";
         QCOMPARE(get(server.port(), query).json().value("total").toInt(), 700);
         QCOMPARE(get(server.port(), query).json().value("rows").toArray().size(), 10);
+        // Another file put in its place (written beside it and renamed over it) is read afresh.
+        source.words["EN"].removeLast();
+        fixture.build(source);
+        QCOMPARE(get(server.port(), query).json().value("total").toInt(), 699);
+        QCOMPARE(get(server.port(), query).json().value("total").toInt(), 699);
+
+        // A word another program adds.
         fixture.exec(QStringLiteral("insert into engl values (701, 'levy 0')"));
         const Reply after = get(server.port(), query);
-        QCOMPARE(after.json().value("total").toInt(), 701);
-        QCOMPARE(jsonHits(after.json()).size(), 11);
+        QCOMPARE(after.json().value("total").toInt(), 700);
+        QCOMPARE(jsonHits(after.json()).size(), 10);
         // And the list in the order the desktop program shows it.
         const Reply all = get(server.port(), "/api/search?q=levy&limit=200");
         QCOMPARE(jsonHits(all.json()),
