@@ -19,6 +19,7 @@
 #include <bit>
 #include <limits>
 #include <stdexcept>
+#include <tuple>
 
 namespace store::detail {
 namespace {
@@ -144,7 +145,8 @@ struct WordIndex::Chunk {
     std::vector<std::uint32_t> nulls; // chunk-local ids of rows without a word
     std::string folded;
     std::vector<std::uint32_t> foldEnd;
-    std::vector<std::uint64_t> heads;   // of the sort keys; 0 for rows without a word
+    std::vector<std::uint64_t> heads;   // of the sort keys, first eight bytes; 0 without a word
+    std::vector<std::uint64_t> tails;   // the next eight bytes
     std::vector<std::uint32_t> differs; // chunk-local ids of words unequal to their folded form
     std::size_t differingBytes = 0;
     SortKeys keys;
@@ -178,6 +180,7 @@ struct WordIndex::Chunk {
         folded.reserve(words.size() + rows() + 64);
         foldEnd.reserve(rows());
         heads.resize(rows());
+        tails.resize(rows());
         std::size_t nextNull = 0;
         for (std::size_t i = 0; i < rows(); ++i) {
             const bool isNull = nextNull < nulls.size() && nulls[nextNull] == i;
@@ -191,7 +194,8 @@ struct WordIndex::Chunk {
             }
             folded.push_back('\0'); // no folded pattern holds a NUL, so no match spans rows
             foldEnd.push_back(static_cast<std::uint32_t>(folded.size()));
-            heads[i] = isNull ? 0 : keys.head(w);
+            if (!isNull)
+                std::tie(heads[i], tails[i]) = keys.head(w);
         }
     }
 
@@ -334,7 +338,8 @@ struct WordIndex::Builder {
 
     // Copies the chunks' rows into the index, in rowid order, each chunk's memory handed back
     // as soon as it is copied; keeps a word itself only where it differs from its folded form.
-    static void assemble(WordIndex& x, std::vector<Chunk>& chunks, std::vector<Entry>& entries) {
+    static void assemble(WordIndex& x, std::vector<Chunk>& chunks, std::vector<Entry>& entries,
+                         std::vector<std::uint64_t>& tails) {
         std::vector<std::size_t> firstId{0}, firstFolded{0}, firstDiffer{0}, firstDifferByte{0},
             firstEntry{0};
         for (const Chunk& c : chunks) {
@@ -352,6 +357,7 @@ struct WordIndex::Builder {
         x.m_wordStart.resize(firstDiffer.back() + 1);
         x.m_foldStart[0] = x.m_wordStart[0] = 0;
         entries.resize(firstEntry.back());
+        tails.resize(n);
         const int pieces = piecesFor(chunks.size(), 1);
         runPieces(pieces, [&](int p) {
             for (std::size_t k = pieceBegin(chunks.size(), pieces, p);
@@ -380,8 +386,11 @@ struct WordIndex::Builder {
                     }
                     entries[e++] = Entry{c.heads[i], static_cast<std::uint32_t>(firstId[k] + i)};
                 }
+                std::copy(c.tails.begin(), c.tails.end(),
+                          tails.begin() + static_cast<std::ptrdiff_t>(firstId[k]));
                 c.release();
                 std::vector<std::uint64_t>().swap(c.heads);
+                std::vector<std::uint64_t>().swap(c.tails);
             }
         });
         x.m_null.assign((n + 63) / 64, 0);
@@ -396,9 +405,10 @@ struct WordIndex::Builder {
     }
 
     // The display order: rows without a word first, then by sort key, bytes, rowid. The heads
-    // order most rows; each run of equal heads is then ordered by the collator itself, on the
-    // workers.
-    static void display(WordIndex& x, std::vector<Entry>& entries, const Language& l) {
+    // order most rows; each run of equal heads is then ordered by the next eight bytes of the
+    // keys, and what is still equal by the collator itself, on the workers.
+    static void display(WordIndex& x, std::vector<Entry>& entries,
+                        const std::vector<std::uint64_t>& tails, const Language& l) {
         parallelSort(entries, [](const Entry& a, const Entry& b) {
             return a.head != b.head ? a.head < b.head : a.id < b.id;
         });
@@ -439,7 +449,17 @@ struct WordIndex::Builder {
                 ids.clear();
                 for (std::size_t i = b; i < e; ++i)
                     ids.push_back(entries[i].id);
-                std::sort(ids.begin(), ids.end(), less);
+                std::sort(ids.begin(), ids.end(), [&](std::uint32_t p, std::uint32_t q) {
+                    return tails[p] != tails[q] ? tails[p] < tails[q] : p < q;
+                });
+                for (auto i = ids.begin(); i != ids.end();) {
+                    auto j = i + 1;
+                    while (j != ids.end() && tails[*j] == tails[*i])
+                        ++j;
+                    if (j - i > 1)
+                        std::sort(i, j, less);
+                    i = j;
+                }
                 for (std::size_t i = b; i < e; ++i)
                     entries[i].id = ids[i - b];
             }
@@ -583,9 +603,11 @@ std::shared_ptr<WordIndex> WordIndex::build(sqlite3* handle, const Language& l,
     }
     x->m_signature = TableSignature{maxRowid, rows};
     std::vector<Entry> entries;
-    Builder::assemble(*x, chunks, entries);
+    std::vector<std::uint64_t> tails;
+    Builder::assemble(*x, chunks, entries, tails);
     chunks.clear();
-    Builder::display(*x, entries, l);
+    Builder::display(*x, entries, tails, l);
+    std::vector<std::uint64_t>().swap(tails);
     Builder::folded(*x, entries);
     std::vector<Entry>().swap(entries);
     Builder::positions(*x);
