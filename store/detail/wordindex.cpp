@@ -578,7 +578,7 @@ std::shared_ptr<WordIndex> WordIndex::build(sqlite3* handle, const Language& l,
     // Large blocks straight from the system and back to it when freed: left to itself, glibc
     // raises this threshold after the first large free, and each later build's buffers then
     // stay in the heap.
-    static const bool mapped = mallopt(M_MMAP_THRESHOLD, 1 << 20) != 0;
+    static const bool mapped = mallopt(M_MMAP_THRESHOLD, 1 << 17) != 0;
     (void)mapped;
 #endif
     std::shared_ptr<WordIndex> x(new WordIndex);
