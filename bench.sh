@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the scale benchmark (10 000, 100 000 and 1 000 000 words per language unless
-# told otherwise, growth up to 3 000 000); prints its table and writes it to bench-results.md. Options go to
-# lexandor-bench (see bench/README.md), e.g. ./bench.sh --sizes 1000000 --repeat 20
+# told otherwise, and the growth up to 3 000 000); prints its tables and writes them to
+# bench-results.md. Options go to lexandor-bench (see bench/README.md), e.g.
+#   ./bench.sh --sizes 1000000 --growth 0 --repeat 20
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 

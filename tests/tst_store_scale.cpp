@@ -6,6 +6,7 @@
 #include "store/detail/foldedtext.h"
 #include "store/detail/indexcache.h"
 #include "store/detail/parallel.h"
+#include "store/detail/savedindex.h"
 #include "store/language.h"
 #include "store/progress.h"
 #include "store/resultset.h"
@@ -384,6 +385,77 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(
                      detail::foldedUtf8(std::string_view(bytes.constData(), bytes.size()))),
                  QByteArray::fromStdString(expected));
+    }
+
+    // A second program on the same file takes the index the first saved, only while the file is
+    // provably unchanged; a changed file, a damaged or foreign saved file and a write-ahead log
+    // all mean a fresh read; every answer is what SQL gives.
+    void savedIndexIsTrustedOnlyForTheSameFile_data() {
+        QTest::addColumn<QString>("between"); // what happens between the two programs
+        QTest::addColumn<bool>("loaded");     // whether the second takes the saved index
+        QTest::newRow("nothing") << "" << true;
+        QTest::newRow("a word changed in place")
+            << "update hung set HU = 'zzz' where rowid = 7" << false;
+        QTest::newRow("a row added") << "insert into hung values (3, 'új szó')" << false;
+        QTest::newRow("a row removed and another added")
+            << "delete from hung where rowid = 9; insert into hung values (4, 'más')" << false;
+        QTest::newRow("saved file damaged") << "damage" << false;
+        QTest::newRow("saved file cut short") << "truncate" << false;
+        QTest::newRow("saved file foreign") << "foreign" << false;
+        QTest::newRow("saved file emptied") << "empty" << false;
+        QTest::newRow("write-ahead log") << "wal" << false;
+    }
+    void savedIndexIsTrustedOnlyForTheSameFile() {
+        QFETCH(QString, between);
+        QFETCH(bool, loaded);
+        QTemporaryDir cache;
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+        detail::setSavedIndexMinimumRows(0);
+        DictionaryFixture fixture;
+        fixture.build(generatedSource());
+        if (between == "wal")
+            fixture.query("pragma journal_mode=wal");
+        const Language& hu = language(LanguageCode::HU);
+        const QList<Statement> statements{listLanguageWords(hu), searchWords(hu, "a%"),
+                                          searchWords(hu, "%sz%"), listTranslations(hu, "17"),
+                                          findConceptOfWord(hu, "ZZZ")};
+        {
+            Connection first("first");
+            COMPARE_WITH_SQL(first, listLanguageWords(hu), "the first program");
+        }
+        const QDir folder(cache.path() + QStringLiteral("/lexandor"));
+        const QStringList saved = folder.entryList({"*.idx"}, QDir::Files);
+        QCOMPARE(saved.size(), between == "wal" ? 0 : 1);
+        if (!saved.isEmpty()) {
+            QFile f(folder.filePath(saved.first()));
+            const qint64 size = f.size();
+            if (between == "damage") {
+                QVERIFY(f.open(QIODevice::ReadWrite));
+                f.seek(size / 2);
+                f.write("\xFF\x00\x7F");
+            } else if (between == "truncate") {
+                QVERIFY(f.resize(size - 5));
+            } else if (between == "foreign" || between == "empty") {
+                QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                if (between == "foreign")
+                    f.write(QByteArray(4096, 'x'));
+            }
+        }
+        if (between.startsWith("update") || between.startsWith("insert") ||
+            between.startsWith("delete"))
+            for (const QString& sql : between.split(u';'))
+                fixture.exec(sql);
+        if (between == "wal")
+            fixture.exec("insert into hung values (5, 'zzz')");
+        const std::uint64_t loadsBefore = detail::savedIndexLoads();
+        {
+            Connection second("second");
+            for (const Statement& s : statements)
+                COMPARE_WITH_SQL(second, s, "the second program");
+        }
+        QCOMPARE(detail::savedIndexLoads() > loadsBefore, loaded);
+        detail::setSavedIndexMinimumRows(20000);
+        qunsetenv("XDG_CACHE_HOME");
     }
 
     void firstReadReportsProgress() {

@@ -4,6 +4,7 @@
 
 #include "store/connection.h"
 #include "store/detail/damage.h"
+#include "store/detail/savedindex.h"
 #include "store/detail/sqlerror.h"
 #include "store/detail/sqlitecall.h"
 #include "store/detail/storesql.h"
@@ -38,6 +39,7 @@ namespace detail {
 namespace {
 
 bool g_indexed = true;
+std::size_t g_saveFromRows = 20000; // smaller tables are read in less time than a saved one
 std::uint64_t g_indexedAnswers = 0;
 
 // One index per file and language, shared by the connections; `writes` counts the rows this
@@ -157,6 +159,33 @@ sqlite3* ConnectionState::openReader() const {
     return reader;
 }
 
+std::shared_ptr<WordIndex> ConnectionState::savedOrBuilt(const Language& l,
+                                                         const TableSignature& signature) {
+    // The saved index of the last program on this file, if the file is provably as it was.
+    SourceState state;
+    if (signature.rows >= static_cast<std::int64_t>(g_saveFromRows)) {
+        state = sourceStateOf(m_file.path, signature);
+        state.provable = state.provable && state.device == m_file.device &&
+                         state.inode == m_file.inode; // still the file this connection opened
+        if (std::shared_ptr<WordIndex> saved = loadSavedIndex(m_file.path, l, state))
+            return saved;
+    }
+    const ReadProgressHandler& handler = progressHandler();
+    std::shared_ptr<WordIndex> index = WordIndex::build(
+        m_handle, l, signature,
+        [&](std::int64_t done, std::int64_t total) {
+            if (handler)
+                handler(ReadProgress{&l, done, total});
+        },
+        [this] { return openReader(); });
+    saveIndex(m_file.path, *index, state);
+    return index;
+}
+
+void setSavedIndexMinimumRows(std::size_t rows) {
+    g_saveFromRows = rows;
+}
+
 void ConnectionState::noteWrite(const Language& l) {
     ++shared(m_file, l).writes;
 }
@@ -176,14 +205,7 @@ std::shared_ptr<const WordIndex> ConnectionState::freshIndex(const Language& l) 
             const TableSignature signature = signatureOf(m_handle, l);
             if (!index || index->signature() != signature) {
                 if (!(index && index->appendNewRows(m_handle, signature))) {
-                    const ReadProgressHandler& handler = progressHandler();
-                    index = WordIndex::build(
-                        m_handle, l, signature,
-                        [&](std::int64_t done, std::int64_t total) {
-                            if (handler)
-                                handler(ReadProgress{&l, done, total});
-                        },
-                        [this] { return openReader(); });
+                    index = savedOrBuilt(l, signature);
                     s.index = index;
                 }
             }

@@ -13,6 +13,7 @@ struct sqlite3;
 namespace store::detail {
 
 class WordIndex;
+struct TableSignature;
 
 /// Which file a connection opened: its path and, so that a file put in its place counts as
 /// another file, its device and inode numbers at that moment.
@@ -27,6 +28,9 @@ FileKey fileKeyOf(const QString& path);
 /// statement runs in SQL; the benchmark and the tests compare the two.
 void setIndexedLookups(bool on);
 bool indexedLookups();
+
+/// Tables of fewer rows are read afresh at every start, not saved (the tests lower it).
+void setSavedIndexMinimumRows(std::size_t rows);
 
 /// How many statements have been answered from an index so far (for the tests and the
 /// benchmark, which check that they measure what they mean to).
@@ -58,6 +62,9 @@ public:
 
 private:
     sqlite3* openReader() const;
+    // The index of `l`'s table as the last program saved it, when the file is provably
+    // unchanged since, else read afresh (and saved for the next).
+    std::shared_ptr<WordIndex> savedOrBuilt(const Language& l, const TableSignature& signature);
 
     struct Binding {
         std::shared_ptr<WordIndex> index;

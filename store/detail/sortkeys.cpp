@@ -96,13 +96,15 @@ std::size_t SortKeys::part(std::string_view utf8, std::uint8_t* out, std::size_t
     return U_SUCCESS(status) && n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
-std::uint64_t SortKeys::head(std::string_view utf8) {
-    std::uint8_t bytes[8] = {};
+std::pair<std::uint64_t, std::uint64_t> SortKeys::head(std::string_view utf8) {
+    std::uint8_t bytes[16] = {};
     part(utf8, bytes, sizeof bytes);
-    std::uint64_t h = 0;
-    for (std::uint8_t b : bytes)
-        h = (h << 8) | b;
-    return h;
+    std::uint64_t first = 0, second = 0;
+    for (int i = 0; i < 8; ++i) {
+        first = (first << 8) | bytes[i];
+        second = (second << 8) | bytes[i + 8];
+    }
+    return {first, second};
 }
 
 } // namespace store::detail

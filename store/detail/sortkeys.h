@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct UCollator;
@@ -39,11 +40,11 @@ public:
     /// The collation's comparison of two UTF-8 words (-1, 0, 1), from their keys.
     int compare(std::string_view a, std::string_view b);
 
-    /// The first eight bytes of a word's incremental key, big-endian (short keys padded with
-    /// zeros, which no key holds): most words are ordered by these alone, read straight from
-    /// the UTF-8 and only as far as needed; of two words with unequal heads, the smaller head
-    /// is the earlier word. Words of equal heads are for the collation to order.
-    std::uint64_t head(std::string_view utf8);
+    /// The first sixteen bytes of a word's incremental key as two big-endian numbers (short
+    /// keys padded with zeros, which no key holds): most words are ordered by these alone, read
+    /// straight from the UTF-8 and only as far as needed; of two words with unequal heads, the
+    /// smaller head is the earlier word. Words of equal heads are for the collation to order.
+    std::pair<std::uint64_t, std::uint64_t> head(std::string_view utf8);
 
 private:
     std::string keyOf(std::string_view utf8);

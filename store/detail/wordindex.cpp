@@ -19,6 +19,7 @@
 #include <bit>
 #include <limits>
 #include <stdexcept>
+#include <tuple>
 
 namespace store::detail {
 namespace {
@@ -144,9 +145,12 @@ struct WordIndex::Chunk {
     std::vector<std::uint32_t> nulls; // chunk-local ids of rows without a word
     std::string folded;
     std::vector<std::uint32_t> foldEnd;
-    std::vector<std::uint64_t> heads;   // of the sort keys; 0 for rows without a word
+    std::vector<std::uint64_t> heads;   // of the sort keys, first eight bytes; 0 without a word
+    std::vector<std::uint64_t> tails;   // the next eight bytes
     std::vector<std::uint32_t> differs; // chunk-local ids of words unequal to their folded form
-    std::size_t differingBytes = 0;
+    std::string differing;              // those words, once prepared (the others are let go)
+    std::vector<std::uint32_t> differingEnd;
+    bool prepared = false;
     SortKeys keys;
     std::int64_t lastRowid = 0;
 
@@ -162,7 +166,7 @@ struct WordIndex::Chunk {
 
     // Adds one row; false when the index cannot hold it.
     bool add(const RawRow& row) {
-        if (words.size() + row.word.size() > std::numeric_limits<std::uint32_t>::max() / 4)
+        if (words.size() + row.word.size() > std::numeric_limits<std::uint32_t>::max() / 8)
             return false;
         if (row.nullWord)
             nulls.push_back(static_cast<std::uint32_t>(conceptId.size()));
@@ -178,6 +182,7 @@ struct WordIndex::Chunk {
         folded.reserve(words.size() + rows() + 64);
         foldEnd.reserve(rows());
         heads.resize(rows());
+        tails.resize(rows());
         std::size_t nextNull = 0;
         for (std::size_t i = 0; i < rows(); ++i) {
             const bool isNull = nextNull < nulls.size() && nulls[nextNull] == i;
@@ -187,20 +192,25 @@ struct WordIndex::Chunk {
             appendFolded(folded, w);
             if (std::string_view(folded.data() + at, folded.size() - at) != w) {
                 differs.push_back(static_cast<std::uint32_t>(i));
-                differingBytes += w.size();
+                differing.append(w);
+                differingEnd.push_back(static_cast<std::uint32_t>(differing.size()));
             }
             folded.push_back('\0'); // no folded pattern holds a NUL, so no match spans rows
             foldEnd.push_back(static_cast<std::uint32_t>(folded.size()));
-            heads[i] = isNull ? 0 : keys.head(w);
+            if (!isNull)
+                std::tie(heads[i], tails[i]) = keys.head(w);
         }
+        std::string().swap(words); // only the differing words are kept from here on
+        std::vector<std::uint32_t>().swap(wordEnd);
+        prepared = true;
     }
 
     void release() {
-        std::string().swap(words);
         std::string().swap(folded);
-        std::vector<std::uint32_t>().swap(wordEnd);
         std::vector<std::uint32_t>().swap(foldEnd);
-        std::vector<std::int32_t>().swap(conceptId);
+        std::string().swap(differing);
+        std::vector<std::uint32_t>().swap(differingEnd);
+        std::vector<std::uint64_t>().swap(heads);
     }
 };
 
@@ -210,9 +220,10 @@ constexpr std::int64_t RowsPerChunk = 65536;
 constexpr std::int64_t ReadInPartsFrom = 150000;
 
 // Reads rows lo <= rowid <= hi (all rows when hi < lo) into chunks of RowsPerChunk rows.
-template <typename ChunkT, typename OnRows>
+// `onFull` gets each chunk as soon as it is full, so that its raw words can go.
+template <typename ChunkT, typename OnRows, typename OnFull>
 bool readRows(sqlite3* handle, const Language& l, std::int64_t lo, std::int64_t hi,
-              std::vector<ChunkT>& chunks, OnRows onRows) {
+              std::vector<ChunkT>& chunks, OnRows onRows, OnFull onFull) {
     const bool all = hi < lo;
     SqliteStatement st(handle,
                        sql::tableRows(l, all ? sql::RowRange::All : sql::RowRange::Between));
@@ -223,6 +234,8 @@ bool readRows(sqlite3* handle, const Language& l, std::int64_t lo, std::int64_t 
     RawRow row;
     while (st.next()) {
         if (chunks.empty() || static_cast<std::int64_t>(chunks.back().rows()) >= RowsPerChunk) {
+            if (!chunks.empty())
+                onFull(chunks.back());
             chunks.emplace_back();
             chunks.back().words.reserve(RowsPerChunk * 20);
             chunks.back().wordEnd.reserve(RowsPerChunk);
@@ -254,11 +267,14 @@ struct WordIndex::Builder {
         if (parts > 1 && readInParts(handle, l, signature, progress, openReader, parts, out))
             return true;
         out.clear(); // read in one go (a value the index cannot hold shows there too)
-        if (!readRows(handle, l, 0, -1, out, [&](std::int64_t rows) {
-                done += rows;
-                if (progress)
-                    progress(done.load(), signature.rows);
-            }))
+        if (!readRows(
+                handle, l, 0, -1, out,
+                [&](std::int64_t rows) {
+                    done += rows;
+                    if (progress)
+                        progress(done.load(), signature.rows);
+                },
+                [](Chunk&) {})) // prepared below, on the workers
             return false;
         for (Chunk& c : out)
             c.keys.open(l.locale); // here: it may throw
@@ -294,15 +310,21 @@ struct WordIndex::Builder {
                 const std::int64_t hi = p + 1 == parts ? std::numeric_limits<std::int64_t>::max()
                                                        : span * (p + 1) / parts;
                 try {
-                    ok[i] = readRows(readers[i], l, lo, hi, pieces[i], [&](std::int64_t rows) {
-                        done += rows;
-                        if (p == 0 && progress)
-                            progress(done.load(), signature.rows);
-                    });
-                    for (Chunk& c : pieces[i]) {
+                    auto prepare = [&](Chunk& c) {
                         c.keys.open(l.locale);
                         c.prepare();
-                    }
+                    };
+                    ok[i] = readRows(
+                        readers[i], l, lo, hi, pieces[i],
+                        [&](std::int64_t rows) {
+                            done += rows;
+                            if (p == 0 && progress)
+                                progress(done.load(), signature.rows);
+                        },
+                        prepare);
+                    for (Chunk& c : pieces[i])
+                        if (!c.prepared)
+                            prepare(c);
                 } catch (...) {
                     ok[i] = 0;
                 }
@@ -334,71 +356,66 @@ struct WordIndex::Builder {
 
     // Copies the chunks' rows into the index, in rowid order, each chunk's memory handed back
     // as soon as it is copied; keeps a word itself only where it differs from its folded form.
-    static void assemble(WordIndex& x, std::vector<Chunk>& chunks, std::vector<Entry>& entries) {
-        std::vector<std::size_t> firstId{0}, firstFolded{0}, firstDiffer{0}, firstDifferByte{0},
-            firstEntry{0};
+    static void assemble(WordIndex& x, std::vector<Chunk>& chunks, std::vector<Entry>& entries,
+                         std::vector<std::uint64_t>& tails) {
+        std::size_t n = 0, folded = 0, differing = 0, differingBytes = 0, withWord = 0;
         for (const Chunk& c : chunks) {
-            firstId.push_back(firstId.back() + c.rows());
-            firstFolded.push_back(firstFolded.back() + c.folded.size());
-            firstDiffer.push_back(firstDiffer.back() + c.differs.size());
-            firstDifferByte.push_back(firstDifferByte.back() + c.differingBytes);
-            firstEntry.push_back(firstEntry.back() + c.rows() - c.nulls.size());
+            n += c.rows();
+            folded += c.folded.size();
+            differing += c.differs.size();
+            differingBytes += c.differing.size();
+            withWord += c.rows() - c.nulls.size();
         }
-        const std::size_t n = firstId.back();
-        x.m_folded.resize(firstFolded.back());
-        x.m_foldStart.resize(n + 1);
-        x.m_concept.resize(n);
-        x.m_words.resize(firstDifferByte.back());
-        x.m_wordStart.resize(firstDiffer.back() + 1);
-        x.m_foldStart[0] = x.m_wordStart[0] = 0;
-        entries.resize(firstEntry.back());
-        const int pieces = piecesFor(chunks.size(), 1);
-        runPieces(pieces, [&](int p) {
-            for (std::size_t k = pieceBegin(chunks.size(), pieces, p);
-                 k < pieceBegin(chunks.size(), pieces, p + 1); ++k) {
-                Chunk& c = chunks[k];
-                std::copy(c.folded.begin(), c.folded.end(),
-                          x.m_folded.begin() + static_cast<std::ptrdiff_t>(firstFolded[k]));
-                std::copy(c.conceptId.begin(), c.conceptId.end(),
-                          x.m_concept.begin() + static_cast<std::ptrdiff_t>(firstId[k]));
-                for (std::size_t i = 0; i < c.rows(); ++i)
-                    x.m_foldStart[firstId[k] + i + 1] =
-                        static_cast<std::uint32_t>(firstFolded[k] + c.foldEnd[i]);
-                std::size_t byte = firstDifferByte[k];
-                for (std::size_t d = 0; d < c.differs.size(); ++d) {
-                    const std::string_view w = c.word(c.differs[d]);
-                    std::copy(w.begin(), w.end(),
-                              x.m_words.begin() + static_cast<std::ptrdiff_t>(byte));
-                    byte += w.size();
-                    x.m_wordStart[firstDiffer[k] + d + 1] = static_cast<std::uint32_t>(byte);
-                }
-                std::size_t e = firstEntry[k], nextNull = 0;
-                for (std::size_t i = 0; i < c.rows(); ++i) {
-                    if (nextNull < c.nulls.size() && c.nulls[nextNull] == i) {
-                        ++nextNull;
-                        continue;
-                    }
-                    entries[e++] = Entry{c.heads[i], static_cast<std::uint32_t>(firstId[k] + i)};
-                }
-                c.release();
-                std::vector<std::uint64_t>().swap(c.heads);
-            }
-        });
+        // Reserved, not filled: pages are taken only as the chunks' rows move in, one chunk
+        // after the other, each handed back at once, so the rows are held about once.
+        x.m_folded.reserve(folded);
+        x.m_foldStart.reserve(n + 1);
+        x.m_concept.reserve(n);
+        x.m_words.reserve(differingBytes);
+        x.m_wordStart.reserve(differing + 1);
+        entries.reserve(withWord);
+        tails.reserve(n);
+        x.m_foldStart.assign(1, 0);
+        x.m_wordStart.assign(1, 0);
         x.m_null.assign((n + 63) / 64, 0);
         x.m_differs.assign((n + 63) / 64, 0);
-        for (std::size_t k = 0; k < chunks.size(); ++k) {
-            for (std::uint32_t i : chunks[k].nulls)
-                setBit(x.m_null, firstId[k] + i);
-            for (std::uint32_t i : chunks[k].differs)
-                setBit(x.m_differs, firstId[k] + i);
+        std::size_t firstId = 0;
+        for (Chunk& c : chunks) {
+            const auto foldBase = static_cast<std::uint32_t>(x.m_folded.size());
+            const auto wordBase = static_cast<std::uint32_t>(x.m_words.size());
+            x.m_folded.append(c.folded);
+            for (std::uint32_t end : c.foldEnd)
+                x.m_foldStart.push_back(foldBase + end);
+            x.m_concept.insert(x.m_concept.end(), c.conceptId.begin(), c.conceptId.end());
+            x.m_words.append(c.differing);
+            for (std::uint32_t end : c.differingEnd)
+                x.m_wordStart.push_back(wordBase + end);
+            for (std::uint32_t i : c.nulls)
+                setBit(x.m_null, firstId + i);
+            for (std::uint32_t i : c.differs)
+                setBit(x.m_differs, firstId + i);
+            tails.insert(tails.end(), c.tails.begin(), c.tails.end());
+            std::size_t nextNull = 0;
+            for (std::size_t i = 0; i < c.rows(); ++i) {
+                if (nextNull < c.nulls.size() && c.nulls[nextNull] == i) {
+                    ++nextNull;
+                    continue;
+                }
+                entries.push_back(Entry{c.heads[i], static_cast<std::uint32_t>(firstId + i)});
+            }
+            firstId += c.rows();
+            c.release();
+            std::vector<std::int32_t>().swap(c.conceptId);
+            std::vector<std::uint64_t>().swap(c.tails);
         }
         x.countDiffering();
     }
 
     // The display order: rows without a word first, then by sort key, bytes, rowid. The heads
-    // order most rows; each run of equal heads is then ordered by the collator itself, on the
-    // workers.
-    static void display(WordIndex& x, std::vector<Entry>& entries, const Language& l) {
+    // order most rows; each run of equal heads is then ordered by the next eight bytes of the
+    // keys, and what is still equal by the collator itself, on the workers.
+    static void display(WordIndex& x, std::vector<Entry>& entries,
+                        const std::vector<std::uint64_t>& tails, const Language& l) {
         parallelSort(entries, [](const Entry& a, const Entry& b) {
             return a.head != b.head ? a.head < b.head : a.id < b.id;
         });
@@ -439,7 +456,17 @@ struct WordIndex::Builder {
                 ids.clear();
                 for (std::size_t i = b; i < e; ++i)
                     ids.push_back(entries[i].id);
-                std::sort(ids.begin(), ids.end(), less);
+                std::sort(ids.begin(), ids.end(), [&](std::uint32_t p, std::uint32_t q) {
+                    return tails[p] != tails[q] ? tails[p] < tails[q] : p < q;
+                });
+                for (auto i = ids.begin(); i != ids.end();) {
+                    auto j = i + 1;
+                    while (j != ids.end() && tails[*j] == tails[*i])
+                        ++j;
+                    if (j - i > 1)
+                        std::sort(i, j, less);
+                    i = j;
+                }
                 for (std::size_t i = b; i < e; ++i)
                     entries[i].id = ids[i - b];
             }
@@ -551,7 +578,7 @@ std::shared_ptr<WordIndex> WordIndex::build(sqlite3* handle, const Language& l,
     // Large blocks straight from the system and back to it when freed: left to itself, glibc
     // raises this threshold after the first large free, and each later build's buffers then
     // stay in the heap.
-    static const bool mapped = mallopt(M_MMAP_THRESHOLD, 1 << 20) != 0;
+    static const bool mapped = mallopt(M_MMAP_THRESHOLD, 1 << 17) != 0;
     (void)mapped;
 #endif
     std::shared_ptr<WordIndex> x(new WordIndex);
@@ -583,9 +610,11 @@ std::shared_ptr<WordIndex> WordIndex::build(sqlite3* handle, const Language& l,
     }
     x->m_signature = TableSignature{maxRowid, rows};
     std::vector<Entry> entries;
-    Builder::assemble(*x, chunks, entries);
+    std::vector<std::uint64_t> tails;
+    Builder::assemble(*x, chunks, entries, tails);
     chunks.clear();
-    Builder::display(*x, entries, l);
+    Builder::display(*x, entries, tails, l);
+    std::vector<std::uint64_t>().swap(tails);
     Builder::folded(*x, entries);
     std::vector<Entry>().swap(entries);
     Builder::positions(*x);

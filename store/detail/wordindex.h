@@ -120,6 +120,7 @@ public:
 private:
     struct Builder;
     struct Chunk;
+    friend struct SavedIndex; // savedindex.cpp writes and reads the members as they are
     WordIndex() = default;
 
     // A word as stored: kept apart only when it differs from its folded form.

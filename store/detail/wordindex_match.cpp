@@ -163,8 +163,11 @@ Selection WordIndex::fromMarks(std::vector<std::vector<std::uint64_t>>& perPiece
 }
 
 Selection WordIndex::inDisplayOrder(std::vector<std::uint32_t> ids) const {
+    // A few thousand rows are sorted by position; more are marked in a bitmap of positions,
+    // which costs a pass over n / 64 words but no sort (a Term run of 60 000 rows at a
+    // million words takes a tenth of the time so).
     const std::size_t n = rowCount();
-    if (ids.size() < n / 16 + 16) {
+    if (ids.size() < 2048 || ids.size() * 256 < n) {
         for (std::uint32_t& id : ids)
             id = m_position[id];
         sortPositions(ids);

@@ -1,6 +1,6 @@
 // lexandor-db: dictionaries in and out from the command line.
 //
-//   lexandor-db import | export | lookup | convert | check ...
+//   lexandor-db import | export | lookup | convert | check | clear-cache ...
 #include "tools/db/accessreader.h"
 #include "tools/db/cli.h"
 
@@ -22,12 +22,13 @@ const Command commands[] = {
     {"lookup", db::runLookup, "look a word up and show its translations"},
     {"convert", db::runConvert, "turn an Access data.mdb into a Lexandor dictionary in its place"},
     {"check", db::runCheck, "check a dictionary for damage and inconsistencies"},
+    {"clear-cache", db::runClearCache, "forget the word indexes saved for a quick start"},
 };
 
 void printHelp(std::FILE* to) {
     std::fprintf(to, "Usage: lexandor-db COMMAND [OPTIONS] ARGUMENTS\n\nCommands:\n");
     for (const Command& c : commands)
-        std::fprintf(to, "  %-8s %s\n", c.name, c.about);
+        std::fprintf(to, "  %-11s %s\n", c.name, c.about);
     std::fprintf(to, "\nlexandor-db COMMAND --help tells more. Exit codes: 0 done, 1 nothing "
                      "found (lookup) or problems found (check), 2 bad usage or bad input.\n");
 }

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "store/detail/wordindex.h"
+#include "store/savedindexes.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+namespace store::detail {
+
+/// What makes a dictionary file provably the one an index was built from: its identity, size
+/// and modification time, its SQLite header's change counter and schema cookie, and the table's
+/// row count and highest rowid. Read while the caller's read transaction keeps writers out.
+struct SourceState {
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t mtimeNs = 0;
+    std::uint32_t changeCounter = 0, schemaCookie = 0;
+    TableSignature signature;
+    /// False when nothing can prove the file unchanged: a write-ahead log (whose commits leave
+    /// the header's change counter as it was), a file that cannot be read, a cache switched off.
+    bool provable = false;
+};
+SourceState sourceStateOf(const QString& path, const TableSignature& signature);
+
+/// The index of `l`'s table saved for the file at `path` in the state `state`, or nullptr when
+/// there is none, it was saved for another state of the file, or the saved file is damaged,
+/// truncated or foreign (which is then removed). Never throws.
+std::shared_ptr<WordIndex> loadSavedIndex(const QString& path, const Language& l,
+                                          const SourceState& state);
+
+/// Saves a usable index built in state `state` for the next program on the same file; the
+/// oldest saved indexes go when the folder holds more than its bound (1 GiB, or
+/// `LEXANDOR_INDEX_CACHE_MIB`). Failures leave no file behind and are otherwise ignored.
+void saveIndex(const QString& path, const WordIndex& index, const SourceState& state);
+
+/// How many indexes were loaded from saved files so far (for the tests and the benchmark).
+std::uint64_t savedIndexLoads();
+
+} // namespace store::detail
