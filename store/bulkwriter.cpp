@@ -11,6 +11,13 @@
 
 #include <sqlite3.h>
 
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 namespace store {
 
 namespace sql = detail::sql;
@@ -37,6 +44,31 @@ std::int64_t highestOn(sqlite3* handle) {
 }
 
 } // namespace
+
+enum class BulkWriter::RowKind : std::uint8_t { Concept = 6, RepeatedConcept = 7 };
+
+// Rows handed to the writing thread in batches; a few batches at most wait, so memory stays
+// bounded however fast the source is read.
+struct BulkWriter::Pipeline {
+    static constexpr std::size_t BatchRows = 16384;
+    static constexpr std::size_t MaxWaiting = 4;
+    struct Row {
+        RowKind kind;
+        std::int64_t number;
+        std::size_t offset, length; // of the word in `text`
+    };
+    struct Batch {
+        std::vector<Row> rows;
+        std::string text;
+    };
+    Batch filling;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Batch> waiting;
+    bool writing = false, stop = false;
+    std::exception_ptr failure; // the writing thread's, thrown on the caller's next call
+    std::thread thread;
+};
 
 void createDictionaryFile(const QString& path) {
     QFile file(path);
@@ -104,9 +136,19 @@ BulkWriter::BulkWriter(const QString& path, bool fresh)
     } catch (const SqliteFailure& f) {
         throw failed(m_connection.filePath(), f);
     }
+    m_pipeline = std::make_unique<Pipeline>();
+    m_pipeline->thread = std::thread([this] { writeRows(); });
 }
 
 BulkWriter::~BulkWriter() {
+    if (m_pipeline) {
+        {
+            const std::lock_guard lock(m_pipeline->mutex);
+            m_pipeline->stop = true;
+        }
+        m_pipeline->changed.notify_all();
+        m_pipeline->thread.join();
+    }
     m_addWord = {};
     m_addConcept.reset();
     m_noteRepeated.reset();
@@ -134,6 +176,7 @@ SqliteStatement& BulkWriter::prepared(std::unique_ptr<SqliteStatement>& slot, co
 }
 
 std::int64_t BulkWriter::highestConceptInUse() {
+    flush();
     try {
         return highestOn(m_handle);
     } catch (const SqliteFailure& f) {
@@ -141,20 +184,83 @@ std::int64_t BulkWriter::highestConceptInUse() {
     }
 }
 
-void BulkWriter::addWord(const Language& l, std::int64_t conceptNumber, std::string_view utf8) {
-    SqliteStatement& st =
-        prepared(m_addWord[static_cast<std::size_t>(l.code)], statement(StatementId::AddWord, &l));
-    sqlite3_stmt* s = st.get();
-    sqlite3_bind_int64(s, 1, conceptNumber);
-    sqlite3_bind_text(s, 2, utf8.data(), static_cast<int>(utf8.size()), SQLITE_STATIC);
-    const int rc = sqlite3_step(s);
-    sqlite3_reset(s);
-    if (rc != SQLITE_DONE)
-        throw failed(m_connection.filePath(), detail::failureOf(m_handle, rc));
+void BulkWriter::queue(RowKind kind, std::int64_t number, std::string_view utf8) {
+    Pipeline& p = *m_pipeline;
+    p.filling.rows.push_back({kind, number, p.filling.text.size(), utf8.size()});
+    p.filling.text.append(utf8);
+    if (p.filling.rows.size() < Pipeline::BatchRows)
+        return;
+    std::unique_lock lock(p.mutex);
+    p.changed.wait(lock, [&] { return p.waiting.size() < Pipeline::MaxWaiting || p.failure; });
+    if (p.failure)
+        std::rethrow_exception(p.failure);
+    p.waiting.push_back(std::move(p.filling));
+    p.filling = {};
+    p.changed.notify_all();
 }
 
-void BulkWriter::addConcept(std::int64_t number) {
-    sqlite3_stmt* s = prepared(m_addConcept, statement(StatementId::AddConcept)).get();
+// Hands over the rows still filling and waits until every row is written.
+void BulkWriter::flush() {
+    Pipeline& p = *m_pipeline;
+    std::unique_lock lock(p.mutex);
+    if (!p.filling.rows.empty()) {
+        p.waiting.push_back(std::move(p.filling));
+        p.filling = {};
+        p.changed.notify_all();
+    }
+    p.changed.wait(lock, [&] { return (p.waiting.empty() && !p.writing) || p.failure; });
+    if (p.failure)
+        std::rethrow_exception(p.failure);
+}
+
+void BulkWriter::writeRows() {
+    Pipeline& p = *m_pipeline;
+    std::unique_lock lock(p.mutex);
+    for (;;) {
+        p.changed.wait(lock, [&] { return p.stop || !p.waiting.empty(); });
+        if (p.waiting.empty())
+            return;
+        Pipeline::Batch batch = std::move(p.waiting.front());
+        p.waiting.pop_front();
+        if (p.failure)
+            continue; // nothing more is written: the transaction is undone
+        p.writing = true;
+        lock.unlock();
+        p.changed.notify_all();
+        std::exception_ptr failure;
+        try {
+            for (const Pipeline::Row& r : batch.rows)
+                writeRow(r.kind, r.number, std::string_view(batch.text).substr(r.offset, r.length));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        lock.lock();
+        p.writing = false;
+        p.failure = failure;
+        p.changed.notify_all();
+    }
+}
+
+void BulkWriter::writeRow(RowKind kind, std::int64_t number, std::string_view utf8) {
+    sqlite3_stmt* s = nullptr;
+    switch (kind) {
+    case RowKind::Concept:
+        s = prepared(m_addConcept, statement(StatementId::AddConcept)).get();
+        break;
+    case RowKind::RepeatedConcept:
+        if (!m_repeated) {
+            run(statement(StatementId::CreateRepeatedConcepts));
+            m_repeated = true;
+        }
+        s = prepared(m_noteRepeated, statement(StatementId::NoteRepeatedConcept)).get();
+        break;
+    default: {
+        const Language& l = language(static_cast<LanguageCode>(kind));
+        s = prepared(m_addWord[static_cast<std::size_t>(kind)], statement(StatementId::AddWord, &l))
+                .get();
+        sqlite3_bind_text(s, 2, utf8.data(), static_cast<int>(utf8.size()), SQLITE_STATIC);
+    }
+    }
     sqlite3_bind_int64(s, 1, number);
     const int rc = sqlite3_step(s);
     sqlite3_reset(s);
@@ -162,7 +268,20 @@ void BulkWriter::addConcept(std::int64_t number) {
         throw failed(m_connection.filePath(), detail::failureOf(m_handle, rc));
 }
 
+void BulkWriter::addWord(const Language& l, std::int64_t conceptNumber, std::string_view utf8) {
+    queue(static_cast<RowKind>(l.code), conceptNumber, utf8);
+}
+
+void BulkWriter::addConcept(std::int64_t number) {
+    queue(RowKind::Concept, number);
+}
+
+void BulkWriter::noteRepeatedConcept(std::int64_t number) {
+    queue(RowKind::RepeatedConcept, number);
+}
+
 void BulkWriter::renumberProvisional(std::int64_t base) {
+    flush();
     try {
         auto renumber = [&](const Statement& s) {
             SqliteStatement st(m_handle, statementText(s));
@@ -177,20 +296,8 @@ void BulkWriter::renumberProvisional(std::int64_t base) {
     }
 }
 
-void BulkWriter::noteRepeatedConcept(std::int64_t number) {
-    if (!m_repeated) {
-        run(statement(StatementId::CreateRepeatedConcepts));
-        m_repeated = true;
-    }
-    sqlite3_stmt* s = prepared(m_noteRepeated, statement(StatementId::NoteRepeatedConcept)).get();
-    sqlite3_bind_int64(s, 1, number);
-    const int rc = sqlite3_step(s);
-    sqlite3_reset(s);
-    if (rc != SQLITE_DONE)
-        throw failed(m_connection.filePath(), detail::failureOf(m_handle, rc));
-}
-
 std::array<std::int64_t, 6> BulkWriter::removeRepeatedWords() {
+    flush();
     std::array<std::int64_t, 6> removed{};
     if (!m_repeated)
         return removed;
@@ -205,6 +312,7 @@ std::array<std::int64_t, 6> BulkWriter::removeRepeatedWords() {
 }
 
 void BulkWriter::commit() {
+    flush();
     m_addWord = {};
     m_addConcept.reset();
     m_noteRepeated.reset();

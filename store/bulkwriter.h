@@ -31,7 +31,9 @@ std::int64_t highestConceptInUse(Connection& connection);
 /// A whole import into one dictionary file, in one write transaction: nothing is in the file
 /// until commit(), and a writer destroyed uncommitted leaves the file as it was. The file's
 /// write lock is held from construction, so a running program's New word waits for the import
-/// and then numbers its concept above every number the import recorded.
+/// and then numbers its concept above every number the import recorded. The rows added are
+/// written on a thread of the writer's own, batch by batch, while the caller reads on; a failure
+/// there is thrown by the next call.
 class BulkWriter final {
 public:
     /// Opens the dictionary at `path` and takes its write lock (waiting up to
@@ -66,6 +68,12 @@ public:
     void commit();
 
 private:
+    struct Pipeline;
+    enum class RowKind : std::uint8_t; // a language's table (catalogue order), maxcon, ...
+    void queue(RowKind kind, std::int64_t number, std::string_view utf8 = {});
+    void flush();
+    void writeRows(); // the writing thread
+    void writeRow(RowKind kind, std::int64_t number, std::string_view utf8);
     void run(const Statement& s);
     detail::SqliteStatement& prepared(std::unique_ptr<detail::SqliteStatement>& slot,
                                       const Statement& s);
@@ -77,6 +85,7 @@ private:
     bool m_repeated = false;
     std::array<std::unique_ptr<detail::SqliteStatement>, 6> m_addWord;
     std::unique_ptr<detail::SqliteStatement> m_addConcept, m_noteRepeated;
+    std::unique_ptr<Pipeline> m_pipeline;
 };
 
 } // namespace store

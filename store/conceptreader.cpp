@@ -4,6 +4,7 @@
 #include "store/detail/sqlitecall.h"
 #include "store/detail/storesql.h"
 #include "store/error.h"
+#include "store/resultset.h"
 #include "store/statements.h"
 
 #include <sqlite3.h>
@@ -27,6 +28,22 @@ struct ConceptReader::Cursor {
             sqlite3_column_bytes(statement.get(), 1));
     }
 };
+
+QStringList wordsOfConcept(Connection& connection, const Language& l, const QString& conceptText) {
+    // The result set answers from the language's in-memory index unless told otherwise.
+    struct InSql {
+        bool was = detail::indexedLookups();
+        InSql() { detail::setIndexedLookups(false); }
+        ~InSql() { detail::setIndexedLookups(was); }
+    } inSql;
+    ResultSet set(&connection);
+    set.setStatement(listTranslations(l, conceptText));
+    set.open();
+    QStringList words;
+    for (int row = 0; row < set.rowCount(); ++row)
+        words << set.value(row, 0);
+    return words;
+}
 
 ConceptReader::ConceptReader(const QString& path) : m_connection(QStringLiteral("export")) {
     m_connection.setFilePath(path);

@@ -22,6 +22,12 @@ struct ConceptWords {
     std::array<QStringList, 6> words;
 };
 
+/// The words of one concept in language `l`, in the word list's order (as ListTranslations
+/// gives them), read in SQL through the file's concept index rather than by reading the whole
+/// language into memory as a result set does: quicker for a few concepts of a large dictionary.
+/// Throws Error.
+QStringList wordsOfConcept(Connection& connection, const Language& l, const QString& conceptText);
+
 /// Reads a whole dictionary concept by concept, in the order of the concept numbers, in one read
 /// transaction (a program adding words meanwhile does not show half its words). Rows without a
 /// concept number or without a word are left out. Holds one concept in memory at a time.

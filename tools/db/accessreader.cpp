@@ -164,8 +164,6 @@ private:
             auto [it, inserted] = m_groups.try_emplace(key);
             if (inserted) {
                 it->second.order = static_cast<qsizetype>(m_groups.size());
-                it->second.entry.where =
-                    QStringLiteral("table %1, concept '%2'").arg(*table, key.left(40));
                 static const QRegularExpression number(QStringLiteral("^[0-9]{1,10}$"));
                 if (number.match(key).hasMatch()) {
                     const qlonglong n = key.toLongLong();
@@ -173,7 +171,7 @@ private:
                         it->second.entry.number = n;
                 }
             }
-            it->second.entry.terms.push_back(SourceTerm{map.language, word});
+            it->second.entry.terms.push_back(SourceTerm{map.language, word.toStdString()});
         }
     }
 
@@ -252,10 +250,10 @@ namespace {
 enum class Record : quint8 { Concept, Recorded, Progress, Info, Failure };
 
 QDataStream& operator<<(QDataStream& out, const SourceConcept& c) {
-    out << c.number.has_value() << qint64(c.number.value_or(0)) << c.where << c.unkept
+    out << c.number.has_value() << qint64(c.number.value_or(0)) << c.unkept
         << qint32(c.terms.size());
     for (const SourceTerm& t : c.terms)
-        out << t.language << t.text << t.filtered;
+        out << t.language << QByteArray::fromStdString(t.text) << t.filtered;
     return out;
 }
 
@@ -263,12 +261,14 @@ QDataStream& operator>>(QDataStream& in, SourceConcept& c) {
     bool hasNumber = false;
     qint64 number = 0;
     qint32 terms = 0;
-    in >> hasNumber >> number >> c.where >> c.unkept >> terms;
+    in >> hasNumber >> number >> c.unkept >> terms;
     c.number = hasNumber ? std::optional<std::int64_t>(number) : std::nullopt;
     c.terms.clear();
     for (qint32 i = 0; i < terms && in.status() == QDataStream::Ok; ++i) {
         SourceTerm t;
-        in >> t.language >> t.text >> t.filtered;
+        QByteArray text;
+        in >> t.language >> text >> t.filtered;
+        t.text = text.toStdString();
         c.terms.push_back(t);
     }
     return in;

@@ -3,10 +3,12 @@
 #include "tools/db/errors.h"
 #include "tools/db/languagetags.h"
 
+#include "store/conceptreader.h"
 #include "store/connection.h"
 #include "store/resultset.h"
 #include "store/statements.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -47,12 +49,36 @@ QByteArray jsonString(const QString& text) {
     return out + '"';
 }
 
-QStringList wordsOf(store::ResultSet& set) {
-    QStringList out;
-    for (int row = 0; row < set.rowCount(); ++row)
-        out << set.value(row, 0);
-    return out;
-}
+// The translations of the hits shown. A query per concept through the file's concept index
+// answers the few hits of a usual lookup in microseconds and spares reading each language into
+// memory; once those queries have taken longer than that read would (many hits, or a file
+// without the concept index), the rest come from the language read into memory once.
+class Translations {
+public:
+    explicit Translations(store::Connection& connection) : m_connection(connection) {}
+
+    QStringList of(const store::Language& l, const QString& conceptText) {
+        if (m_queryNs < QueryBudgetNs) {
+            QElapsedTimer timer;
+            timer.start();
+            QStringList words = store::wordsOfConcept(m_connection, l, conceptText);
+            m_queryNs += timer.nsecsElapsed();
+            return words;
+        }
+        store::ResultSet set(&m_connection);
+        set.setStatement(store::listTranslations(l, conceptText));
+        set.open();
+        QStringList words;
+        for (int row = 0; row < set.rowCount(); ++row)
+            words << set.value(row, 0);
+        return words;
+    }
+
+private:
+    static constexpr qint64 QueryBudgetNs = 250'000'000;
+    store::Connection& m_connection;
+    qint64 m_queryNs = 0;
+};
 
 } // namespace
 
@@ -111,7 +137,7 @@ int runLookup(const QStringList& arguments) {
     hits.open();
     const bool json = cl.isSet(QStringLiteral("json"));
     const int shown = std::min(limit, hits.rowCount());
-    store::ResultSet translations(&connection);
+    Translations translations(connection);
     QByteArray out = json ? "[" : "";
     for (int row = 0; row < shown; ++row) {
         const QString conceptText = hits.value(row, 0), word = hits.value(row, 1);
@@ -124,10 +150,7 @@ int runLookup(const QStringList& arguments) {
             out += word.toUtf8();
         }
         for (qsizetype t = 0; t < targets.size(); ++t) {
-            translations.close();
-            translations.setStatement(store::listTranslations(*targets.at(t), conceptText));
-            translations.open();
-            const QStringList words = wordsOf(translations);
+            const QStringList words = translations.of(*targets.at(t), conceptText);
             if (json) {
                 out += (t ? ", " : "") + jsonString(tagOf(*targets.at(t))) + ": [";
                 for (qsizetype w = 0; w < words.size(); ++w)

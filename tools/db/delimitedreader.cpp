@@ -46,7 +46,10 @@ public:
                 m_state = State::Plain;
                 [[fallthrough]];
             case State::Plain:
-                if (c == m_delimiter) {
+                if (const std::size_t run = ordinaryRun(bytes, i); run > 0) {
+                    append(bytes.substr(i, run)); // the bytes up to the next that matters
+                    i += run - 1;
+                } else if (c == m_delimiter) {
                     endField();
                 } else if (c == '\n') {
                     endRecord(record);
@@ -68,7 +71,10 @@ public:
             case State::Quoted:
                 if (c == '"')
                     m_state = State::QuoteInQuoted;
-                else {
+                else if (const std::size_t run = quotedRun(bytes, i); run > 0) {
+                    append(bytes.substr(i, run));
+                    i += run - 1;
+                } else {
                     if (c == '\n')
                         ++m_line;
                     append(c);
@@ -106,13 +112,27 @@ public:
 private:
     enum class State { FieldStart, Plain, CarriageReturn, Quoted, QuoteInQuoted };
 
-    void append(char c) {
-        if (m_field.size() >= MaxFieldBytes)
+    // How many bytes from `i` on are ordinary field text (no delimiter, line end or quote).
+    std::size_t ordinaryRun(std::string_view bytes, std::size_t i) const {
+        std::size_t j = i;
+        while (j < bytes.size() && bytes[j] != m_delimiter && bytes[j] != '\n' && bytes[j] != '\r')
+            ++j;
+        return j - i;
+    }
+    static std::size_t quotedRun(std::string_view bytes, std::size_t i) {
+        std::size_t j = i;
+        while (j < bytes.size() && bytes[j] != '"' && bytes[j] != '\n')
+            ++j;
+        return j - i;
+    }
+    void append(std::string_view run) {
+        if (m_field.size() + run.size() > MaxFieldBytes)
             throw inputError(m_name, m_recordLine,
                              QStringLiteral("a field longer than %1 bytes (a quote left open?)")
                                  .arg(MaxFieldBytes));
-        m_field.push_back(c);
+        m_field.append(run);
     }
+    void append(char c) { append(std::string_view(&c, 1)); }
     void endField() {
         m_fields.push_back(std::move(m_field));
         m_field.clear();
@@ -219,6 +239,20 @@ std::optional<std::int64_t> conceptNumber(const QString& name, qint64 line, cons
     return n;
 }
 
+// The common case, plain digits of a number that fits, read from the bytes; anything else
+// (signs, spaces, other text, overflow) as conceptNumber() reads it.
+std::optional<std::int64_t> conceptNumber(const QString& name, qint64 line,
+                                          const std::string& cell) {
+    if (!cell.empty() && cell.size() <= 9 &&
+        cell.find_first_not_of("0123456789") == std::string::npos) {
+        std::int64_t n = 0;
+        for (char c : cell)
+            n = n * 10 + (c - '0');
+        return n > 0 ? std::optional<std::int64_t>(n) : std::nullopt;
+    }
+    return conceptNumber(name, line, cellText(cell));
+}
+
 bool isBlank(const std::vector<std::string>& fields) {
     for (const std::string& f : fields)
         if (f.find_first_not_of(" \t") != std::string::npos)
@@ -284,7 +318,8 @@ DelimitedInfo readDelimited(QIODevice& device, const QString& name, const ReadOp
     RecordParser parser(name, delimiter);
     Header header;
     bool haveHeader = false;
-    auto record = [&](const std::vector<std::string>& fields, qint64 at) {
+    SourceConcept c; // reused from line to line
+    auto record = [&](std::vector<std::string>& fields, qint64 at) {
         const qint64 where = at + line - 1;
         checkUtf8(name, where, fields, input);
         if (!haveHeader) {
@@ -299,17 +334,18 @@ DelimitedInfo readDelimited(QIODevice& device, const QString& name, const ReadOp
                              QStringLiteral("%1 cells where the header names %2")
                                  .arg(fields.size())
                                  .arg(header.kinds.size()));
-        SourceConcept c;
-        c.where = QStringLiteral("line %1").arg(where);
+        c.number.reset();
+        c.terms.clear();
+        c.unkept.clear();
         for (std::size_t i = 0; i < fields.size(); ++i) {
             switch (header.kinds[i]) {
             case Column::Id:
-                c.number = conceptNumber(name, where, cellText(fields[i]));
+                c.number = conceptNumber(name, where, fields[i]);
                 break;
             case Column::Term: // an empty cell holds no term
                 if (fields[i].find_first_not_of(" \t") != std::string::npos)
                     c.terms.push_back(SourceTerm{header.names.at(static_cast<qsizetype>(i)),
-                                                 cellText(fields[i])});
+                                                 std::move(fields[i])});
                 break;
             case Column::Skip:
                 if (!fields[i].empty())

@@ -3,6 +3,7 @@
 #include "tools/db/errors.h"
 #include "tools/db/languagetags.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace db {
@@ -10,35 +11,14 @@ namespace {
 
 constexpr std::int64_t HighestNumber = std::numeric_limits<std::int32_t>::max();
 
-// The classic damage of Hungarian typed on a Western code page: ő and ű became õ and û.
-bool fixHungarian(QString& word) {
-    bool changed = false;
-    for (QChar& c : word) {
-        switch (c.unicode()) {
-        case u'õ':
-            c = u'ő';
-            break;
-        case u'Õ':
-            c = u'Ő';
-            break;
-        case u'û':
-            c = u'ű';
-            break;
-        case u'Û':
-            c = u'Ű';
-            break;
-        default:
-            continue;
-        }
-        changed = true;
-    }
-    return changed;
-}
+// Source language tags resolved are remembered: a source names the same few over and over.
+constexpr std::size_t RememberedTags = 64;
 
 } // namespace
 
 Importer::Importer(store::BulkWriter& writer, ImportOptions options, Progress& progress)
-    : m_writer(writer), m_options(std::move(options)), m_progress(progress) {
+    : m_writer(writer), m_options(std::move(options)), m_progress(progress),
+      m_terms(m_options.split) {
     // Into a dictionary in use, new numbers start above every number already there; into a new
     // one, above every kept number, which is known only at the end (see finish()).
     if (!m_options.keepNumbers)
@@ -75,36 +55,14 @@ std::int64_t Importer::numberFor(const SourceConcept& c, bool& repeated) {
     return n;
 }
 
-QStringList Importer::wordsOf(const store::Language& l, const QString& text,
-                              ImportCounts::PerLanguage& counts) const {
-    QStringList pieces;
-    if (m_options.split.isEmpty()) {
-        pieces << text;
-    } else {
-        QString piece;
-        for (QChar ch : text) {
-            if (m_options.split.contains(ch)) {
-                pieces << piece;
-                piece.clear();
-            } else {
-                piece += ch;
-            }
-        }
-        pieces << piece;
-    }
-    QStringList words;
-    for (QString w : std::as_const(pieces)) {
-        w = w.simplified();
-        if (w.isEmpty()) {
-            ++counts.empty;
-            continue;
-        }
-        w = w.normalized(QString::NormalizationForm_C);
-        if (m_options.fixHungarian && l.code == store::LanguageCode::HU && fixHungarian(w))
-            ++counts.fixed;
-        words << w;
-    }
-    return words;
+const store::Language* Importer::languageOf(const QString& tag) {
+    for (const auto& [known, l] : m_tags)
+        if (known == tag)
+            return l;
+    const store::Language* l = languageOfTag(tag);
+    if (m_tags.size() < RememberedTags)
+        m_tags.emplace_back(tag, l);
+    return l;
 }
 
 void Importer::take(const SourceConcept& c) {
@@ -112,12 +70,13 @@ void Importer::take(const SourceConcept& c) {
         ++m_counts.unkept[field];
 
     // The words per language first: a concept with none gets no number.
-    std::array<QStringList, 6> words;
+    for (std::vector<std::string>& w : m_words)
+        w.clear();
     bool any = false;
     for (const SourceTerm& t : c.terms) {
-        const store::Language* l = languageOfTag(t.language);
+        const store::Language* l = languageOf(t.language);
         if (!l) {
-            if (!t.text.trimmed().isEmpty())
+            if (hasText(t.text))
                 ++m_counts.otherLanguages[t.language.trimmed().toLower()];
             continue;
         }
@@ -126,18 +85,22 @@ void Importer::take(const SourceConcept& c) {
             ++counts.filtered;
             continue;
         }
-        const QStringList found = wordsOf(*l, t.text, counts);
+        m_found.clear();
+        counts.empty += m_terms.words(t.text, m_found);
+        if (m_options.fixHungarian && l->code == store::LanguageCode::HU)
+            for (std::string& w : m_found)
+                counts.fixed += fixHungarian(w);
         if (t.filtered) {
-            counts.filtered += found.size();
+            counts.filtered += static_cast<qint64>(m_found.size());
             continue;
         }
-        QStringList& mine = words[static_cast<std::size_t>(l->code)];
-        for (const QString& w : found) {
-            if (mine.contains(w)) {
+        std::vector<std::string>& mine = m_words[static_cast<std::size_t>(l->code)];
+        for (std::string& w : m_found) {
+            if (std::find(mine.begin(), mine.end(), w) != mine.end()) {
                 ++counts.repeated;
                 continue;
             }
-            mine << w;
+            mine.push_back(std::move(w));
             any = true;
         }
     }
@@ -154,15 +117,14 @@ void Importer::take(const SourceConcept& c) {
         ++m_counts.concepts;
     }
     for (const store::Language& l : store::languages()) {
-        const QStringList& mine = words[static_cast<std::size_t>(l.code)];
-        if (mine.isEmpty())
+        const std::vector<std::string>& mine = m_words[static_cast<std::size_t>(l.code)];
+        if (mine.empty())
             continue;
         ImportCounts::PerLanguage& counts = m_counts.languages[static_cast<std::size_t>(l.code)];
         if (!repeated)
             ++counts.concepts;
-        for (const QString& w : mine) {
-            const QByteArray utf8 = w.toUtf8();
-            m_writer.addWord(l, number, std::string_view(utf8.constData(), utf8.size()));
+        for (const std::string& w : mine) {
+            m_writer.addWord(l, number, w);
             ++counts.words;
         }
     }

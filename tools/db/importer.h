@@ -2,6 +2,7 @@
 
 #include "tools/db/progress.h"
 #include "tools/db/source.h"
+#include "tools/db/termtext.h"
 
 #include "store/bulkwriter.h"
 #include "store/language.h"
@@ -47,7 +48,7 @@ public:
     void recordedNumber(std::int64_t n) override;
     void progress(qint64 done, qint64 total) override { m_progress.update(done, total); }
     /// The characters that separate synonyms in the terms of the next source.
-    void setSplit(const QString& split) { m_options.split = split; }
+    void setSplit(const QString& split) { m_terms.setSplit(split); }
 
     /// Gives the provisional numbers their places, removes words repeated across entries of
     /// one concept and records the numbers. Call once, before committing.
@@ -57,13 +58,16 @@ public:
 private:
     std::int64_t numberFor(const SourceConcept& c, bool& repeated);
     std::int64_t nextNumber();
-    QStringList wordsOf(const store::Language& l, const QString& text,
-                        ImportCounts::PerLanguage& counts) const;
+    const store::Language* languageOf(const QString& tag);
 
     store::BulkWriter& m_writer;
     ImportOptions m_options;
     Progress& m_progress;
     ImportCounts m_counts;
+    TermText m_terms;
+    std::array<std::vector<std::string>, 6> m_words; // the current concept's, per language
+    std::vector<std::string> m_found;                // the words of one term
+    std::vector<std::pair<QString, const store::Language*>> m_tags; // tags met so far
 
     std::int64_t m_base = 0;                 // numbers given start above this
     std::int64_t m_given = 0;                // how many given so far

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace db {
@@ -13,14 +14,13 @@ namespace db {
 /// One term as a source gives it.
 struct SourceTerm {
     QString language;      ///< the source's language tag: "en-GB", "EN", "mul"
-    QString text;          ///< as written (may hold several synonyms, see --split)
+    std::string text;      ///< UTF-8, as written (may hold several synonyms, see --split)
     bool filtered = false; ///< left out by --min-reliability or --skip-deprecated
 };
 
 /// One concept as a source gives it: its number where the source has one, and its terms.
 struct SourceConcept {
     std::optional<std::int64_t> number; ///< the source's numeric id, when it has one
-    QString where;                      ///< where it starts, for messages: "line 12"
     std::vector<SourceTerm> terms;
     QStringList unkept; ///< fields the dictionary does not keep: "definition", "note"...
 };

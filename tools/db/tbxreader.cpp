@@ -145,7 +145,6 @@ private:
         if (isEntry(n)) {
             m_inEntry = true;
             m_concept = SourceConcept{};
-            m_concept.where = QStringLiteral("line %1").arg(m_reader.lineNumber());
             const QString id = m_reader.attributes().value(QStringLiteral("id")).toString();
             m_entryLabel = id.isEmpty() ? QStringLiteral("at line %1").arg(m_reader.lineNumber())
                                         : QStringLiteral("'%1'").arg(id.left(80));
@@ -214,7 +213,8 @@ private:
             reliability = m_languageReliability >= 0 ? m_languageReliability : m_entryReliability;
         const bool unreliable =
             m_options.minReliability > 0 && reliability < m_options.minReliability;
-        m_concept.terms.push_back(SourceTerm{m_language, text, unreliable || deprecated});
+        m_concept.terms.push_back(
+            SourceTerm{m_language, text.toStdString(), unreliable || deprecated});
     }
 
     void end() {

@@ -9,7 +9,10 @@ public:
     void take(const db::SourceConcept& c) override {
         for (const db::SourceTerm& t : c.terms)
             if (db::languageOfTag(t.language))
-                size += t.text.simplified().normalized(QString::NormalizationForm_C).size();
+                size += QString::fromStdString(t.text)
+                            .simplified()
+                            .normalized(QString::NormalizationForm_C)
+                            .size();
         size += c.unkept.size();
     }
     qsizetype size = 0;

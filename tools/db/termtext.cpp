@@ -1,0 +1,162 @@
+#include "tools/db/termtext.h"
+
+#include <unicode/normalizer2.h>
+
+namespace db {
+namespace {
+
+bool isAsciiSpace(unsigned char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Whether the UTF-8 text holds a character QChar::isSpace() takes for white space beyond ASCII:
+// U+0085, U+00A0, U+1680, U+2000–U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
+bool hasWideSpace(std::string_view s) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0xC2 || b > 0xE3)
+            continue;
+        const auto b1 = i + 1 < s.size() ? static_cast<unsigned char>(s[i + 1]) : 0;
+        const auto b2 = i + 2 < s.size() ? static_cast<unsigned char>(s[i + 2]) : 0;
+        if ((b == 0xC2 && (b1 == 0x85 || b1 == 0xA0)) || (b == 0xE1 && b1 == 0x9A && b2 == 0x80) ||
+            (b == 0xE2 && b1 == 0x80 && (b2 <= 0x8A || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF)) ||
+            (b == 0xE2 && b1 == 0x81 && b2 == 0x9F) || (b == 0xE3 && b1 == 0x80 && b2 == 0x80))
+            return true;
+    }
+    return false;
+}
+
+bool isAscii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+bool isNfc(std::string_view s) {
+    UErrorCode status = U_ZERO_ERROR;
+    static const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (!nfc)
+        return false;
+    status = U_ZERO_ERROR;
+    const bool normal = nfc->isNormalizedUTF8(
+        icu::StringPiece(s.data(), static_cast<std::int32_t>(s.size())), status);
+    return U_SUCCESS(status) && normal;
+}
+
+std::string utf8Of(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+QString textOf(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+} // namespace
+
+void TermText::setSplit(const QString& split) {
+    m_split = split;
+    m_asciiSplit.clear();
+    m_asciiOnly = true;
+    for (QChar c : split) {
+        if (c.unicode() >= 0x80)
+            m_asciiOnly = false;
+        else
+            m_asciiSplit.push_back(static_cast<char>(c.unicode()));
+    }
+}
+
+void TermText::addPiece(std::string_view piece, std::vector<std::string>& out, int& empty) const {
+    std::string word;
+    if (hasWideSpace(piece)) {
+        word = utf8Of(textOf(piece).simplified());
+    } else {
+        word.reserve(piece.size());
+        bool space = false;
+        for (char c : piece) {
+            if (isAsciiSpace(static_cast<unsigned char>(c))) {
+                space = !word.empty();
+                continue;
+            }
+            if (space)
+                word.push_back(' ');
+            space = false;
+            word.push_back(c);
+        }
+    }
+    if (word.empty()) {
+        ++empty;
+        return;
+    }
+    if (!isAscii(word) && !isNfc(word))
+        word = utf8Of(textOf(word).normalized(QString::NormalizationForm_C));
+    out.push_back(std::move(word));
+}
+
+int TermText::words(std::string_view utf8, std::vector<std::string>& out) const {
+    int empty = 0;
+    if (!m_asciiOnly) { // separators beyond ASCII: split the characters themselves
+        QString piece;
+        for (QChar ch : textOf(utf8)) {
+            if (m_split.contains(ch)) {
+                addPiece(utf8Of(piece), out, empty);
+                piece.clear();
+            } else {
+                piece += ch;
+            }
+        }
+        addPiece(utf8Of(piece), out, empty);
+        return empty;
+    }
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t cut =
+            m_asciiSplit.empty() ? std::string_view::npos : utf8.find_first_of(m_asciiSplit, start);
+        addPiece(utf8.substr(start, cut == std::string_view::npos ? cut : cut - start), out, empty);
+        if (cut == std::string_view::npos)
+            return empty;
+        start = cut + 1;
+    }
+}
+
+bool hasText(std::string_view utf8) {
+    if (hasWideSpace(utf8))
+        return !textOf(utf8).trimmed().isEmpty();
+    for (char c : utf8)
+        if (!isAsciiSpace(static_cast<unsigned char>(c)))
+            return true;
+    return false;
+}
+
+bool fixHungarian(std::string& utf8) {
+    bool changed = false;
+    for (std::size_t i = 0; i + 1 < utf8.size(); ++i) {
+        if (utf8[i] != '\xC3')
+            continue;
+        char second;
+        switch (utf8[i + 1]) {
+        case '\xB5': // õ → ő
+            second = '\x91';
+            break;
+        case '\x95': // Õ → Ő
+            second = '\x90';
+            break;
+        case '\xBB': // û → ű
+            second = '\xB1';
+            break;
+        case '\x9B': // Û → Ű
+            second = '\xB0';
+            break;
+        default:
+            continue;
+        }
+        utf8[i] = '\xC5';
+        utf8[i + 1] = second;
+        changed = true;
+        ++i;
+    }
+    return changed;
+}
+
+} // namespace db

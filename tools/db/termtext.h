@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace db {
+
+/// Turns the text of one term (UTF-8) into the words the dictionary keeps: split at any of the
+/// synonym separators, white space collapsed and trimmed as QString::simplified() does, in
+/// Unicode NFC. Works on the bytes themselves; only text that needs it (separators beyond ASCII,
+/// white space beyond ASCII, text not in NFC) goes through QString.
+class TermText final {
+public:
+    explicit TermText(const QString& split = {}) { setSplit(split); }
+    void setSplit(const QString& split);
+
+    /// Appends the words of `utf8` to `out`; returns how many pieces were empty.
+    int words(std::string_view utf8, std::vector<std::string>& out) const;
+
+private:
+    void addPiece(std::string_view piece, std::vector<std::string>& out, int& empty) const;
+
+    QString m_split;
+    std::string m_asciiSplit; // m_split when it is ASCII, which UTF-8 can be split at byte by byte
+    bool m_asciiOnly = true;
+};
+
+/// Whether `utf8` holds anything but white space.
+bool hasText(std::string_view utf8);
+
+/// õ Õ û Û → ő Ő ű Ű in place (each pair is two bytes in UTF-8); whether anything changed.
+bool fixHungarian(std::string& utf8);
+
+} // namespace db
