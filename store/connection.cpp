@@ -155,6 +155,7 @@ void Connection::ensureOpen() {
         throw;
     }
     m_open = true;
+    emit opened();
 }
 
 } // namespace store

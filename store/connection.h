@@ -70,6 +70,11 @@ public:
     /// The store's own bookkeeping for this connection while it is open (for the store only).
     detail::ConnectionState* state() const { return m_state.get(); }
 
+signals:
+    /// The connection has just opened (again): what was read through it before may be of
+    /// another file now.
+    void opened();
+
 private:
     bool fileWasReplaced() const;
     void close();
