@@ -6,6 +6,7 @@
 #include "shell/windows.h"
 #include "store/connection.h"
 #include "store/language.h"
+#include "store/serveraddress.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -22,7 +23,7 @@ namespace app::startup {
 namespace {
 
 const char* const HelpText =
-    "Usage: Lexandor [--dictionary PATH] [--lookup TEXT [--lang CODE]]\n"
+    "Usage: Lexandor [--dictionary PATH | --database URI] [--lookup TEXT [--lang CODE]]\n"
     "The Lexandor window: a terminology dictionary of European Union affairs in English, German,\n"
     "French, Hungarian, Dutch and Polish, on the file data.mdb in the working directory.\n"
     "Desktop users start it through the launcher `lexandor`, which keeps a dictionary of their "
@@ -33,6 +34,10 @@ const char* const HelpText =
     "\n"
     "Options:\n"
     "  --dictionary PATH  open the dictionary file PATH instead of ./data.mdb\n"
+    "  --database URI     use the team's shared dictionary on a PostgreSQL server:\n"
+    "                     postgresql://host:port/database or postgresql:///database?service=NAME\n"
+    "                     (as `database = URI` in lexandor.conf in the working directory does);\n"
+    "                     the password comes from ~/.pgpass, PGPASSFILE or the service file\n"
     "  --lookup TEXT      look TEXT up: press the search flag of the language and put TEXT into\n"
     "                     its search box\n"
     "  --lang CODE        the language of --lookup: EN, DE, FR, HU, NL or PL (default: the\n"
@@ -80,9 +85,10 @@ Options parse(const QStringList& arguments) {
     QCommandLineParser parser;
     const QCommandLineOption dictionary(QStringLiteral("dictionary"), QString(),
                                         QStringLiteral("PATH"));
+    const QCommandLineOption database(QStringLiteral("database"), QString(), QStringLiteral("URI"));
     const QCommandLineOption lookup(QStringLiteral("lookup"), QString(), QStringLiteral("TEXT"));
     const QCommandLineOption lang(QStringLiteral("lang"), QString(), QStringLiteral("CODE"));
-    parser.addOptions({dictionary, lookup, lang});
+    parser.addOptions({dictionary, database, lookup, lang});
     if (!parser.parse(arguments))
         throw UsageError(parser.errorText().toStdString());
     if (!parser.positionalArguments().isEmpty())
@@ -90,6 +96,9 @@ Options parse(const QStringList& arguments) {
                          parser.positionalArguments().first().toStdString());
     Options options;
     options.dictionary = parser.value(dictionary);
+    options.database = parser.value(database);
+    if (parser.isSet(dictionary) && parser.isSet(database))
+        throw UsageError("--dictionary and --database each name the dictionary: give one");
     options.request.lookup = parser.isSet(lookup);
     options.request.text = parser.value(lookup);
     options.request.language = parser.value(lang);
@@ -131,6 +140,12 @@ int run() {
         return 2;
     }
     store::Connection::setFileName(options.dictionary);
+    try {
+        store::setDatabaseOverride(options.database);
+    } catch (const std::exception& e) { // a password on the command line: refused, not shown
+        warn(QString::fromUtf8(e.what()));
+        return 2;
+    }
     Program::prepareApplication();
     // The desktop ties the windows to the menu entry and its icon by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(LEXANDOR_APP_ID));
@@ -138,7 +153,12 @@ int run() {
 
     std::unique_ptr<instance::Server> server;
     try {
-        const QString dictionary = QDir::current().absoluteFilePath(store::Connection::fileName());
+        // One window per user and dictionary, on a file or on a server.
+        const store::Connection probe(QStringLiteral("probe"));
+        const std::optional<store::ServerAddress> database = probe.server();
+        const QString dictionary =
+            database ? database->key()
+                     : QDir::current().absoluteFilePath(store::Connection::fileName());
         server = std::make_unique<instance::Server>(instance::serverName(dictionary));
     } catch (const std::exception& e) {
         warn(QStringLiteral("running without a look-up socket: %1")

@@ -23,6 +23,7 @@ public:
 /// What the command line asks for.
 struct Options {
     QString dictionary;        ///< empty: data.mdb in the working directory
+    QString database;          ///< a PostgreSQL URI; empty: lexandor.conf's, or the file
     instance::Request request; ///< what to do once the window shows (or the running program does)
 };
 

@@ -2,6 +2,7 @@
 
 #include "store/connection.h"
 #include "store/detail/indexcache.h"
+#include "store/detail/pglink.h"
 #include "store/detail/sqlerror.h"
 #include "store/detail/storesql.h"
 #include "store/error.h"
@@ -53,13 +54,17 @@ void Command::execute(const Statement& statement) {
     c.ensureOpen();
     QSqlQuery query(c.database());
     detail::prepareOn(c.state()->file(), query, statement); // a parameter that fails, fails first
-    // The insert and its check are one write: all of it is in the file, or none.
-    WriteTransaction write(c);
-    if (!query.exec())
-        throw detail::failureOn(c.state()->file(), query.lastError());
-    if (statement.id == StatementId::InsertWord || statement.id == StatementId::RecordConcept)
-        confirmStored(c, statement, query);
-    write.commit();
+    if (detail::ServerLink* server = c.state()->server()) {
+        server->runInsert(query, targetTable(statement));
+    } else {
+        // The insert and its check are one write: all of it is in the file, or none.
+        WriteTransaction write(c);
+        if (!query.exec())
+            throw detail::failureOn(c.state()->file(), query.lastError());
+        if (statement.id == StatementId::InsertWord || statement.id == StatementId::RecordConcept)
+            confirmStored(c, statement, query);
+        write.commit();
+    }
     // The other connection sees the new row through the file's data version; this one needs
     // telling, and so does every index the two share.
     if (statement.id == StatementId::InsertWord && statement.language)

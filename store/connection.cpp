@@ -3,10 +3,12 @@
 #include "store/detail/damage.h"
 #include "store/detail/dictionaryfile.h"
 #include "store/detail/indexcache.h"
+#include "store/detail/pglink.h"
 #include "store/detail/sqlerror.h"
 #include "store/detail/storesql.h"
 #include "store/detail/unicodetext.h"
 #include "store/error.h"
+#include "store/serveraddress.h"
 
 #include <QDir>
 #include <QSqlDriver>
@@ -97,7 +99,7 @@ QString Connection::filePath() const {
 // The file by its name is another one now (deleted, or another put in its place), and no
 // transaction is open on the one this connection has.
 bool Connection::fileWasReplaced() const {
-    if (!m_state || !sqlite3_get_autocommit(m_state->handle()))
+    if (!m_state || m_state->server() || !sqlite3_get_autocommit(m_state->handle()))
         return false;
     const detail::FileKey now = detail::fileKeyOf(m_state->file().path);
     return now.device != m_state->file().device || now.inode != m_state->file().inode;
@@ -118,15 +120,39 @@ qint64 Connection::dataVersion() {
     return query.value(0).toLongLong();
 }
 
+std::optional<ServerAddress> Connection::server() const {
+    if (m_server)
+        return m_server;
+    // A file named on purpose (by a tool, or the program started on it) wins over lexandor.conf.
+    return m_path.isEmpty() && g_fileName.isEmpty() ? configuredServer() : std::nullopt;
+}
+
 void Connection::ensureOpen() {
-    if (m_open && !fileWasReplaced())
+    if (m_open && m_state->alive() && !fileWasReplaced())
         return;
-    // A deleted or replaced file is let go: what is saved must go to the file by that name.
+    // A deleted or replaced file is let go: what is saved must go to the file by that name. A
+    // server that went away is connected to afresh, and the tables are checked again.
     if (m_open)
         close();
+    if (const std::optional<ServerAddress> server = this->server()) {
+        QSqlDatabase db = detail::openServer(m_name, *server);
+        try {
+            m_state = std::make_unique<detail::ConnectionState>(
+                std::make_unique<detail::ServerLink>(db, server->key()));
+        } catch (...) {
+            db.close();
+            throw;
+        }
+        m_open = true;
+        emit opened();
+        return;
+    }
     const QString path = filePath();
     detail::checkDictionaryFile(path);
 
+    if (QSqlDatabase::contains(m_name) &&
+        QSqlDatabase::database(m_name, false).driverName() != QLatin1String("QSQLITE"))
+        QSqlDatabase::removeDatabase(m_name);
     QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
                                                      : QSqlDatabase::addDatabase("QSQLITE", m_name);
     if (!db.isValid())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/serveraddress.h"
+
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
@@ -12,7 +14,8 @@ class ConnectionState;
 }
 
 /// One connection to the dictionary file `data.mdb` in the working directory, or to the file
-/// setFile() names.
+/// setFile() names, or to the PostgreSQL database that `--database`, `lexandor.conf` or
+/// setServer() names (serveraddress.h).
 ///
 /// Closed when made; the first statement that needs it calls ensureOpen(), and it then stays open
 /// until it is destroyed. The file name is resolved against the working directory at that moment.
@@ -33,7 +36,8 @@ public:
 
     /// Opens the connection unless it is open. Throws Error with a message for the user when the
     /// file is missing, not a dictionary or unreadable; the connection then stays closed and the
-    /// next call tries again. The file is left exactly as it was.
+    /// next call tries again. The file is left exactly as it was. A connection to a server that
+    /// was lost (the server stopped or restarted) is opened again here.
     void ensureOpen();
     bool isOpen() const;
 
@@ -50,6 +54,12 @@ public:
     /// Opens `path` instead of fileName() (the command-line tools name their dictionary); takes
     /// effect at the next open. An empty path restores fileName().
     void setFilePath(const QString& path) { m_path = path; }
+    /// Opens the PostgreSQL database `address` names instead of any file (the command-line tools
+    /// name their database); std::nullopt goes back to the file. Takes effect at the next open.
+    void setServer(const std::optional<ServerAddress>& address) { m_server = address; }
+    /// The server this connection opens: setServer()'s, else (when no file was named) that of
+    /// `--database` or lexandor.conf; std::nullopt for a file. Throws Error as configuredServer().
+    std::optional<ServerAddress> server() const;
     /// The file this connection opens, as an absolute path.
     QString filePath() const;
     /// Opens the file read-only: SQLite refuses every write on this connection. Takes effect at
@@ -80,6 +90,7 @@ private:
 
     QString m_name;
     QString m_path;
+    std::optional<ServerAddress> m_server;
     bool m_readOnly = false;
     bool m_open = false;
     std::unique_ptr<detail::ConnectionState> m_state;

@@ -7,6 +7,7 @@
 // added (rowid), so the first row of a list never depends on the engine's sorting.
 #include "store/statements.h"
 
+#include "store/detail/pgsql.h"
 #include "store/detail/sqlerror.h"
 #include "store/error.h"
 
@@ -256,7 +257,9 @@ Statement searchWordsWithoutAccents(const Language& l, const QString& pattern) {
     return s;
 }
 
-QString statementText(const Statement& s) {
+QString statementText(const Statement& s, Engine engine) {
+    if (engine == Engine::Postgres)
+        return detail::pgsql::statementText(s);
     switch (s.id) {
     case StatementId::ListLanguageWords:
         return QString::fromLatin1(listLanguageWordsText[index(s.language)]);
@@ -336,10 +339,11 @@ void prepareStatement(QSqlQuery& query, const Statement& s) {
     default:
         break;
     }
+    const bool postgres = query.driver() && query.driver()->dbmsType() == QSqlDriver::PostgreSQL;
     const QString text =
-        s.id == StatementId::ReadHighestConcept
+        s.id == StatementId::ReadHighestConcept && !postgres
             ? highestConceptText(concernedTables(query.driver()->tables(QSql::Tables)))
-            : statementText(s);
+            : statementText(s, postgres ? Engine::Postgres : Engine::Sqlite);
     if (!query.prepare(text))
         throw detail::sqlError(query.lastError());
     for (const QVariant& v : values)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/engine.h"
 #include "store/language.h"
 
 #include <QString>
@@ -84,10 +85,11 @@ Statement searchWordsWithoutAccents(const Language& l, const QString& pattern);
 QString termPattern(const QString& text);
 QString compoundPattern(const QString& text);
 
-/// The SQL text of a statement (SQLite dialect, with the program's Unicode collations).
-QString statementText(const Statement& s);
+/// The SQL text of a statement for an engine (SQLite's with the program's Unicode collations,
+/// PostgreSQL's with ICU collations).
+QString statementText(const Statement& s, Engine engine = Engine::Sqlite);
 
-/// Prepares `query` with the statement's text and binds its parameters.
+/// Prepares `query` with the statement's text for the query's engine and binds its parameters.
 /// Throws Error when a parameter does not convert (a concept text that is not a number), for a
 /// word longer than MaxWordLength, or when the store rejects the text.
 void prepareStatement(QSqlQuery& query, const Statement& s);

@@ -3,6 +3,7 @@
 #include "store/connection.h"
 #include "store/detail/damage.h"
 #include "store/detail/indexcache.h"
+#include "store/detail/pgsql.h"
 #include "store/detail/sqlerror.h"
 #include "store/detail/storesql.h"
 
@@ -23,6 +24,19 @@ void run(Connection& c, const char* text) {
 
 WriteTransaction::WriteTransaction(Connection& connection) : m_connection(&connection) {
     connection.ensureOpen();
+    if (connection.state()->server()) {
+        // The server's rows are not locked by a transaction as a file is: take the lock that
+        // New word and the imports need.
+        try { // one round trip: the lock is held for as short a time as can be
+            run(connection, detail::pgsql::BeginWrite);
+        } catch (...) {
+            QSqlQuery q(connection.database());
+            q.exec(QString::fromLatin1(detail::sql::Rollback));
+            throw;
+        }
+        m_active = true;
+        return;
+    }
     detail::refuseWritingIfDamaged(connection.state()->file());
     m_nested = !sqlite3_get_autocommit(connection.state()->handle());
     run(connection, m_nested ? detail::sql::Savepoint : detail::sql::BeginWrite);

@@ -1,14 +1,16 @@
-// Several programs pressing New word on one dictionary file at the same moment: every press
-// gets a number of its own. The test runs copies of itself (`--allocate N`), each pressing New
-// word N times in a real enlargement window and printing the concept each press opened.
+// Several programs pressing New word on one dictionary at the same moment, on a file and on a
+// PostgreSQL server: every press gets a number of its own, and the dictionary records exactly
+// those. The test runs copies of itself (`--allocate N [URI]`), each pressing New word N times
+// in a real enlargement window and printing the concept each press opened.
 #include "tests/support/enlargementdriver.h"
 #include "tests/support/errorboxes.h"
+#include "store/serveraddress.h"
 #include "tests/support/fixture.h"
+#include "tests/support/pgserver.h"
 
 #include <QApplication>
 #include <QProcess>
 #include <QPushButton>
-#include <QSet>
 #include <QtTest>
 
 #include <algorithm>
@@ -18,11 +20,11 @@
 
 namespace {
 
-constexpr int Programs = 4;
-constexpr int PressesEach = 25;
+const QString Source = QStringLiteral("id\tEN\n7\tquota\n");
 
 // One of the programs: presses New word `presses` times; any error box ends it with code 2.
-int allocate(int presses) {
+int allocate(int presses, const QString& uri) {
+    store::setDatabaseOverride(uri);
     ErrorBoxRecorder boxes;
     const EnlargementDriver window;
     for (int i = 0; i < presses; ++i) {
@@ -32,8 +34,8 @@ int allocate(int presses) {
             return 2;
         }
         std::printf("%s\n", qPrintable(window.form().workingConcept()));
-        std::fflush(stdout);
     }
+    std::fflush(stdout);
     return 0;
 }
 
@@ -43,43 +45,62 @@ class TestAllocation final : public QObject {
     Q_OBJECT
 
 private slots:
-    void programsSharingTheFileGetDistinctNumbers() {
-        DictionaryFixture fixture(QStringLiteral("id\tEN\n7\tquota\n"));
-        std::vector<std::unique_ptr<QProcess>> programs;
-        for (int p = 0; p < Programs; ++p) {
+    void programsSharingTheDictionaryGetDistinctNumbers_data() {
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<int>("programs");
+        QTest::addColumn<int>("pressesEach");
+        QTest::newRow("file, 4 programs") << false << 4 << 25;
+        QTest::newRow("server, 8 clients") << true << 8 << 200;
+    }
+    void programsSharingTheDictionaryGetDistinctNumbers() {
+        QFETCH(bool, server);
+        QFETCH(int, programs);
+        QFETCH(int, pressesEach);
+        DictionaryFixture fixture(server ? QString() : Source);
+        QString uri;
+        PgServer* pg = nullptr;
+        if (server) {
+            REQUIRE_PG_SERVER(s);
+            pg = s;
+            pg->createDatabase(QStringLiteral("team"), Source);
+            uri = pg->uri(QStringLiteral("team"));
+        }
+        std::vector<std::unique_ptr<QProcess>> clients;
+        for (int p = 0; p < programs; ++p) {
             auto program = std::make_unique<QProcess>();
             program->setWorkingDirectory(fixture.dir());
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
             program->setProcessEnvironment(env);
-            programs.push_back(std::move(program));
+            clients.push_back(std::move(program));
         }
         // Started together, so the presses of the programs interleave.
-        for (auto& program : programs)
+        for (auto& program : clients)
             program->start(QCoreApplication::applicationFilePath(),
-                           {QStringLiteral("--allocate"), QString::number(PressesEach)});
+                           {QStringLiteral("--allocate"), QString::number(pressesEach), uri});
         QList<int> opened;
-        for (auto& program : programs) {
-            QVERIFY(program->waitForFinished(120000));
+        for (auto& program : clients) {
+            QVERIFY(program->waitForFinished(300000));
             QVERIFY2(program->exitStatus() == QProcess::NormalExit && program->exitCode() == 0,
                      program->readAllStandardError().constData());
             const QStringList lines = QString::fromUtf8(program->readAllStandardOutput())
                                           .split(u'\n', Qt::SkipEmptyParts);
-            QCOMPARE(lines.size(), PressesEach);
+            QCOMPARE(lines.size(), pressesEach);
             for (const QString& line : lines)
                 opened << line.toInt();
         }
 
-        // Each press opened a number nobody else got, and the file records exactly those.
+        // Each press opened a number nobody else got, and the dictionary records exactly those.
         QList<int> expected;
-        for (int n = 8; n <= 7 + Programs * PressesEach; ++n)
+        for (int n = 8; n <= 7 + programs * pressesEach; ++n)
             expected << n;
         std::sort(opened.begin(), opened.end());
         QCOMPARE(opened, expected);
+        const QString recordedSql =
+            QStringLiteral("select connect from maxcon where connect > 7 order by connect");
         QList<int> recorded;
         for (const QStringList& row :
-             fixture.query(QStringLiteral("select connect from maxcon where connect > 7 "
-                                          "order by connect")))
+             server ? pg->query(QStringLiteral("team"), recordedSql) : fixture.query(recordedSql))
             recorded << row.at(0).toInt();
         QCOMPARE(recorded, expected);
     }
@@ -87,8 +108,8 @@ private slots:
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    if (argc == 3 && qstrcmp(argv[1], "--allocate") == 0)
-        return allocate(QByteArray(argv[2]).toInt());
+    if (argc == 4 && qstrcmp(argv[1], "--allocate") == 0)
+        return allocate(QByteArray(argv[2]).toInt(), QString::fromUtf8(argv[3]));
     TestAllocation test;
     return QTest::qExec(&test, argc, argv);
 }

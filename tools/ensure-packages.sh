@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     g++ make cmake pkg-config
-    qt6-base-dev libqt6sql6-sqlite
+    qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libpq-dev postgresql-15
     libsqlite3-dev sqlite3 libicu-dev
     fonts-liberation2
     clang-format

@@ -4,6 +4,7 @@
 
 #include "store/connection.h"
 #include "store/detail/damage.h"
+#include "store/detail/pglink.h"
 #include "store/detail/savedindex.h"
 #include "store/detail/sqlerror.h"
 #include "store/detail/sqlitecall.h"
@@ -36,6 +37,10 @@ void setReadProgressHandler(ReadProgressHandler handler) {
 }
 
 namespace detail {
+
+const ReadProgressHandler& readProgressHandler() {
+    return progressHandler();
+}
 namespace {
 
 bool g_indexed = true;
@@ -128,7 +133,14 @@ void countIndexedAnswer() {
 ConnectionState::ConnectionState(sqlite3* handle, FileKey file)
     : m_handle(handle), m_file(std::move(file)) {}
 
+ConnectionState::ConnectionState(std::unique_ptr<ServerLink> server)
+    : m_handle(server->echoHandle()), m_server(std::move(server)) {}
+
 ConnectionState::~ConnectionState() = default;
+
+bool ConnectionState::alive() const {
+    return !m_server || m_server->alive();
+}
 
 sqlite3* ConnectionState::openReader() const {
     // Other handles see what this one sees only while its read transaction keeps writers out,
@@ -187,10 +199,14 @@ void setSavedIndexMinimumRows(std::size_t rows) {
 }
 
 void ConnectionState::noteWrite(const Language& l) {
+    if (m_server)
+        return m_server->noteWrite(l);
     ++shared(m_file, l).writes;
 }
 
 std::shared_ptr<const WordIndex> ConnectionState::freshIndex(const Language& l) {
+    if (m_server)
+        return m_server->freshIndex(l);
     if (!g_indexed || !sqlite3_get_autocommit(m_handle))
         return nullptr; // inside a transaction the connection sees rows others do not
     Binding& b = m_bindings[static_cast<std::size_t>(l.code)];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/language.h"
+#include "store/progress.h"
 
 #include <QString>
 
@@ -12,6 +13,7 @@ struct sqlite3;
 
 namespace store::detail {
 
+class ServerLink;
 class WordIndex;
 struct TableSignature;
 
@@ -37,11 +39,16 @@ void setSavedIndexMinimumRows(std::size_t rows);
 std::uint64_t indexedAnswers();
 void countIndexedAnswer();
 
+/// The listener setReadProgressHandler() installed (maybe empty).
+const ReadProgressHandler& readProgressHandler();
+
 /// What the store keeps for one open connection: its raw handle and, per language, the word
 /// index it last found up to date. Indexes are shared by all connections to the same file.
 class ConnectionState final {
 public:
     ConnectionState(sqlite3* handle, FileKey file);
+    /// A connection to a PostgreSQL database: the link keeps its indexes.
+    explicit ConnectionState(std::unique_ptr<ServerLink> server);
     ~ConnectionState();
     ConnectionState(const ConnectionState&) = delete;
     ConnectionState& operator=(const ConnectionState&) = delete;
@@ -49,6 +56,10 @@ public:
     sqlite3* handle() const { return m_handle; }
     /// The file this connection opened.
     const FileKey& file() const { return m_file; }
+    /// The PostgreSQL side of the connection; nullptr for data.mdb.
+    ServerLink* server() const { return m_server.get(); }
+    /// False when the connection to the server is lost (always true for a file).
+    bool alive() const;
 
     /// An index of `l`'s table holding every row this connection sees now: rows another
     /// connection or program committed since are read first. nullptr when the statement is to
@@ -74,6 +85,7 @@ private:
 
     sqlite3* m_handle;
     FileKey m_file;
+    std::unique_ptr<ServerLink> m_server;
     std::array<Binding, 6> m_bindings;
 };
 

@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include <QRegularExpression>
+
 namespace store::detail {
 
 Error sqlError(const QSqlError& error) {
@@ -19,6 +21,22 @@ Error sqlError(const QSqlError& error) {
     if (text.isEmpty())
         text = QStringLiteral("The dictionary store failed");
 
+    // PostgreSQL's words for the same failures, and for a server gone away.
+    text.replace(QLatin1String("\n\t"), QLatin1String(" ")).replace(u'\n', u' ');
+    static const QRegularExpression noRelation(
+        QStringLiteral("^relation \"([^\"]+)\" does not exist"));
+    static const QRegularExpression noColumn(QStringLiteral("^column \"([^\"]+)\" does not exist"));
+    if (const auto m = noRelation.match(text); m.hasMatch())
+        return Error(QStringLiteral("The dictionary has no table '%1'").arg(m.captured(1)));
+    if (const auto m = noColumn.match(text); m.hasMatch())
+        return Error(QStringLiteral("The dictionary has no column '%1'").arg(m.captured(1)));
+    for (const char* lost : {"server closed the connection", "no connection to the server",
+                             "terminating connection", "could not receive data from server",
+                             "could not send data to server", "connection to server was lost"})
+        if (text.contains(QLatin1String(lost)))
+            return Error(QStringLiteral("The connection to the dictionary server was lost; "
+                                        "Lexandor connects again at the next step (%1)")
+                             .arg(text.simplified()));
     if (text.startsWith(QLatin1String("no such table: ")))
         return Error(QStringLiteral("The dictionary has no table '%1'").arg(text.mid(15)));
     if (text.startsWith(QLatin1String("no such column: ")))
@@ -33,6 +51,8 @@ Error sqlError(const QSqlError& error) {
 }
 
 Error failureOn(const FileKey& file, const QSqlError& error) {
+    if (file.path.isEmpty()) // a server's: its codes are SQLSTATEs, not SQLite's
+        return sqlError(error);
     bool numbered = false;
     const int code = error.nativeErrorCode().toInt(&numbered);
     const QString text = error.databaseText().trimmed();

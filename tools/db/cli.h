@@ -40,6 +40,7 @@ int runLookup(const QStringList& arguments);
 int runConvert(const QStringList& arguments);
 int runCheck(const QStringList& arguments);
 int runClearCache(const QStringList& arguments);
+int runCopy(const QStringList& arguments);
 
 /// Runs a command, turning every failure into its one-line message on stderr and exit code 2.
 int runGuarded(const QString& command, int (*run)(const QStringList&), const QStringList& args);

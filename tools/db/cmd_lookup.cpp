@@ -5,6 +5,7 @@
 
 #include "store/conceptreader.h"
 #include "store/connection.h"
+#include "store/copy.h"
 #include "store/resultset.h"
 #include "store/statements.h"
 
@@ -91,7 +92,8 @@ int runLookup(const QStringList& arguments) {
                        "words beginning with TEXT (or containing it, --compound), letter case\n"
                        "ignored, in the list's order; '%' and '_' are the wildcards. One hit a\n"
                        "line: the word, then for each --to language a tab and its translations\n"
-                       "joined by \"; \". Exit code 1 when nothing is found."));
+                       "joined by \"; \". Exit code 1 when nothing is found. DICTIONARY is a\n"
+                       "file or a PostgreSQL database's URI (postgresql://host:port/database)."));
     cl.addOption({QStringLiteral("compound"), QStringLiteral("Find TEXT anywhere in a word.")});
     cl.addOption({QStringLiteral("ignore-accents"),
                   QStringLiteral("Match letters without regard to accents (szamvevoszek finds "
@@ -123,13 +125,13 @@ int runLookup(const QStringList& arguments) {
     const int limit = cl.isSet(QStringLiteral("limit"))
                           ? cl.number(QStringLiteral("limit"), 1, std::numeric_limits<int>::max())
                           : std::numeric_limits<int>::max();
-    if (!QFileInfo::exists(dictionary))
+    if (!store::isServerAddress(dictionary) && !QFileInfo::exists(dictionary))
         throw Failure(QStringLiteral("there is no dictionary %1").arg(dictionary));
 
     const QString text = cl.positional().at(2);
     const QString pattern = cl.isSet(QStringLiteral("compound")) ? u'%' + text + u'%' : text + u'%';
     store::Connection connection(QStringLiteral("lookup"));
-    connection.setFilePath(dictionary);
+    store::pointAt(connection, dictionary);
     store::ResultSet hits(&connection);
     hits.setStatement(cl.isSet(QStringLiteral("ignore-accents"))
                           ? store::searchWordsWithoutAccents(*language, pattern)

@@ -23,6 +23,7 @@ const Command commands[] = {
     {"convert", db::runConvert, "turn an Access data.mdb into a Lexandor dictionary in its place"},
     {"check", db::runCheck, "check a dictionary for damage and inconsistencies"},
     {"clear-cache", db::runClearCache, "forget the word indexes saved for a quick start"},
+    {"copy", db::runCopy, "copy a dictionary between a file and a PostgreSQL database"},
 };
 
 void printHelp(std::FILE* to) {

@@ -1,0 +1,199 @@
+// lexandor-bench-pg: the shared dictionary on a PostgreSQL server at scale, beside the same
+// dictionary in a file. On a throwaway server of its own (loopback only):
+//   - the copy of the generated file onto the server (lexandor-db copy),
+//   - the first read of a language over the network and from the file,
+//   - keystrokes through the store with CLIENTS clients typing at once (child processes, bounded
+//     loops), each also pressing New word and Save word every 20th key, against one client on
+//     the file: p95 of each.
+//
+//   lexandor-bench-pg [--words N] [--clients N] [--keys N] [--cache DIR]
+#include "bench/generator.h"
+#include "bench/stats.h"
+#include "store/command.h"
+#include "store/connection.h"
+#include "store/copy.h"
+#include "store/detail/indexcache.h"
+#include "store/language.h"
+#include "store/resultset.h"
+#include "store/statements.h"
+#include "store/transaction.h"
+#include "tests/support/pgserver.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace store;
+
+namespace {
+
+double msSince(const QElapsedTimer& t) {
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
+
+const Language& english() {
+    return language(LanguageCode::EN);
+}
+
+// Opens EN's list (the first read when the index is not there yet); its duration.
+double firstRead(Connection& c, QStringList* words = nullptr) {
+    QElapsedTimer t;
+    t.start();
+    ResultSet rs(&c);
+    rs.setStatement(listLanguageWords(english()));
+    rs.open();
+    const double took = msSince(t);
+    if (words)
+        for (int r = 0; r < rs.rowCount(); r += 97)
+            *words << rs.value(r, 1);
+    return took;
+}
+
+// Types the first letters of words as a user does, one statement per keystroke.
+void type(Connection& c, const QStringList& words, int keys, quint32 seed, bench::Samples& out,
+          const std::function<void(int)>& between = {}) {
+    QRandomGenerator random(seed);
+    ResultSet rs(&c);
+    for (int k = 0; k < keys;) {
+        const QString word = words.at(static_cast<int>(random.bounded(words.size())));
+        for (int n = 1; n <= qMin(6, static_cast<int>(word.size())) && k < keys; ++n, ++k) {
+            QElapsedTimer t;
+            t.start();
+            rs.close();
+            rs.setStatement(searchWords(english(), word.left(n) + u'%'));
+            rs.open();
+            out.add(msSince(t));
+            if (between)
+                between(k);
+        }
+    }
+}
+
+// New word and Save word, as the enlargement window runs them.
+double newWord(Connection& c, int n) {
+    QElapsedTimer t;
+    t.start();
+    ResultSet highest(&c);
+    highest.setStatement(readHighestConcept());
+    WriteTransaction allocation(c);
+    highest.open();
+    const int next = highest.currentValue(0).toInt() + 1;
+    Command(&c).execute(recordConcept(next));
+    allocation.commit();
+    Command(&c).execute(
+        insertWord(english(), QString::number(next), QStringLiteral("benchmark term %1").arg(n)));
+    return msSince(t);
+}
+
+// A client: reads EN, types `keys` keystrokes; `saving` clients press New word every 20th key.
+int runClient(const QString& uri, int keys, bool saving, quint32 seed) {
+    Connection c(QStringLiteral("client"));
+    pointAt(c, uri);
+    QStringList words;
+    firstRead(c, &words);
+    bench::Samples keystrokes;
+    type(c, words, keys, seed, keystrokes, [&](int k) {
+        if (saving && k % 20 == 19)
+            std::printf("n %.4f\n", newWord(c, k));
+    });
+    std::printf("k %.4f %.4f %.4f\n", keystrokes.median(), keystrokes.p95(), keystrokes.max());
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    if (a.size() == 6 && a.at(1) == QLatin1String("--client"))
+        return runClient(a.at(2), a.at(3).toInt(), a.at(4) == QLatin1String("1"), a.at(5).toUInt());
+    qint64 words = 1000000;
+    int clients = 16, keys = 600;
+    QString cache = QStringLiteral("/tmp/lexandor-bench");
+    for (int i = 1; i + 1 < a.size(); i += 2) {
+        if (a.at(i) == QLatin1String("--words"))
+            words = a.at(i + 1).toLongLong();
+        else if (a.at(i) == QLatin1String("--clients"))
+            clients = a.at(i + 1).toInt();
+        else if (a.at(i) == QLatin1String("--keys"))
+            keys = a.at(i + 1).toInt();
+        else if (a.at(i) == QLatin1String("--cache"))
+            cache = a.at(i + 1);
+    }
+    try {
+        QTemporaryDir ownCache; // no index cache of earlier runs
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(ownCache.path()));
+        QString why;
+        PgServer* server = PgServer::shared(&why);
+        if (!server) {
+            std::fprintf(stderr, "lexandor-bench-pg: %s\n", qPrintable(why));
+            return 2;
+        }
+        const QString file = bench::generatedDictionary(words, 1, cache);
+        server->createDatabase(QStringLiteral("bench"), false);
+        const QString uri = server->uri(QStringLiteral("bench"));
+        QElapsedTimer t;
+        t.start();
+        copyDictionary(file, uri, true);
+        const double copyMs = msSince(t);
+
+        Connection onFile(QStringLiteral("file")), onServer(QStringLiteral("server"));
+        pointAt(onFile, file);
+        pointAt(onServer, uri);
+        QStringList sample;
+        const double readFile = firstRead(onFile, &sample);
+        const double readServer = firstRead(onServer);
+
+        bench::Samples fileKeys;
+        type(onFile, sample, keys, 7, fileKeys);
+
+        std::vector<std::unique_ptr<QProcess>> children;
+        for (int i = 0; i < clients; ++i) {
+            auto p = std::make_unique<QProcess>();
+            p->start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--client"), uri, QString::number(keys), QStringLiteral("1"),
+                      QString::number(i)});
+            children.push_back(std::move(p));
+        }
+        bench::Samples serverKeyP95, saves;
+        for (auto& p : children) {
+            p->waitForFinished(-1);
+            for (const QString& line :
+                 QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+                const QStringList f = line.split(u' ');
+                if (f.at(0) == QLatin1String("k"))
+                    serverKeyP95.add(f.at(2).toDouble());
+                else
+                    saves.add(f.at(1).toDouble());
+            }
+            if (p->exitCode() != 0)
+                std::fprintf(stderr, "a client failed: %s\n",
+                             p->readAllStandardError().constData());
+        }
+        std::printf("| %lld words per language | file | server | target |\n|---|---|---|---|\n",
+                    static_cast<long long>(words));
+        std::printf("| copy onto the server (lexandor-db copy) | | %s | |\n",
+                    qPrintable(bench::ms(copyMs)));
+        std::printf("| first read of English | %s | %s | server ≤ 2× file |\n",
+                    qPrintable(bench::ms(readFile)), qPrintable(bench::ms(readServer)));
+        std::printf("| keystroke through the store, p95 (server: worst client of %d) | %s | %s | "
+                    "unchanged |\n",
+                    clients, qPrintable(bench::ms(fileKeys.p95())),
+                    qPrintable(bench::ms(serverKeyP95.max())));
+        std::printf("| New word + Save word, p95 (%zu saves by %d clients while all type) | | %s "
+                    "| < 20 |\n",
+                    saves.size(), clients, qPrintable(bench::ms(saves.p95())));
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "lexandor-bench-pg: %s\n", e.what());
+        return 2;
+    }
+}

@@ -1,0 +1,256 @@
+// Copying a whole dictionary between a file and a PostgreSQL database, either way.
+#include "store/copy.h"
+
+#include "store/bulkwriter.h"
+#include "store/detail/pglink.h"
+#include "store/detail/pgsql.h"
+#include "store/detail/sqlerror.h"
+#include "store/detail/storesql.h"
+#include "store/error.h"
+#include "store/language.h"
+#include "store/serveraddress.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace store {
+namespace {
+
+constexpr int RowsPerInsert = 256;
+
+bool isPostgres(const QSqlDatabase& db) {
+    return db.driver()->dbmsType() == QSqlDriver::PostgreSQL;
+}
+
+void run(const QSqlDatabase& db, const QString& sql) {
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        throw detail::sqlError(q.lastError());
+}
+
+qint64 count(const QSqlDatabase& db, const QString& table) {
+    QSqlQuery q(db);
+    if (!q.exec(detail::pgsql::countRows(table)) || !q.next())
+        throw detail::sqlError(q.lastError());
+    return q.value(0).toLongLong();
+}
+
+QStringList tables() {
+    QStringList out;
+    for (const Language& l : languages())
+        out << l.tableName();
+    return out << QStringLiteral("maxcon");
+}
+
+// Inserts rows in groups of RowsPerInsert, each group one statement.
+class Inserter final {
+public:
+    Inserter(const QSqlDatabase& db, const Language* l) : m_db(db), m_l(l) {}
+    void add(const QVariant& number, const QVariant& word) {
+        m_values << number;
+        if (m_l)
+            m_values << word;
+        if (++m_rows == RowsPerInsert)
+            flush();
+    }
+    void flush() {
+        if (m_rows == 0)
+            return;
+        QSqlQuery& q = m_rows == RowsPerInsert ? full() : m_rest;
+        if (m_rows != RowsPerInsert && !q.prepare(detail::pgsql::copyInsert(m_l, m_rows)))
+            throw detail::sqlError(q.lastError());
+        for (const QVariant& v : m_values)
+            q.addBindValue(v);
+        if (!q.exec())
+            throw detail::sqlError(q.lastError());
+        m_values.clear();
+        m_rows = 0;
+    }
+
+private:
+    QSqlQuery& full() {
+        if (!m_prepared) {
+            if (!m_full.prepare(detail::pgsql::copyInsert(m_l, RowsPerInsert)))
+                throw detail::sqlError(m_full.lastError());
+            m_prepared = true;
+        }
+        return m_full;
+    }
+    QSqlDatabase m_db;
+    const Language* m_l;
+    QSqlQuery m_full{m_db}, m_rest{m_db};
+    bool m_prepared = false;
+    QVariantList m_values;
+    int m_rows = 0;
+};
+
+// The target side: a file made or opened through a connection, or a database on a server.
+class Target final {
+public:
+    Target(const QString& where, bool create) : m_where(where) {
+        if (isServerAddress(where)) {
+            const ServerAddress address = ServerAddress::parse(where);
+            m_name = QStringLiteral("lexandor-copy-target");
+            m_db = detail::openServer(m_name, address, !create);
+            m_what = address.describe();
+            return;
+        }
+        m_what = where;
+        if (create) {
+            createDictionaryFile(where); // never over an existing file
+            m_made = true;
+        } else if (!QFileInfo::exists(where)) {
+            throw Error(
+                QStringLiteral("There is no dictionary %1 (--create makes one)").arg(where));
+        }
+        m_file = std::make_unique<Connection>(QStringLiteral("copy-target"));
+        m_file->setFilePath(where);
+        try {
+            m_file->ensureOpen();
+        } catch (...) {
+            undo();
+            throw;
+        }
+        m_db = m_file->database();
+    }
+    ~Target() {
+        if (!m_name.isEmpty()) {
+            m_db.close();
+            m_db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+        }
+    }
+    Target(const Target&) = delete;
+    Target& operator=(const Target&) = delete;
+
+    // The write transaction, the tables made or found empty, the locks other clients honour.
+    void begin(bool create) {
+        const bool pg = isPostgres(m_db);
+        run(m_db, QString::fromLatin1(pg ? detail::pgsql::Begin : detail::sql::BeginWrite));
+        m_open = true;
+        if (pg && create) {
+            QSqlQuery q(m_db);
+            if (!q.exec(QString::fromLatin1(detail::pgsql::CountDictionaryTables)) || !q.next())
+                throw detail::sqlError(q.lastError());
+            if (q.value(0).toInt() != 0)
+                throw Error(QStringLiteral("The %1 already holds dictionary tables; --create makes "
+                                           "them in a database without them")
+                                .arg(m_what));
+            for (const QString& sql : detail::pgsql::createTables())
+                run(m_db, sql);
+        }
+        for (const QString& table : tables()) {
+            if (pg)
+                run(m_db, table == QLatin1String("maxcon")
+                              ? QString::fromLatin1(detail::pgsql::LockConcepts)
+                              : detail::pgsql::lockForInsert(table));
+            if (!m_made && count(m_db, table) != 0)
+                throw Error(QStringLiteral("%1 already holds rows in %2; copy fills an empty "
+                                           "dictionary only (lexandor-db import adds to one)")
+                                .arg(m_what, table));
+        }
+    }
+    void commit() {
+        if (isPostgres(m_db)) // the other clients read the new rows
+            for (const QString& table : tables())
+                run(m_db, detail::pgsql::notify(table));
+        run(m_db, QString::fromLatin1(detail::sql::Commit));
+        m_open = false;
+        m_made = false;
+    }
+    void undo() {
+        if (m_open) {
+            QSqlQuery q(m_db);
+            q.exec(QString::fromLatin1(detail::sql::Rollback));
+            m_open = false;
+        }
+        if (m_made) {
+            m_file.reset();
+            QFile::remove(m_where);
+            m_made = false;
+        }
+    }
+    const QSqlDatabase& db() const { return m_db; }
+
+private:
+    QString m_where, m_what, m_name;
+    std::unique_ptr<Connection> m_file;
+    QSqlDatabase m_db;
+    bool m_made = false, m_open = false;
+};
+
+} // namespace
+
+bool isServerAddress(const QString& where) {
+    return where.startsWith(QLatin1String("postgresql:")) ||
+           where.startsWith(QLatin1String("postgres:"));
+}
+
+void pointAt(Connection& connection, const QString& where) {
+    if (isServerAddress(where)) {
+        connection.setServer(ServerAddress::parse(where));
+    } else {
+        connection.setServer(std::nullopt);
+        connection.setFilePath(where);
+    }
+}
+
+CopyCounts copyDictionary(const QString& source, const QString& target, bool create,
+                          const CopyProgress& progress) {
+    if (!isServerAddress(source) && !QFileInfo::exists(source))
+        throw Error(QStringLiteral("There is no dictionary %1").arg(source));
+    Connection from(QStringLiteral("copy-source"));
+    pointAt(from, source);
+    from.setReadOnly(!isServerAddress(source));
+    from.ensureOpen();
+    const QSqlDatabase in = from.database();
+    const bool pgSource = isPostgres(in);
+    run(in, detail::pgsql::beginCopySource(pgSource));
+
+    CopyCounts counts;
+    Target to(target, create);
+    try {
+        qint64 total = 0, done = 0;
+        for (const QString& table : tables())
+            total += count(in, table);
+        to.begin(create);
+        auto copy = [&](const QString& select, const Language* l, qint64& copied) {
+            QSqlQuery q(in);
+            q.setForwardOnly(true);
+            if (!q.exec(select))
+                throw detail::sqlError(q.lastError());
+            Inserter insert(to.db(), l);
+            try {
+                while (q.next()) {
+                    insert.add(q.value(0), l ? q.value(1) : QVariant());
+                    ++copied;
+                    if (++done % 4096 == 0 && progress)
+                        progress(done, total);
+                }
+                if (q.lastError().isValid())
+                    throw detail::sqlError(q.lastError());
+                insert.flush();
+            } catch (...) {
+                to.undo(); // before the inserts' prepared statements go, which a failed
+                throw;     // transaction on the server would not let go
+            }
+        };
+        for (const Language& l : languages())
+            copy(detail::pgsql::copyWords(l), &l, counts.words[static_cast<std::size_t>(l.code)]);
+        copy(detail::pgsql::copyConcepts(pgSource), nullptr, counts.concepts);
+        to.commit();
+        if (progress)
+            progress(total, total);
+    } catch (...) {
+        to.undo();
+        run(in, QString::fromLatin1(detail::sql::Rollback));
+        throw;
+    }
+    run(in, QString::fromLatin1(detail::sql::Commit));
+    return counts;
+}
+
+} // namespace store

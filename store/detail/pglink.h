@@ -1,0 +1,82 @@
+#pragma once
+
+#include "store/language.h"
+#include "store/serveraddress.h"
+
+#include <QMetaObject>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+struct pg_conn;
+struct sqlite3;
+class QSqlQuery;
+
+namespace store::detail {
+
+class WordIndex;
+
+/// Opens the QPSQL connection `name` to `address`, checks that the database holds the
+/// dictionary and listens for the other clients' inserts. Throws Error with a message for the
+/// user (never holding a password) when the server is not reachable, refuses the login, has no
+/// such database or (`requireTables`) the database holds none of the seven tables; the connection
+/// is then closed.
+QSqlDatabase openServer(const QString& name, const ServerAddress& address,
+                        bool requireTables = true);
+
+/// What the store keeps for one open connection to a PostgreSQL database: the libpq handle
+/// under Qt's driver, the notifications of other clients' inserts, and per language the word
+/// index it last found up to date. Indexes are shared by all connections of this process to
+/// the same database.
+///
+/// An index is read whole (in one snapshot) when first needed and checked against the table's
+/// row count and highest rowid whenever this connection starts using it (after a reconnect
+/// too); from then on a notification of an insert into its table makes the next statement read
+/// the rows after the highest rowid it holds. Inserts lock their table until they commit, so
+/// rows become visible in rowid order and none is missed.
+class ServerLink final {
+public:
+    ServerLink(const QSqlDatabase& db, QString key);
+    ~ServerLink();
+    ServerLink(const ServerLink&) = delete;
+    ServerLink& operator=(const ServerLink&) = delete;
+
+    /// Takes in the notifications that have arrived; false when the connection is lost (the
+    /// server went away or restarted).
+    bool alive();
+    bool inTransaction() const;
+
+    /// As ConnectionState::freshIndex. Throws Error when the connection is lost meanwhile.
+    std::shared_ptr<const WordIndex> freshIndex(const Language& l);
+    /// Notes that this connection added rows to `l`'s table.
+    void noteWrite(const Language& l);
+
+    /// An SQLite handle of no file, on which the word indexes' helpers run.
+    sqlite3* echoHandle() const { return m_echo; }
+
+    /// Runs a prepared insert into `table` so that the other clients see it in order and hear of
+    /// it: in a transaction of its own (unless one is open) that locks the table, followed by
+    /// a notification. Throws Error; nothing is then added.
+    void runInsert(QSqlQuery& insert, const QString& table);
+
+private:
+    struct Binding {
+        std::shared_ptr<WordIndex> index;
+        std::uint64_t version = 0;
+    };
+    void heard(const QString& table);
+    std::shared_ptr<WordIndex> checkedIndex(const Language& l, std::shared_ptr<WordIndex> index);
+    bool appendHeard(const Language& l, WordIndex& index);
+
+    QSqlDatabase m_db;
+    pg_conn* m_conn = nullptr;
+    QString m_key;
+    sqlite3* m_echo = nullptr;
+    QMetaObject::Connection m_listener;
+    std::array<Binding, 6> m_bindings;
+};
+
+} // namespace store::detail

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "store/language.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace store {
+struct Statement;
+}
+
+namespace store::detail::pgsql {
+
+// PostgreSQL's SQL text, in one place: the program's statements where SQLite's text does not do
+// for PostgreSQL, and the store's own (the check of a database being opened, the locks, the
+// notifications, the reads that keep the word indexes, the tables of a new dictionary).
+//
+// The words are ordered by PostgreSQL's ICU collation of the language ("de-x-icu": the ICU
+// order at tertiary strength, equal words by their bytes), exactly as the in-memory index
+// orders them; equality without regard to case is the ICU collation lexnocase_xx that
+// createTables() makes. Every table has a column rowid (an identity) that keeps the order in
+// which rows were added, as SQLite's rowid does.
+
+/// The PostgreSQL text of a program statement.
+QString statementText(const Statement& s);
+
+/// How many of the seven tables the database's schemas on the search path hold.
+extern const char* const CountDictionaryTables;
+/// The channel every insert notifies, with the table's name as payload.
+extern const char* const Channel;
+extern const char* const Begin;
+extern const char* const BeginSnapshot; ///< a read-only transaction that sees one state
+extern const char* const Commit;
+extern const char* const Rollback;
+/// Taken by New word: one client at a time reads and records the highest concept number.
+extern const char* const LockConcepts;
+/// A write transaction that takes that lock at once, in one round trip.
+extern const char* const BeginWrite;
+/// Taken by every insert into a table: rows become visible in the order of their rowids, so
+/// that a client reading "the rows after the last it saw" never misses one.
+QString lockForInsert(const QString& table);
+/// The notification of an insert into `table` (a name of the catalogue, never outside input).
+QString notify(const QString& table);
+/// Several statements in one round trip to the server, in order.
+QString together(const QStringList& statements);
+
+/// count(*) and max(rowid) of a language's table, one row.
+QString signature(const Language& l);
+/// rowid, connect and the word of every row of a language's table by rowid, as a cursor
+/// `rows` to fetch from; and of the rows after a rowid ($1).
+QString declareRows(const Language& l);
+extern const char* const FetchRows;
+QString rowsAfter(const Language& l);
+
+// Copying a whole dictionary between the engines (the same texts on both).
+/// connect and the word of a language's table in the order the rows were added.
+QString copyWords(const Language& l);
+/// maxcon's numbers (in the order they were added, where the engine keeps it).
+QString copyConcepts(bool postgres);
+/// An insert of `rows` rows at once into a word table (connect, word) or maxcon (`l` null).
+QString copyInsert(const Language* l, int rows);
+/// How many rows a table holds.
+QString countRows(const QString& table);
+/// The read transaction of the copy's source: one state of the whole dictionary.
+QString beginCopySource(bool postgres);
+
+/// The statements that make the seven tables, their collations and indexes in an empty database.
+QStringList createTables();
+
+} // namespace store::detail::pgsql

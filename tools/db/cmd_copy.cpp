@@ -1,0 +1,43 @@
+// lexandor-db copy: a whole dictionary from a file to a PostgreSQL database, or back.
+#include "tools/db/cli.h"
+#include "tools/db/progress.h"
+
+#include "store/copy.h"
+#include "store/language.h"
+
+#include <cstdio>
+
+namespace db {
+
+int runCopy(const QStringList& arguments) {
+    CommandLine cl(
+        QStringLiteral("copy"), QStringLiteral("copy [--create] SOURCE TARGET"),
+        QStringLiteral(
+            "Copies every row of the dictionary SOURCE into the empty dictionary TARGET, in the\n"
+            "order the rows were added, in one transaction: nothing is in TARGET unless all of\n"
+            "it is. Each is a dictionary file or a PostgreSQL database named by a URI\n"
+            "(postgresql://host:port/database, postgresql:///database?service=NAME); the\n"
+            "password comes from ~/.pgpass, PGPASSFILE or the service file, never from the\n"
+            "command line. Without --create TARGET's seven tables exist and are empty."));
+    cl.addOption({QStringLiteral("create"),
+                  QStringLiteral("Make TARGET: a new file, or the seven tables in a database "
+                                 "without them.")});
+    if (!cl.parse(arguments, 2, 2))
+        return 0;
+    const QString source = cl.positional().at(0), target = cl.positional().at(1);
+    Progress progress(QStringLiteral("copying"));
+    const store::CopyCounts counts =
+        store::copyDictionary(source, target, cl.isSet(QStringLiteral("create")),
+                              [&](qint64 done, qint64 total) { progress.update(done, total); });
+    progress.finish();
+    QStringList words;
+    for (const store::Language& l : store::languages())
+        words << QStringLiteral("%1 %2")
+                     .arg(l.column())
+                     .arg(counts.words[static_cast<std::size_t>(l.code)]);
+    std::printf("%s: %lld concepts, words %s\n", qPrintable(target), counts.concepts,
+                qPrintable(words.join(QLatin1String(", "))));
+    return 0;
+}
+
+} // namespace db
