@@ -2,9 +2,9 @@
 // PostgreSQL server: every press gets a number of its own, and the dictionary records exactly
 // those. The test runs copies of itself (`--allocate N [URI]`), each pressing New word N times
 // in a real enlargement window and printing the concept each press opened.
+#include "store/serveraddress.h"
 #include "tests/support/enlargementdriver.h"
 #include "tests/support/errorboxes.h"
-#include "store/serveraddress.h"
 #include "tests/support/fixture.h"
 #include "tests/support/pgserver.h"
 

@@ -205,6 +205,7 @@ QStringList createTables() {
         out << perLanguage("CREATE INDEX {table}_connect ON {table} (connect)", l);
     }
     out << QStringLiteral("CREATE TABLE maxcon (connect integer)");
+    out << QStringLiteral("CREATE INDEX maxcon_connect ON maxcon (connect)"); // New word's max()
     return out;
 }
 
