@@ -41,6 +41,15 @@ private slots:
             << "spreadsheet-semicolon.csv" << QStringList{"--split", ";"} << "engl"
             << "EN"
             << QStringList{"7: Council|of the EU", "8: the \"four freedoms\"", "9: customs union"};
+        QTest::newRow("white space beyond ASCII, empty after it")
+            << "white-space-and-nfc.tsv" << none << "engl"
+            << "EN" << QStringList{"1: Council of the EU", "2: customs union"};
+        QTest::newRow("NFC, the same word once")
+            << "white-space-and-nfc.tsv" << none << "fren"
+            << "FR" << QStringList{"1: Café|café", "2: Décision · arrêté", "3: école"};
+        QTest::newRow("--split beyond ASCII")
+            << "white-space-and-nfc.tsv" << QStringList{"--split", "·"} << "fren"
+            << "FR" << QStringList{"1: Café|Café| café", "2: Décision|arrêté", "3: école"};
     }
     void importsWhatSpreadsheetsWrite() {
         QFETCH(QString, file);

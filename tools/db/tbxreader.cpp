@@ -5,6 +5,9 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
+#include <cstring>
+#include <string>
+
 namespace db {
 namespace {
 
@@ -37,10 +40,76 @@ int reliabilityOf(const QString& text) {
     return ok ? n : -1;
 }
 
+// The file without the indentation of its elements: the white space between a line break and
+// the next '<'. That is a fifth of a typical export, which the XML reader then need not build
+// strings of; line numbers stay as they were, and the text of a term only loses white space
+// that its simplification drops anyway (a run is shortened to its line break, never removed).
+class IndentationFilter final : public QIODevice {
+public:
+    explicit IndentationFilter(QIODevice& source) : m_source(source) { open(ReadOnly); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        while (m_taken == m_out.size()) {
+            if (m_ended)
+                return -1;
+            refill();
+        }
+        const auto n =
+            std::min<std::size_t>(static_cast<std::size_t>(maxSize), m_out.size() - m_taken);
+        std::memcpy(data, m_out.data() + m_taken, n);
+        m_taken += n;
+        return static_cast<qint64>(n);
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    void refill() {
+        m_out.clear();
+        m_taken = 0;
+        const QByteArray in = m_source.read(1 << 20);
+        if (in.isEmpty()) {
+            m_out = std::move(m_indent);
+            m_ended = true;
+            return;
+        }
+        for (const char c : in) {
+            if (m_lineStart) {
+                if (c == ' ' || c == '\t') {
+                    m_indent.push_back(c);
+                    continue;
+                }
+                if (c != '<')
+                    m_out += m_indent;
+                m_indent.clear();
+                m_lineStart = false;
+            }
+            m_out.push_back(c);
+            m_lineStart = c == '\n';
+        }
+    }
+
+    QIODevice& m_source;
+    std::string m_out, m_indent;
+    std::size_t m_taken = 0;
+    bool m_lineStart = false, m_ended = false;
+};
+
+// Takes the concepts and forgets them.
+class Discard final : public ConceptSink {
+public:
+    void take(const SourceConcept&) override {}
+};
+
 class TbxParser {
 public:
-    TbxParser(QIODevice& device, const QString& name, const ReadOptions& options, ConceptSink& sink)
-        : m_reader(&device), m_device(device), m_name(name), m_options(options), m_sink(sink) {}
+    TbxParser(QIODevice& input, QIODevice& file, const QString& name, const ReadOptions& options,
+              ConceptSink& sink)
+        : m_reader(&input), m_device(file), m_name(name), m_options(options), m_sink(sink) {}
+
+    /// Whether the failure thrown was the XML reader's (not well-formed).
+    bool malformed() const { return m_malformed; }
 
     TbxStyle run() {
         bool rootSeen = false;
@@ -70,6 +139,7 @@ public:
             if (m_reader.hasError())
                 break;
         }
+        m_malformed = m_reader.hasError();
         if (m_reader.hasError())
             fail(QStringLiteral("not well-formed XML: %1 (column %2)")
                      .arg(m_reader.errorString())
@@ -131,6 +201,7 @@ private:
                 break;
             }
         }
+        m_malformed = true;
         fail(QStringLiteral("not well-formed XML: %1").arg(m_reader.errorString()));
     }
 
@@ -230,7 +301,8 @@ private:
         } else if (isEntry(n)) {
             m_inEntry = false;
             m_sink.take(m_concept);
-            m_sink.progress(m_device.pos(), m_device.size());
+            if (++m_entries % 1024 == 0)
+                m_sink.progress(m_device.pos(), m_device.size());
         }
     }
 
@@ -245,6 +317,8 @@ private:
     QString m_entryLabel, m_language;
     QStringList m_groupTerms;
     bool m_inEntry = false, m_inLanguage = false, m_inGroup = false, m_groupDeprecated = false;
+    bool m_malformed = false;
+    qint64 m_entries = 0;
     int m_entryReliability = -1, m_languageReliability = -1, m_groupReliability = -1;
 };
 
@@ -252,7 +326,18 @@ private:
 
 TbxStyle readTbx(QIODevice& device, const QString& name, const ReadOptions& options,
                  ConceptSink& sink) {
-    return TbxParser(device, name, options, sink).run();
+    IndentationFilter filtered(device);
+    TbxParser parser(filtered, device, name, options, sink);
+    try {
+        return parser.run();
+    } catch (const InputError&) {
+        // A file that is not well-formed is read again as it is, for the column of the fault.
+        if (!parser.malformed() || !device.seek(0))
+            throw;
+        Discard discard;
+        TbxParser(device, device, name, options, discard).run();
+        throw;
+    }
 }
 
 } // namespace db
