@@ -5,6 +5,7 @@
 #include "store/connection.h"
 #include "store/copy.h"
 #include "store/detail/indexcache.h"
+#include "store/dictionarycheck.h"
 #include "store/error.h"
 #include "store/language.h"
 #include "store/resultset.h"
@@ -400,6 +401,28 @@ private slots:
         QCOMPARE(tool.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()),
                  QStringLiteral("árvíztűrő\tłódź\nÁRVÍZTŰRŐ\tŁÓDŹ\n"));
+    }
+
+    // The same findings on the server as in the file it was copied from.
+    void checkOnTheServer() {
+        DictionaryFixture dir(Source);
+        dir.exec(QStringLiteral("insert into engl values (3, 'tax base')"));
+        dir.exec(QStringLiteral("insert into germ values (99, 'Zoll')"));
+        m_server->createDatabase(QStringLiteral("checked"), false);
+        const QString uri = m_server->uri(QStringLiteral("checked"));
+        copyDictionary(dir.dataFile(), uri, true);
+        const auto texts = [](const QList<CheckFinding>& findings) {
+            QStringList out;
+            for (const CheckFinding& f : findings)
+                out << QStringLiteral("%1: %2 %3")
+                           .arg(f.what)
+                           .arg(f.count)
+                           .arg(f.samples.join(u','));
+            return out;
+        };
+        const QStringList file = texts(checkDictionary(dir.dataFile()));
+        QVERIFY2(file.size() >= 2, qPrintable(file.join(u'\n')));
+        QCOMPARE(texts(checkDictionary(uri)), file);
     }
 
     void socketAddressWorks() {

@@ -2,6 +2,7 @@
 #include "tools/db/cli.h"
 #include "tools/db/errors.h"
 
+#include "store/copy.h"
 #include "store/dictionarycheck.h"
 
 #include <QFileInfo>
@@ -17,11 +18,12 @@ int runCheck(const QStringList& arguments) {
             "Checks DICTIONARY without changing it: SQLite's integrity check, the seven\n"
             "tables, concept numbers above the highest in maxcon, the same word twice\n"
             "in one concept, empty words, words without a concept number, concepts\n"
-            "with words in one language only. Exit code 1 when anything is found."));
+            "with words in one language only. Exit code 1 when anything is found. DICTIONARY is a\n"
+            "file or a PostgreSQL database's URI (postgresql://host:port/database)."));
     if (!cl.parse(arguments, 1, 1))
         return 0;
     const QString path = cl.positional().at(0);
-    if (!QFileInfo::exists(path))
+    if (!store::isServerAddress(path) && !QFileInfo::exists(path))
         throw Failure(QStringLiteral("there is no dictionary %1").arg(path));
     const QList<store::CheckFinding> findings = store::checkDictionary(path);
     if (findings.isEmpty()) {
