@@ -118,8 +118,8 @@ private:
     /// when `picking`; everything else keeps its state.
     void SwitchControls(bool editing, bool picking);
     /// Stores the text of `l`'s edit exactly as typed as a word of `l` under the working concept,
-    /// and clears the edit once the row is in the file. Throws store::Error; the edit then keeps
-    /// it.
+    /// and clears the edit once the row is in the file. Throws store::Error, also when there is
+    /// no working concept; the edit then keeps its text.
     void SaveWord(const store::Language& l);
     /// Fills the word list with every word of `l` and makes `l` the list language.
     void ChooseListLanguage(const store::Language& l);

@@ -75,8 +75,8 @@ private:
 
 using Rows = QList<QStringList>;
 
-const QString NoConcept = QStringLiteral("No concept is open to save the word under: press New "
-                                         "word, or Word Enlargement and pick a word, first.");
+// What Save word says while there is no concept to save under.
+const QString NoConcept = QStringLiteral("Press New word or Word Enlargement first.");
 
 } // namespace
 
@@ -351,8 +351,8 @@ private slots:
                      Rows{{"0"}});
     }
 
-    // A failed New word records nothing, keeps the working concept and has already switched
-    // the controls.
+    // A failed New word records nothing and has already switched the controls; it leaves no
+    // concept to save under, so no word meant for a new concept lands in the one chosen before.
     void newWordFailures_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("message");
@@ -387,10 +387,13 @@ private slots:
         QCOMPARE(boxes.texts(), QStringList{message});
         QCOMPARE(window.configuration(), Editing);
         QCOMPARE(fixture->query("select connect from maxcon order by rowid"), before);
+        QCOMPARE(window.form().workingConcept(), QString());
         window.typeInto("Edit2", QStringLiteral("Verbrauchsteuer"));
         window.press("Button5");
-        QCOMPARE(fixture->query("select connect from germ where DE = 'Verbrauchsteuer'"),
-                 Rows{{"12"}});
+        QCOMPARE(boxes.texts(), (QStringList{message, NoConcept}));
+        QCOMPARE(window.edit("Edit2")->text(), QStringLiteral("Verbrauchsteuer"));
+        QCOMPARE(fixture->query("select count(*) from germ where DE = 'Verbrauchsteuer'"),
+                 Rows{{"0"}});
     }
 
     // A word the store does not take stays in its edit, and the box says why.
