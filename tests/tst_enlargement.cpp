@@ -466,13 +466,15 @@ private slots:
         }
     }
 
-    // Picking a word takes its concept by its text; titles and the row marker pick nothing.
+    // Picking a word takes the concept of the row clicked; titles and the row marker pick
+    // nothing.
     void pickingAWord_data() {
         QTest::addColumn<QString>("where");
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("expectedConcept");
         // The English list: customs union (12), Member State's right (5), tax (9), tax (3).
-        row("the second 'tax': the first the store returns", "cell", 3, "9");
+        row("the first 'tax'", "cell", 2, "9");
+        row("the second 'tax': its own concept", "cell", 3, "3");
         row("a word with an apostrophe", "cell", 1, "5");
         row("column title", "title", 3, "12");
         row("row marker", "marker", 3, "12");
@@ -489,6 +491,8 @@ private slots:
         controls::DataGrid* list = window.wordList();
         QCOMPARE(list->model()->rowCount(), 4);
         QCOMPARE(list->model()->index(3, 0).data().toString(), QStringLiteral("tax"));
+        QVERIFY(list->isColumnHidden(1)); // the concepts the user does not see
+        QVERIFY(!list->isColumnHidden(0));
         const QRect cell = list->visualRect(list->model()->index(row, 0));
         if (where == "cell")
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
