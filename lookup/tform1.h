@@ -172,6 +172,9 @@ private:
     void ChooseTranslationLanguage(const store::Language& l);
     /// Re-runs the translation list; nothing while no translation language is chosen.
     void RefreshTranslationList();
+    /// After a pick: the picked concept current, its row the hit list's current row where the
+    /// list holds it (the one with the picked word first), its words in the translation list.
+    void KeepPickedConcept(const QString& pickedWord);
 
     void buildControls();
     void wireHandlers();
