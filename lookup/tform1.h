@@ -139,9 +139,12 @@ public:
     void BitBtn12Click() { ChooseTranslationLanguage(store::language(PL)); } ///< into Polish
 
     void DBGrid1CellClick(); ///< copy the clicked concept's word into the search box
-    void BitBtn13Click();    ///< show the help window
-    void BitBtn14Click();    ///< show the enlargement window
-    void Button14Click();    ///< end the program
+    /// Another program changed a language's words: the lists that show them run again.
+    void HitListWordsChanged(const store::Language* l);
+    void TranslationWordsChanged(const store::Language* l);
+    void BitBtn13Click(); ///< show the help window
+    void BitBtn14Click(); ///< show the enlargement window
+    void Button14Click(); ///< end the program
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -185,6 +188,7 @@ private:
     QPointer<QWidget> m_helpWindow;
     QPointer<QWidget> m_enlargementWindow;
     QPointer<QWidget> m_lastActiveForm;
+    QMetaObject::Connection m_translationWordsChanged;
     bool m_centred = false;
 
     // Data components.

@@ -94,6 +94,24 @@ void TForm1::RefreshTranslationList() {
     ADODataSet2.open();
 }
 
+// Another program changed L's words and the store read them afresh in the background: the hit
+// list runs its statement again, and a search takes its first row's concept as it did.
+void TForm1::HitListWordsChanged(const store::Language* l) {
+    if (!ADODataSet1.isOpen() || ADODataSet1.statement().language != l)
+        return;
+    ADODataSet1.close();
+    ADODataSet1.open();
+    if (ADODataSet1.statement().id != store::StatementId::ListLanguageWords) {
+        m_currentConcept = CurrentRowConcept();
+        RefreshTranslationList();
+    }
+}
+
+void TForm1::TranslationWordsChanged(const store::Language* l) {
+    if (m_targetLanguage == l)
+        RefreshTranslationList();
+}
+
 void TForm1::DBGrid1CellClick() {
     if (!m_searchLanguage)
         return;
