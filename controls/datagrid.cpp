@@ -39,6 +39,7 @@ void DataGrid::setResultSet(store::ResultSet* resultSet) {
     m_model->setRowIndicator(m_rowIndicator);
     setModel(m_model);
     connect(resultSet, &store::ResultSet::changed, this, &DataGrid::syncCurrentRow);
+    connect(resultSet, &store::ResultSet::currentRowChanged, this, &DataGrid::followCurrentRow);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid())
@@ -52,6 +53,16 @@ void DataGrid::syncCurrentRow() {
         return;
     const QModelIndex index = m_model->index(m_set->currentRow(), 0);
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+}
+
+// The program moved the set's current row: the grid shows it there, selected and in view.
+void DataGrid::followCurrentRow(int row) {
+    if (row < 0 || currentIndex().row() == row)
+        return;
+    const QModelIndex index = m_model->index(row, 0);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                 QItemSelectionModel::Rows);
+    scrollTo(index);
 }
 
 void DataGrid::mousePressEvent(QMouseEvent* event) {

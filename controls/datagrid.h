@@ -40,6 +40,7 @@ protected:
 
 private:
     void syncCurrentRow();
+    void followCurrentRow(int row);
 
     store::ResultSet* m_set = nullptr;
     ResultModel* m_model = nullptr;

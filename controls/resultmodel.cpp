@@ -3,25 +3,24 @@
 #include "controls/longtext.h"
 #include "store/resultset.h"
 
-#include <algorithm>
-
 namespace controls {
 
 ResultModel::ResultModel(store::ResultSet* resultSet, QObject* parent)
     : QAbstractTableModel(parent), m_set(resultSet) {
     connect(resultSet, &store::ResultSet::aboutToChange, this, [this] { beginResetModel(); });
-    connect(resultSet, &store::ResultSet::changed, this, [this] {
-        m_shownRows = std::min(m_set->rowCount(), BatchSize);
-        endResetModel();
-    });
-    connect(resultSet, &store::ResultSet::currentRowChanged, this, [this] {
-        if (m_rowIndicator && m_shownRows > 0)
-            emit headerDataChanged(Qt::Vertical, 0, m_shownRows - 1);
+    connect(resultSet, &store::ResultSet::changed, this, [this] { endResetModel(); });
+    connect(resultSet, &store::ResultSet::currentRowChanged, this, [this](int row) {
+        // Only the rows that lost and gained the marker are painted again.
+        if (m_rowIndicator && m_markedRow >= 0 && m_markedRow < rowCount())
+            emit headerDataChanged(Qt::Vertical, m_markedRow, m_markedRow);
+        m_markedRow = row;
+        if (m_rowIndicator && row >= 0)
+            emit headerDataChanged(Qt::Vertical, row, row);
     });
 }
 
 int ResultModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() || !m_set ? 0 : m_shownRows;
+    return parent.isValid() || !m_set ? 0 : m_set->rowCount();
 }
 
 int ResultModel::columnCount(const QModelIndex& parent) const {
@@ -43,19 +42,6 @@ QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int r
     if (m_rowIndicator && section == m_set->currentRow())
         return QStringLiteral("\u25B6");
     return QString();
-}
-
-bool ResultModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && m_set && m_shownRows < m_set->rowCount();
-}
-
-void ResultModel::fetchMore(const QModelIndex& parent) {
-    if (!canFetchMore(parent))
-        return;
-    const int more = std::min(BatchSize, m_set->rowCount() - m_shownRows);
-    beginInsertRows(QModelIndex(), m_shownRows, m_shownRows + more - 1);
-    m_shownRows += more;
-    endInsertRows();
 }
 
 } // namespace controls

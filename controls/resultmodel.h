@@ -8,8 +8,8 @@
 namespace controls {
 
 /// Shows a store::ResultSet to the grid: one column per result column, titled with its name.
-/// Rows are handed to the view in batches as it scrolls (canFetchMore / fetchMore), so a large
-/// result does not build a large view at once. Read-only.
+/// Every row of the result is there at once (the scroll bar knows the whole length, Ctrl+End
+/// reaches the last row); a value is made only when the grid paints its cell. Read-only.
 class ResultModel final : public QAbstractTableModel {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ResultModel)
@@ -25,14 +25,10 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
-    bool canFetchMore(const QModelIndex& parent) const override;
-    void fetchMore(const QModelIndex& parent) override;
-
-    static constexpr int BatchSize = 256;
 
 private:
     QPointer<store::ResultSet> m_set;
-    int m_shownRows = 0;
+    int m_markedRow = -1;
     bool m_rowIndicator = false;
 };
 

@@ -37,6 +37,7 @@ void TForm3::wireHandlers() {
     }
     wire(Button9, &QPushButton::clicked, this, &TForm3::Button9Click);
     wire(DBGrid2, &controls::DataGrid::cellClick, this, &TForm3::DBGrid2CellClick);
+    wire(&ADODataSet2, &store::ResultSet::opened, this, &TForm3::ADODataSet2AfterOpen);
     wire(Button2, &QPushButton::clicked, this, &TForm3::Button2Click);
     // Nothing typed or pasted is cut short silently: input beyond the longest word is refused,
     // the edit keeps what it had, and the box says why.

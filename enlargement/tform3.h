@@ -92,7 +92,8 @@ public:
 
     void Button9Click();     ///< enlarge an existing concept: show the word list, take a concept
     void DBGrid2CellClick(); ///< take the clicked word's concept
-    void Button2Click();     ///< put the editing controls away and close the window
+    void ADODataSet2AfterOpen(); ///< hide the word list's concept column
+    void Button2Click();         ///< put the editing controls away and close the window
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -118,12 +119,12 @@ private:
     /// when `picking`; everything else keeps its state.
     void SwitchControls(bool editing, bool picking);
     /// Stores the text of `l`'s edit exactly as typed as a word of `l` under the working concept,
-    /// and clears the edit once the row is in the file. Throws store::Error; the edit then keeps
-    /// it.
+    /// and clears the edit once the row is in the file. Throws store::Error, also when there is
+    /// no working concept; the edit then keeps its text.
     void SaveWord(const store::Language& l);
     /// Fills the word list with every word of `l` and makes `l` the list language.
     void ChooseListLanguage(const store::Language& l);
-    /// Re-runs the concept result (on the list's current word once a list language is chosen)
+    /// Re-runs the concept result (on the list's current row once a list language is chosen)
     /// and takes the working concept from its first row.
     void LookUpConcept();
 

@@ -14,17 +14,28 @@ void TForm3::ChooseListLanguage(const store::Language& l) {
     m_listLanguage = &l;
 }
 
-// The lookup goes by the word's text: a word filed under several concepts gives the concept of
-// the first row the store returns. Without a list language the concept result runs again the
-// statement it holds.
+// The lookup takes the current row's own concept, which the list carries beside each word, as
+// the file holds it now; a list without it goes by the word's text, where a word filed under
+// several concepts gives the first row the store returns. Without a list language the concept
+// result runs again the statement it holds.
 void TForm3::LookUpConcept() {
     ADODataSet1.close();
     if (m_listLanguage) {
+        const QString word = ADODataSet2.currentValue(0);
+        const int conceptColumn = ADODataSet2.columnIndex(QStringLiteral("connect"));
         ADODataSet1.setStatement(
-            store::findConceptOfWord(*m_listLanguage, ADODataSet2.currentValue(0)));
+            conceptColumn > 0 ? store::findConceptOfListedWord(
+                                    *m_listLanguage, word, ADODataSet2.currentValue(conceptColumn))
+                              : store::findConceptOfWord(*m_listLanguage, word));
     }
     ADODataSet1.open();
     m_workingConcept = ADODataSet1.currentValue(0);
+}
+
+// The concept column stays in the list, where the pick reads it, but only the words show.
+void TForm3::ADODataSet2AfterOpen() {
+    for (int c = 1; c < ADODataSet2.columnCount(); ++c)
+        DBGrid2->setColumnHidden(c, true);
 }
 
 // Word Enlargement: offer the word list and take a concept to add words to.

@@ -13,10 +13,12 @@ namespace enlargement {
 
 // Opens a new concept: the highest number in use so far (in maxcon or under any word), plus one.
 // Reading the highest and recording the next happen under one write lock, so programs sharing
-// the file never get the same number; the working concept changes only once its number is in
-// the file.
+// the file never get the same number; the working concept is the new number only once it is in
+// the file. Until then there is none: a failure below must not send words meant for a new
+// concept to the one chosen before.
 void TForm3::Button1Click() {
     SwitchControls(true, false);
+    m_workingConcept.clear();
     ADODataSet1.close();
     ADODataSet1.setStatement(store::readHighestConcept());
     store::WriteTransaction allocation(ADOConnection1);
@@ -41,8 +43,7 @@ void TForm3::SaveWord(const store::Language& l) {
     QLineEdit* edit = this->*c.edit;
     // Said plainly, rather than as the empty concept text that does not convert to a number.
     if (m_workingConcept.isEmpty())
-        throw store::Error(QStringLiteral("No concept is open to save the word under: press New "
-                                          "word, or Word Enlargement and pick a word, first"));
+        throw store::Error(QStringLiteral("Press New word or Word Enlargement first"));
     // An empty edit stores the empty word (the store never binds a word as null).
     (this->*c.command).execute(store::insertWord(l, m_workingConcept, edit->text()));
     edit->clear();

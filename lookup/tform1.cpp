@@ -51,6 +51,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::bindTranslationConnection(store::Connection* connection) {
     ADODataSet2.setConnection(connection);
+    QObject::disconnect(m_translationWordsChanged);
+    if (connection)
+        m_translationWordsChanged = shell::wire(connection, &store::Connection::wordsChanged, this,
+                                                &TForm1::TranslationWordsChanged);
 }
 
 void TForm1::wireHandlers() {
@@ -58,6 +62,7 @@ void TForm1::wireHandlers() {
     for (const LanguageControls& c : Languages)
         wire(this->*c.searchFlag, &QPushButton::clicked, this, c.searchFlagClick);
     wire(&ADODataSet1, &store::ResultSet::opened, this, &TForm1::ADODataSet1AfterOpen);
+    wire(&ADOConnection1, &store::Connection::wordsChanged, this, &TForm1::HitListWordsChanged);
     // textChanged, not textEdited: a text the program sets searches too. Setting the text a box
     // already holds emits nothing, so it searches nothing.
     for (const LanguageControls& c : Languages)

@@ -139,9 +139,12 @@ public:
     void BitBtn12Click() { ChooseTranslationLanguage(store::language(PL)); } ///< into Polish
 
     void DBGrid1CellClick(); ///< copy the clicked concept's word into the search box
-    void BitBtn13Click();    ///< show the help window
-    void BitBtn14Click();    ///< show the enlargement window
-    void Button14Click();    ///< end the program
+    /// Another program changed a language's words: the lists that show them run again.
+    void HitListWordsChanged(const store::Language* l);
+    void TranslationWordsChanged(const store::Language* l);
+    void BitBtn13Click(); ///< show the help window
+    void BitBtn14Click(); ///< show the enlargement window
+    void Button14Click(); ///< end the program
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -172,6 +175,9 @@ private:
     void ChooseTranslationLanguage(const store::Language& l);
     /// Re-runs the translation list; nothing while no translation language is chosen.
     void RefreshTranslationList();
+    /// After a pick: the picked concept current, its row the hit list's current row where the
+    /// list holds it (the one with the picked word first), its words in the translation list.
+    void KeepPickedConcept(const QString& pickedWord);
 
     void buildControls();
     void wireHandlers();
@@ -182,6 +188,7 @@ private:
     QPointer<QWidget> m_helpWindow;
     QPointer<QWidget> m_enlargementWindow;
     QPointer<QWidget> m_lastActiveForm;
+    QMetaObject::Connection m_translationWordsChanged;
     bool m_centred = false;
 
     // Data components.

@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 
 namespace lookup {
 
@@ -93,11 +94,30 @@ void TForm1::RefreshTranslationList() {
     ADODataSet2.open();
 }
 
+// Another program changed L's words and the store read them afresh in the background: the hit
+// list runs its statement again, and a search takes its first row's concept as it did.
+void TForm1::HitListWordsChanged(const store::Language* l) {
+    if (!ADODataSet1.isOpen() || ADODataSet1.statement().language != l)
+        return;
+    ADODataSet1.close();
+    ADODataSet1.open();
+    if (ADODataSet1.statement().id != store::StatementId::ListLanguageWords) {
+        m_currentConcept = CurrentRowConcept();
+        RefreshTranslationList();
+    }
+}
+
+void TForm1::TranslationWordsChanged(const store::Language* l) {
+    if (m_targetLanguage == l)
+        RefreshTranslationList();
+}
+
 void TForm1::DBGrid1CellClick() {
     if (!m_searchLanguage)
         return;
     const store::Language& l = *m_searchLanguage;
     m_pickedConcept = CurrentRowConcept();
+    const QString pickedWord = ADODataSet1.currentValue(1);
     ADODataSet3.close();
     ADODataSet3.setStatement(store::fetchConceptWord(l, m_pickedConcept));
     // The field names as the pick has always spelled them; they match without regard to case.
@@ -106,7 +126,38 @@ void TForm1::DBGrid1CellClick() {
     ADODataSet3.open();
     if (l.code == LanguageCode::EN)
         m_currentConcept = CurrentRowConcept();
-    searchBox(l)->setText(DBEdit1->text());
+    QLineEdit* box = searchBox(l);
+    if (box->text() != DBEdit1->text()) {
+        // The box's own search, run here so that a failure in it ends the pick as well.
+        {
+            const QSignalBlocker quiet(box);
+            box->setText(DBEdit1->text());
+        }
+        RunSearch(l);
+    }
+    KeepPickedConcept(pickedWord);
+}
+
+// The re-run list may put another concept first (a longer word in Compound mode, the same word
+// under another concept): the one clicked stays current, on its row where the list holds it.
+void TForm1::KeepPickedConcept(const QString& pickedWord) {
+    int row = -1;
+    for (int r = 0; r < ADODataSet1.rowCount(); ++r) {
+        if (ADODataSet1.value(r, 0) != m_pickedConcept)
+            continue;
+        if (row < 0)
+            row = r;
+        if (ADODataSet1.value(r, 1) == pickedWord) {
+            row = r;
+            break;
+        }
+    }
+    if (row >= 0)
+        ADODataSet1.setCurrentRow(row);
+    const bool translationBehind = m_currentConcept != m_pickedConcept || !ADODataSet2.isOpen();
+    m_currentConcept = m_pickedConcept;
+    if (translationBehind)
+        RefreshTranslationList();
 }
 
 } // namespace lookup

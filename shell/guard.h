@@ -18,4 +18,13 @@ QMetaObject::Connection wire(Sender* sender, Signal signal, Receiver* receiver,
                             [receiver, handler] { guard([&] { (receiver->*handler)(); }); });
 }
 
+/// Connects a signal to a handler that takes the signal's arguments, run under guard().
+template <typename Sender, typename Signal, typename Receiver, typename... Args>
+QMetaObject::Connection wire(Sender* sender, Signal signal, Receiver* receiver,
+                             void (Receiver::*handler)(Args...)) {
+    return QObject::connect(sender, signal, receiver, [receiver, handler](Args... args) {
+        guard([&] { (receiver->*handler)(args...); });
+    });
+}
+
 } // namespace shell

@@ -176,6 +176,7 @@ void Connection::ensureOpen() {
         const detail::FileKey file = detail::fileKeyOf(path);
         checkHoldsDictionary(db, file);
         m_state = std::make_unique<detail::ConnectionState>(handle, file);
+        m_state->onWordsRenewed([this](const Language& l) { emit wordsChanged(&l); });
     } catch (...) {
         db.close();
         throw;

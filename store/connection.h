@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/language.h"
 #include "store/serveraddress.h"
 
 #include <QObject>
@@ -83,6 +84,10 @@ public:
 signals:
     /// Emitted each time the connection (re)opens its file, so readers can drop what they kept.
     void opened();
+    /// Another program changed the words of `language` in the file, and a large table was read
+    /// afresh in the background: lists of it read before are out of date and may run again.
+    /// (A smaller table is read at the next statement itself, which then sees the change.)
+    void wordsChanged(const store::Language* language);
 
 private:
     bool fileWasReplaced() const;

@@ -41,6 +41,8 @@ public:
 
     /// Gives the set its statement. Throws Error when the set is open.
     void setStatement(const Statement& statement);
+    /// The statement it runs (the last one given).
+    const Statement& statement() const { return m_statement; }
 
     /// Opens the connection if needed, runs the statement and fetches its rows; the first row
     /// becomes current. Throws Error (the set then stays closed) when there is no connection or

@@ -27,13 +27,15 @@ const char* const listLanguageWordsText[] = {
     "select connect,PL from pols ORDER BY pl COLLATE lexorder_pl, rowid",
 };
 
+// The word list carries each row's concept after the word, so a pick takes the concept of the
+// row clicked, not of the first row with the same word.
 const char* const listWordsForEnlargementText[] = {
-    "select EN from engl order by EN COLLATE lexorder_en, rowid",
-    "select FR from fren order by FR COLLATE lexorder_fr, rowid",
-    "select DE from germ order by DE COLLATE lexorder_de, rowid",
-    "select HU from hung order by HU COLLATE lexorder_hu, rowid",
-    "select NL from neth  order by NL COLLATE lexorder_nl, rowid",
-    "select PL from pols order by PL COLLATE lexorder_pl, rowid",
+    "select EN, connect from engl order by EN COLLATE lexorder_en, rowid",
+    "select FR, connect from fren order by FR COLLATE lexorder_fr, rowid",
+    "select DE, connect from germ order by DE COLLATE lexorder_de, rowid",
+    "select HU, connect from hung order by HU COLLATE lexorder_hu, rowid",
+    "select NL, connect from neth  order by NL COLLATE lexorder_nl, rowid",
+    "select PL, connect from pols order by PL COLLATE lexorder_pl, rowid",
 };
 
 // The highest concept numbers are taken as numbers: in a file whose columns hold text (the
@@ -226,6 +228,14 @@ Statement findConceptOfWord(const Language& l, const QString& word) {
     return s;
 }
 
+Statement findConceptOfListedWord(const Language& l, const QString& word,
+                                  const QString& conceptText) {
+    Statement s = make(StatementId::FindConceptOfListedWord, &l);
+    s.text = word;
+    s.conceptText = conceptText;
+    return s;
+}
+
 Statement readHighestConcept() {
     return make(StatementId::ReadHighestConcept, nullptr);
 }
@@ -278,6 +288,10 @@ QString statementText(const Statement& s, Engine engine) {
     case StatementId::FindConceptOfWord:
         return perLanguage(
             "select connect from {table} where {column} = ? COLLATE lexnocase_{lang}", s.language);
+    case StatementId::FindConceptOfListedWord:
+        return perLanguage("select connect from {table} where connect = ? and {column} = ? "
+                           "COLLATE lexnocase_{lang}",
+                           s.language);
     case StatementId::ReadHighestConcept: {
         QStringList all;
         for (const Language& l : languages())
@@ -308,6 +322,16 @@ static qsizetype characterCount(const QString& text) {
     return n;
 }
 
+// A concept as a list showed it: no concept matches nothing; a value that is no number is
+// compared as the text the table holds.
+static QVariant listedConcept(const QString& conceptText) {
+    if (conceptText.isEmpty())
+        return QVariant(QMetaType(QMetaType::Int));
+    bool ok = false;
+    const int number = conceptText.toInt(&ok);
+    return ok ? QVariant(number) : QVariant(conceptText);
+}
+
 int conceptNumberOrZero(const QString& conceptText) {
     return conceptText.isEmpty() ? 0 : toInt32(conceptText);
 }
@@ -324,6 +348,9 @@ void prepareStatement(QSqlQuery& query, const Statement& s) {
     case StatementId::ListTranslations:
     case StatementId::FetchConceptWord:
         values << conceptNumberOrZero(s.conceptText);
+        break;
+    case StatementId::FindConceptOfListedWord:
+        values << listedConcept(s.conceptText) << nonNull(s.text);
         break;
     case StatementId::InsertWord:
         values << toInt32(s.conceptText) << nonNull(s.text);

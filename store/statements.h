@@ -16,8 +16,9 @@ enum class StatementId {
     SearchWords,             ///< (L, pattern): connect and word of L's words LIKE pattern, by word
     ListTranslations,        ///< (L, concept text): L's words of a concept, by word
     FetchConceptWord,        ///< (L, concept text): L's words of a concept, no order
-    ListWordsForEnlargement, ///< (L): every word of L, by word
+    ListWordsForEnlargement, ///< (L): every word of L with its concept, by word
     FindConceptOfWord,       ///< (L, word): connect of L's rows whose word equals the word
+    FindConceptOfListedWord, ///< (L, word, concept text): connect of the listed row, if still so
     ReadHighestConcept,      ///< (): highest concept in maxcon and the word tables, 0 if none
     RecordConcept,           ///< (number): adds a row to maxcon
     InsertWord,              ///< (L, concept text, word): adds a row to L's table
@@ -71,6 +72,10 @@ Statement listTranslations(const Language& l, const QString& conceptText);
 Statement fetchConceptWord(const Language& l, const QString& conceptText);
 Statement listWordsForEnlargement(const Language& l);
 Statement findConceptOfWord(const Language& l, const QString& word);
+/// The concept of a row of the word list as the file holds it now: the rows of L with that word
+/// and that concept (none when the row has gone or the list showed no concept).
+Statement findConceptOfListedWord(const Language& l, const QString& word,
+                                  const QString& conceptText);
 Statement readHighestConcept();
 Statement recordConcept(int number);
 Statement insertWord(const Language& l, const QString& conceptText, const QString& word);

@@ -1,4 +1,4 @@
-// The data-bound grid: what counts as a click on a cell, and rows handed out as the view scrolls.
+// The data-bound grid: what counts as a click on a cell, and every row there at once.
 #include "controls/datagrid.h"
 #include "store/connection.h"
 #include "store/language.h"
@@ -8,6 +8,7 @@
 #include "tests/support/rows.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -91,14 +92,23 @@ private slots:
         QCOMPARE(clicks.size(), 0);
     }
 
-    void rowsAreHandedOutInBatches() {
+    // Every row is there at once: the scroll bar knows the whole length from the start, and
+    // Ctrl+End goes to the very last row.
+    void everyRowAtOnce() {
         QCOMPARE(m_set->rowCount(), 600);
-        QVERIFY(m_grid->model()->rowCount() < 600);
-        m_grid->scrollToBottom();
-        while (m_grid->model()->canFetchMore({}))
-            m_grid->model()->fetchMore({});
         QCOMPARE(m_grid->model()->rowCount(), 600);
+        QScrollBar* bar = m_grid->verticalScrollBar();
+        const int length = bar->maximum();
+        QVERIFY(length > 0);
+        m_grid->scrollToBottom();
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->maximum(), length); // the thumb keeps its size
+        m_grid->scrollToTop();
+        m_grid->setFocus();
+        QTest::keyClick(m_grid.get(), Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(m_set->currentRow(), 599);
         QCOMPARE(m_grid->model()->index(599, 1).data().toString(), QStringLiteral("word 0600"));
+        QVERIFY(m_grid->viewport()->rect().contains(m_grid->visualRect(m_grid->currentIndex())));
     }
 };
 

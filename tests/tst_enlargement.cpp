@@ -75,8 +75,8 @@ private:
 
 using Rows = QList<QStringList>;
 
-const QString NoConcept = QStringLiteral("No concept is open to save the word under: press New "
-                                         "word, or Word Enlargement and pick a word, first.");
+// What Save word says while there is no concept to save under.
+const QString NoConcept = QStringLiteral("Press New word or Word Enlargement first.");
 
 } // namespace
 
@@ -351,8 +351,8 @@ private slots:
                      Rows{{"0"}});
     }
 
-    // A failed New word records nothing, keeps the working concept and has already switched
-    // the controls.
+    // A failed New word records nothing and has already switched the controls; it leaves no
+    // concept to save under, so no word meant for a new concept lands in the one chosen before.
     void newWordFailures_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("message");
@@ -387,10 +387,13 @@ private slots:
         QCOMPARE(boxes.texts(), QStringList{message});
         QCOMPARE(window.configuration(), Editing);
         QCOMPARE(fixture->query("select connect from maxcon order by rowid"), before);
+        QCOMPARE(window.form().workingConcept(), QString());
         window.typeInto("Edit2", QStringLiteral("Verbrauchsteuer"));
         window.press("Button5");
-        QCOMPARE(fixture->query("select connect from germ where DE = 'Verbrauchsteuer'"),
-                 Rows{{"12"}});
+        QCOMPARE(boxes.texts(), (QStringList{message, NoConcept}));
+        QCOMPARE(window.edit("Edit2")->text(), QStringLiteral("Verbrauchsteuer"));
+        QCOMPARE(fixture->query("select count(*) from germ where DE = 'Verbrauchsteuer'"),
+                 Rows{{"0"}});
     }
 
     // A word the store does not take stays in its edit, and the box says why.
@@ -463,13 +466,15 @@ private slots:
         }
     }
 
-    // Picking a word takes its concept by its text; titles and the row marker pick nothing.
+    // Picking a word takes the concept of the row clicked; titles and the row marker pick
+    // nothing.
     void pickingAWord_data() {
         QTest::addColumn<QString>("where");
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("expectedConcept");
         // The English list: customs union (12), Member State's right (5), tax (9), tax (3).
-        row("the second 'tax': the first the store returns", "cell", 3, "9");
+        row("the first 'tax'", "cell", 2, "9");
+        row("the second 'tax': its own concept", "cell", 3, "3");
         row("a word with an apostrophe", "cell", 1, "5");
         row("column title", "title", 3, "12");
         row("row marker", "marker", 3, "12");
@@ -486,6 +491,8 @@ private slots:
         controls::DataGrid* list = window.wordList();
         QCOMPARE(list->model()->rowCount(), 4);
         QCOMPARE(list->model()->index(3, 0).data().toString(), QStringLiteral("tax"));
+        QVERIFY(list->isColumnHidden(1)); // the concepts the user does not see
+        QVERIFY(!list->isColumnHidden(0));
         const QRect cell = list->visualRect(list->model()->index(row, 0));
         if (where == "cell")
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());

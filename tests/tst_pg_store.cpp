@@ -148,6 +148,9 @@ private slots:
         QTest::newRow("find concept, accents count") << findConceptOfWord(hu, "árvíztűrő");
         QTest::newRow("find concept, Polish capitals") << findConceptOfWord(pl, "ŁÓDŹ");
         QTest::newRow("find concept, none") << findConceptOfWord(en, "taxes");
+        QTest::newRow("listed word's concept") << findConceptOfListedWord(en, "TAX", "7");
+        QTest::newRow("listed word's concept, gone") << findConceptOfListedWord(en, "tax", "3");
+        QTest::newRow("listed word without concept") << findConceptOfListedWord(en, "tax", "");
         QTest::newRow("highest concept") << readHighestConcept();
         QTest::newRow("highest English concept") << readHighestEnglishConcept();
     }

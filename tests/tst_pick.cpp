@@ -69,10 +69,10 @@ private slots:
         row("English, Term: a click on the 1-pixel concept cell", "BitBtn2", "Edit1", false,
             "BitBtn9", "tax", "tax base", 0, "3", "en", "tax base", QStringList{"tax base"}, "3",
             QStringList{"Bemessungsgrundlage"});
-        row("English, Compound terms: an earlier match decides the concept", "BitBtn2", "Edit1",
-            true, "BitBtn9", "tax", "tax base", 1, "3", "en", "tax base",
-            QStringList{"harmonised tax base", "tax base"}, "5",
-            QStringList{"harmonisierte Bemessungsgrundlage"});
+        row("English, Compound terms: an earlier match, the clicked concept stays", "BitBtn2",
+            "Edit1", true, "BitBtn9", "tax", "tax base", 1, "3", "en", "tax base",
+            QStringList{"harmonised tax base", "tax base"}, "3",
+            QStringList{"Bemessungsgrundlage"});
         row("English, a synonym: the concept's first stored word comes", "BitBtn2", "Edit1", false,
             "BitBtn9", "v", "value added tax", 1, "2", "en", "VAT", QStringList{"VAT"}, "2",
             QStringList{"Mehrwertsteuer"});
@@ -124,10 +124,33 @@ private slots:
         QCOMPARE(app.hits(), hits);
         QCOMPARE(app.form().currentConcept(), currentConcept);
         QCOMPARE(app.translations(), translations);
+        // The picked concept's row is the current one, in the store and on the screen.
+        const int current = app.form().hitList().currentRow();
+        QCOMPARE(app.hitConcepts().at(current), picked);
+        QCOMPARE(app.hits().at(current), copied);
+        QCOMPARE(app.hitList()->currentIndex().row(), current);
     }
 
-    // A click whose word the box already holds searches nothing; in English alone it still makes
-    // the clicked concept the one translated.
+    // The same word under two concepts: the one clicked stays current, though the re-run list
+    // puts the other first.
+    void pickOfTheSecondOfTwoEqualWords() {
+        Lookup app;
+        QVERIFY(app.start());
+        app.click("BitBtn2");
+        app.click("BitBtn9");
+        app.typeInto("Edit1", "ta");
+        QCOMPARE(app.hits(), (QStringList{"tariff", "tax", "tax", "tax base", "taxation"}));
+        QCOMPARE(app.hitConcepts().at(2), QStringLiteral("7"));
+        app.clickHit(2);
+        QCOMPARE(app.box("Edit1")->text(), QStringLiteral("tax"));
+        QCOMPARE(app.hits(), (QStringList{"tax", "tax", "tax base", "taxation"}));
+        QCOMPARE(app.form().hitList().currentRow(), 1);
+        QCOMPARE(app.form().currentConcept(), QStringLiteral("7"));
+        QCOMPARE(app.translations(), (QStringList{"Abgabe", "Gebühr"}));
+    }
+
+    // A click whose word the box already holds searches nothing; it makes the clicked concept
+    // the one translated.
     void pickOfTheWordTheBoxHolds_data() {
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QString>("box");
@@ -139,8 +162,8 @@ private slots:
         row("English: the clicked concept becomes current", "BitBtn2", "Edit1", "tax",
             QStringList{"tax", "tax", "tax base", "taxation"}, "BitBtn9", "7",
             QStringList{"Abgabe", "Gebühr"});
-        row("German: the last search's concept stays", "BitBtn3", "Edit2", "Zoll",
-            QStringList{"Zoll", "Zoll"}, "BitBtn8", "10", QStringList{"tariff"});
+        row("German: the clicked concept becomes current", "BitBtn3", "Edit2", "Zoll",
+            QStringList{"Zoll", "Zoll"}, "BitBtn8", "11", QStringList{"inch"});
     }
     void pickOfTheWordTheBoxHolds() {
         QFETCH(QString, flag);
@@ -213,11 +236,11 @@ private slots:
         QTest::addColumn<QString>("copied");
         QTest::addColumn<QStringList>("hits");
         QTest::addColumn<QString>("currentConcept");
-        row("no word under concept 0: every word again", false, "",
+        row("no word under concept 0: every word again, the row picked current", false, "",
             QStringList{"harmonised tax base", "inch", "tariff", "tax", "tax", "tax base",
                         "taxation", "taxi", "value added tax", "VAT"},
-            "5");
-        row("a word under concept 0 comes", true, "tax-free", QStringList{"tax-free"}, "0");
+            "");
+        row("a word under concept 0 comes", true, "tax-free", QStringList{"tax-free"}, "");
     }
     void aRowWithoutAConceptFetchesConceptZero() {
         QFETCH(bool, wordUnderZero);
@@ -242,6 +265,8 @@ private slots:
         QCOMPARE(app.box("Edit1")->text(), copied);
         QCOMPARE(app.hits(), hits);
         QCOMPARE(app.form().currentConcept(), currentConcept);
+        if (!wordUnderZero)
+            QCOMPARE(app.hits().at(app.form().hitList().currentRow()), QStringLiteral("taxi"));
     }
 
     // A failing fetch leaves the box and both lists alone; a failure in the search the copy sets

@@ -137,6 +137,24 @@ private slots:
         QCOMPARE(QString::fromLatin1(form.searchLanguage()->codeText), QStringLiteral("HU"));
     }
 
+    // The hit list holds every word of a large list at once: Ctrl+End reaches the last one.
+    void hitListHoldsEveryRowAtOnce() {
+        QString source = QStringLiteral("id\tEN\n");
+        for (int i = 1; i <= 1000; ++i)
+            source += QStringLiteral("%1\tterm %2\n").arg(i).arg(i, 4, 10, QLatin1Char('0'));
+        DictionaryFixture fixture(source);
+        app::Program program;
+        lookup::TForm1& form = program.mainWindow();
+        program.showMainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+        QCOMPARE(form.DBGrid1->model()->rowCount(), 1000);
+        form.DBGrid1->setFocus();
+        QTest::keyClick(form.DBGrid1, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(form.hitList().currentRow(), 999);
+        QCOMPARE(form.CurrentRowConcept(), QStringLiteral("1000"));
+    }
+
     void pressOnEitherCellReadsTheRowsConcept_data() {
         QTest::addColumn<int>("row");
         QTest::addColumn<int>("column");

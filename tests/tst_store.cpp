@@ -155,6 +155,7 @@ private slots:
         QCOMPARE(rs.currentRow(), 0);
         // The same words, one column, in the enlargement window's list.
         QCOMPARE(run(c, listWordsForEnlargement(*findLanguage(code))), words);
+        QCOMPARE(run(c, listWordsForEnlargement(*findLanguage(code)), 1), column(rs, 0));
     }
 
     void searchWordsMatchesLike_data() {
@@ -266,6 +267,32 @@ private slots:
         DictionaryFixture fixture(Source);
         Connection c("test");
         QCOMPARE(run(c, findConceptOfWord(*findLanguage(code), word)), concepts);
+    }
+
+    // The concept of one listed row, as long as the file still holds it so.
+    void findConceptOfListedWord_data() {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("listed");
+        QTest::addColumn<QStringList>("concepts");
+        QTest::newRow("the second of two concepts") << "tax"
+                                                    << "7" << QStringList{"7"};
+        QTest::newRow("capitals") << "TAX"
+                                  << "1" << QStringList{"1"};
+        QTest::newRow("a concept the word is not under") << "tax"
+                                                         << "3" << QStringList{};
+        QTest::newRow("no concept listed") << "tax"
+                                           << "" << QStringList{};
+        QTest::newRow("apostrophe") << "Member State's right"
+                                    << "6" << QStringList{"6"};
+    }
+    void findConceptOfListedWord() {
+        QFETCH(QString, word);
+        QFETCH(QString, listed);
+        QFETCH(QStringList, concepts);
+        DictionaryFixture fixture(Source);
+        Connection c("test");
+        QCOMPARE(run(c, store::findConceptOfListedWord(language(LanguageCode::EN), word, listed)),
+                 concepts);
     }
 
     void fetchConceptWordReadsTheFieldByAnyCase() {

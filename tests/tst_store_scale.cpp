@@ -7,6 +7,7 @@
 #include "store/detail/indexcache.h"
 #include "store/detail/parallel.h"
 #include "store/detail/savedindex.h"
+#include "store/detail/tablefingerprint.h"
 #include "store/language.h"
 #include "store/progress.h"
 #include "store/resultset.h"
@@ -17,6 +18,8 @@
 #include "tools/seededrandom.h"
 
 #include <QtTest>
+
+#include <sqlite3.h>
 
 #include <cstdint>
 
@@ -504,6 +507,15 @@ private slots:
             QStringList{"aarde", "Aa", "zee"});
         row("the same connection saves words", "same", QStringList{},
             QStringList{"aarde", "AARDE", ""});
+        row("another program changes a word in place", "program",
+            QStringList{"update neth set NL = 'aa' || substr(NL, 3) where rowid = 40"},
+            QStringList{});
+        row("another program moves a word to another concept", "program",
+            QStringList{"update neth set connect = 5 where rowid = 41"}, QStringList{});
+        row("another program removes the last row and adds one with its rowid", "program",
+            QStringList{"delete from neth where rowid = (select max(rowid) from neth)",
+                        "insert into neth values (1, 'aanvulling')"},
+            QStringList{});
     }
     void changesShowAtTheNextStatement() {
         QFETCH(QString, writer);
@@ -532,6 +544,67 @@ private slots:
         }
         if (!words.isEmpty())
             QCOMPARE(run(main, listTranslations(nl, "5")).size(), ofConcept + words.size());
+    }
+
+    // The fingerprint of a table, read from its pages or, with a write-ahead log, from its rows,
+    // tells every change another program makes: rows only added, or anything else.
+    void fingerprintTellsHowATableChanged_data() {
+        QTest::addColumn<QString>("journal");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("expected"); // detail::TableChange
+        const QList<std::pair<const char*, const char*>> changes{
+            {"another table written", "insert into germ values (1, 'Steuer')"},
+            {"rows added", "insert into engl values (7, 'levy'), (8, 'duty')"},
+            {"a word changed in place, same length", "update engl set EN = 'term 0421 b' "
+                                                     "where EN = 'term 0421 a'"},
+            {"a concept changed", "update engl set connect = 9999 where rowid = 300"},
+            {"the last row gone, its rowid given to another",
+             "delete from engl where rowid = (select max(rowid) from engl); "
+             "insert into engl values (5, 'reused')"},
+            {"a row gone", "delete from engl where rowid = 17"},
+            {"a long word changed at its end", "update engl set EN = substr(EN, 1, 5999) || 'y' "
+                                               "where length(EN) = 6000"},
+        };
+        const int expected[] = {0, 1, 2, 2, 2, 2, 2};
+        for (const char* journal : {"delete", "wal"})
+            for (int i = 0; i < changes.size(); ++i)
+                QTest::addRow("%s, %s", journal, changes[i].first)
+                    << journal << changes[i].second << expected[i];
+    }
+    void fingerprintTellsHowATableChanged() {
+        QFETCH(QString, journal);
+        QFETCH(QString, change);
+        QFETCH(int, expected);
+        QString source = QStringLiteral("id\tEN\tDE\n");
+        for (int i = 1; i <= 900; ++i)
+            source +=
+                QStringLiteral("%1\tterm %2 a\tBegriff %1\n").arg(i).arg(i, 4, 10, QChar(u'0'));
+        DictionaryFixture fixture(source);
+        fixture.exec("insert into engl values (901, '" + QString(5999, u'x') + "z')");
+        fixture.exec("pragma journal_mode = " + journal);
+        sqlite3* handle = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(fixture.dataFile()).constData(), &handle,
+                                 SQLITE_OPEN_READONLY, nullptr),
+                 SQLITE_OK);
+        const Language& en = language(LanguageCode::EN);
+        auto take = [&](std::int64_t upTo) {
+            sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr);
+            const detail::TableFingerprint f = detail::fingerprintOf(handle, en, upTo);
+            sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
+            return f;
+        };
+        const detail::TableFingerprint before = take(0);
+        QCOMPARE(int(before.method),
+                 int(journal == "wal" ? detail::TableFingerprint::Method::Rows
+                                      : detail::TableFingerprint::Method::Pages));
+        QCOMPARE(before.rows, 901);
+        QCOMPARE(int(detail::changeBetween(before, take(before.maxRowid))),
+                 int(detail::TableChange::None));
+        for (const QString& sql : change.split(QStringLiteral("; ")))
+            fixture.exec(sql);
+        const detail::TableFingerprint after = take(before.maxRowid);
+        sqlite3_close(handle);
+        QCOMPARE(int(detail::changeBetween(before, after)), expected);
     }
 
     void rowsOfAnUnfinishedTransactionShowOnlyToItsConnection() {

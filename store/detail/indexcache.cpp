@@ -1,9 +1,12 @@
-// Keeping the word indexes up to date: cheap checks before every statement, the rows added
-// since read when the table grew, the table read afresh when it changed otherwise.
+// Keeping the word indexes up to date: cheap checks before every statement; when another
+// connection or program committed, the table's fingerprint tells whether it changed, and how:
+// the rows added since are read when it only grew, the table is read afresh when it changed
+// otherwise (a large one in the background while the index at hand answers).
 #include "store/detail/indexcache.h"
 
 #include "store/connection.h"
 #include "store/detail/damage.h"
+#include "store/detail/freshread.h"
 #include "store/detail/pglink.h"
 #include "store/detail/savedindex.h"
 #include "store/detail/sqlerror.h"
@@ -19,6 +22,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -46,12 +50,19 @@ namespace {
 bool g_indexed = true;
 std::size_t g_saveFromRows = 20000; // smaller tables are read in less time than a saved one
 std::uint64_t g_indexedAnswers = 0;
+std::int64_t g_foregroundReadLimit = 100000;
 
-// One index per file and language, shared by the connections; `writes` counts the rows this
-// process added, which the other connections' data version does not show to the writer itself.
+// One index per file and language, shared by the connections, with the fingerprint of the table
+// it holds; `writes` counts the rows this process added, which the other connections' data
+// version does not show to the writer itself. `receiver` takes the news of a background read
+// (it outlives the read, which is declared after it and so waited for first).
 struct Shared {
     std::weak_ptr<WordIndex> index;
+    TableFingerprint fingerprint;
     std::uint64_t writes = 0;
+    std::unique_ptr<QObject> receiver;
+    std::unique_ptr<FreshRead> freshRead;
+    bool freshReadTaken = false;
 };
 
 Shared& shared(const FileKey& file, const Language& l) {
@@ -62,6 +73,10 @@ Shared& shared(const FileKey& file, const Language& l) {
                             .arg(file.inode)
                             .arg(QLatin1String(l.codeText));
     return registry[key];
+}
+
+bool sameFile(const FileKey& a, const FileKey& b) {
+    return a.path == b.path && a.device == b.device && a.inode == b.inode;
 }
 
 std::int64_t single(sqlite3* handle, const QString& sql) {
@@ -130,45 +145,83 @@ void countIndexedAnswer() {
     ++g_indexedAnswers;
 }
 
+void setForegroundReadLimit(std::int64_t rows) {
+    g_foregroundReadLimit = rows;
+}
+
+std::vector<ConnectionState*>& ConnectionState::open() {
+    static std::vector<ConnectionState*> states;
+    return states;
+}
+
 ConnectionState::ConnectionState(sqlite3* handle, FileKey file)
-    : m_handle(handle), m_file(std::move(file)) {}
+    : m_handle(handle), m_file(std::move(file)) {
+    open().push_back(this);
+}
 
 ConnectionState::ConnectionState(std::unique_ptr<ServerLink> server)
     : m_handle(server->echoHandle()), m_server(std::move(server)) {}
 
-ConnectionState::~ConnectionState() = default;
+ConnectionState::~ConnectionState() {
+    if (m_server)
+        return;
+    std::erase(open(), this);
+    // The last connection to the file lets its background reads finish and go.
+    if (std::none_of(open().begin(), open().end(),
+                     [this](const ConnectionState* c) { return sameFile(c->m_file, m_file); }))
+        for (const Language& l : languages())
+            shared(m_file, l).freshRead.reset();
+}
 
 bool ConnectionState::alive() const {
     return !m_server || m_server->alive();
 }
 
 sqlite3* ConnectionState::openReader() const {
-    // Other handles see what this one sees only while its read transaction keeps writers out,
-    // which a write-ahead log does not.
-    {
-        SqliteStatement mode(m_handle, QString::fromLatin1(sql::JournalMode));
-        if (!mode.next() ||
-            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0)))
-                    .compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
-            return nullptr;
+    return openPartReader(m_handle, m_file);
+}
+
+void ConnectionState::readAfresh(const Language& l) {
+    Shared& s = shared(m_file, l);
+    if (!s.receiver)
+        s.receiver = std::make_unique<QObject>();
+    s.freshRead.reset();
+    s.freshReadTaken = false;
+    const FileKey file = m_file;
+    s.freshRead = std::make_unique<FreshRead>(m_file, l, s.receiver.get(),
+                                              [file, &l] { takeFreshRead(file, l, true); });
+}
+
+// The index a background read made replaces the one at hand for every connection to the file.
+// Told from the event loop (`tell`), their connections say so, so that the lists read before it
+// run again; a statement that finds the read finished first takes the index without a word.
+void ConnectionState::takeFreshRead(const FileKey& file, const Language& l, bool tell) {
+    Shared& s = shared(file, l);
+    if (!s.freshRead || !s.freshRead->finished())
+        return;
+    const std::shared_ptr<WordIndex> index = s.freshRead->index();
+    if (!s.freshReadTaken) {
+        s.freshReadTaken = true;
+        if (index) {
+            s.index = index;
+            s.fingerprint = s.freshRead->fingerprint();
+        }
+        for (ConnectionState* c : open()) {
+            Binding& b = c->m_bindings[static_cast<std::size_t>(l.code)];
+            if (sameFile(c->m_file, file))
+                b = Binding{index ? index : b.index, -1, 0}; // checked at its next statement
+        }
     }
-    // Checked before the open too: a named pipe put in the file's place would block it.
-    const FileKey before = fileKeyOf(m_file.path);
-    if (before.device != m_file.device || before.inode != m_file.inode)
-        return nullptr;
-    sqlite3* reader = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(m_file.path).constData(), &reader,
-                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        sqlite3_close(reader);
-        return nullptr;
-    }
-    sqlite3_busy_timeout(reader, Connection::busyTimeoutMs());
-    const FileKey now = fileKeyOf(m_file.path);
-    if (now.device != m_file.device || now.inode != m_file.inode) { // another file by that name
-        sqlite3_close(reader);
-        return nullptr;
-    }
-    return reader;
+    if (!tell)
+        return;
+    s.freshRead.reset();
+    if (!index)
+        return;
+    const std::vector<ConnectionState*> states = open();
+    for (ConnectionState* c : states)
+        if (std::find(open().begin(), open().end(), c) != open().end() &&
+            sameFile(c->m_file, file) && c->m_onWordsRenewed)
+            c->m_onWordsRenewed(l);
 }
 
 std::shared_ptr<WordIndex> ConnectionState::savedOrBuilt(const Language& l,
@@ -212,6 +265,13 @@ std::shared_ptr<const WordIndex> ConnectionState::freshIndex(const Language& l) 
     Binding& b = m_bindings[static_cast<std::size_t>(l.code)];
     Shared& s = shared(m_file, l);
     try {
+        if (s.freshRead && !s.freshRead->finished()) {
+            // The table is being read afresh: the index at hand answers meanwhile.
+            const std::shared_ptr<WordIndex> atHand = b.index ? b.index : s.index.lock();
+            if (atHand)
+                return atHand->usable() ? atHand : nullptr;
+        }
+        takeFreshRead(m_file, l, false);
         const std::int64_t dataVersion = single(m_handle, QString::fromLatin1(sql::DataVersion));
         std::shared_ptr<WordIndex> index = s.index.lock();
         if (!(b.index && b.index == index && b.dataVersion == dataVersion &&
@@ -219,11 +279,19 @@ std::shared_ptr<const WordIndex> ConnectionState::freshIndex(const Language& l) 
             const std::uint64_t writes = s.writes;
             ReadTransaction transaction(m_handle);
             const TableSignature signature = signatureOf(m_handle, l);
-            if (!index || index->signature() != signature) {
-                if (!(index && index->appendNewRows(m_handle, signature))) {
-                    index = savedOrBuilt(l, signature);
-                    s.index = index;
-                }
+            const TableFingerprint now =
+                fingerprintOf(m_handle, l, index ? s.fingerprint.maxRowid : 0);
+            const TableChange change =
+                index ? changeBetween(s.fingerprint, now) : TableChange::Other;
+            if (change == TableChange::RowsAdded && index->appendNewRows(m_handle, signature)) {
+                s.fingerprint = now;
+            } else if (change != TableChange::None && index && index->usable() &&
+                       signature.rows > g_foregroundReadLimit) {
+                readAfresh(l); // too large to wait for: the index at hand answers meanwhile
+            } else if (change != TableChange::None) {
+                index = savedOrBuilt(l, signature);
+                s.index = index;
+                s.fingerprint = now;
             }
             transaction.commit();
             b = Binding{index, dataVersion, writes};

@@ -7,7 +7,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 
@@ -33,6 +35,11 @@ bool indexedLookups();
 
 /// Tables of fewer rows are read afresh at every start, not saved (the tests lower it).
 void setSavedIndexMinimumRows(std::size_t rows);
+
+/// The most rows a table may have for a statement to wait while it is read afresh after another
+/// program changed it otherwise than by adding rows (default 100 000). A larger table is read in
+/// the background while the index at hand answers; its connections then tell their listeners.
+void setForegroundReadLimit(std::int64_t rows);
 
 /// How many statements have been answered from an index so far (for the tests and the
 /// benchmark, which check that they measure what they mean to).
@@ -71,11 +78,20 @@ public:
     /// Notes that this connection added rows to `l`'s table.
     void noteWrite(const Language& l);
 
+    /// Called, from the event loop, when `l`'s table was read afresh in the background: lists
+    /// of `l` answered before are out of date.
+    void onWordsRenewed(std::function<void(const Language&)> listener) {
+        m_onWordsRenewed = std::move(listener);
+    }
+
 private:
+    static std::vector<ConnectionState*>& open();
+    static void takeFreshRead(const FileKey& file, const Language& l, bool tell);
     sqlite3* openReader() const;
     // The index of `l`'s table as the last program saved it, when the file is provably
     // unchanged since, else read afresh (and saved for the next).
     std::shared_ptr<WordIndex> savedOrBuilt(const Language& l, const TableSignature& signature);
+    void readAfresh(const Language& l);
 
     struct Binding {
         std::shared_ptr<WordIndex> index;
@@ -87,6 +103,7 @@ private:
     FileKey m_file;
     std::unique_ptr<ServerLink> m_server;
     std::array<Binding, 6> m_bindings;
+    std::function<void(const Language&)> m_onWordsRenewed;
 };
 
 } // namespace store::detail

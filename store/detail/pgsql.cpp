@@ -49,7 +49,7 @@ QString statementText(const Statement& s) {
         return perLanguage("select {column} AS \"{Column}\" from {table} where connect = ?",
                            *s.language);
     case StatementId::ListWordsForEnlargement:
-        return perLanguage("select {column} AS \"{Column}\" from {table} "
+        return perLanguage("select {column} AS \"{Column}\", connect from {table} "
                            "order by {column} COLLATE \"{locale}-x-icu\", rowid",
                            *s.language);
     case StatementId::FindConceptOfWord:

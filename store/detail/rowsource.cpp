@@ -31,7 +31,7 @@ private:
 };
 
 // Which columns a statement's rows have.
-enum class Columns { ConceptAndWord, Word, Concept };
+enum class Columns { ConceptAndWord, Word, Concept, WordAndConcept };
 
 // Rows of a word index: the concept number, the word, or both.
 class IndexedRows final : public RowSource {
@@ -41,8 +41,9 @@ public:
     int rowCount() const override { return static_cast<int>(m_rows.size()); }
     QString value(int row, int column) const override {
         const std::uint32_t id = m_rows.id(static_cast<std::size_t>(row));
-        const bool isConcept =
-            m_columns == Columns::Concept || (m_columns == Columns::ConceptAndWord && column == 0);
+        const bool isConcept = m_columns == Columns::Concept ||
+                               (m_columns == Columns::ConceptAndWord && column == 0) ||
+                               (m_columns == Columns::WordAndConcept && column == 1);
         return isConcept ? m_index->conceptText(id) : m_index->word(id);
     }
 
@@ -82,6 +83,7 @@ std::shared_ptr<const RowSource> indexedRows(Connection& connection, const State
         conceptId = conceptNumberOrZero(s.conceptText); // a text that is no number fails first
         break;
     case StatementId::ListWordsForEnlargement:
+        shown = Columns::WordAndConcept; // the word list carries each row's concept after it
         break;
     case StatementId::FindConceptOfWord:
         shown = Columns::Concept;
@@ -131,10 +133,12 @@ std::shared_ptr<const RowSource> indexedRows(Connection& connection, const State
         break;
     }
     columns.clear();
-    if (shown != Columns::Word)
+    if (shown == Columns::ConceptAndWord || shown == Columns::Concept)
         columns << index->conceptColumn();
     if (shown != Columns::Concept)
         columns << index->wordColumn();
+    if (shown == Columns::WordAndConcept)
+        columns << index->conceptColumn();
     countIndexedAnswer();
     return std::make_shared<IndexedRows>(index, std::move(rows), shown);
 }

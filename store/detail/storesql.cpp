@@ -32,6 +32,12 @@ QString rowByRowid(const QString& table) {
     return QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(table);
 }
 
+QString rootPage(const Language& l) {
+    return QStringLiteral(
+               "SELECT rootpage FROM sqlite_master WHERE type = 'table' AND lower(name) = '%1'")
+        .arg(l.tableName().toLower());
+}
+
 QString columnNames(const Language& l) {
     return QStringLiteral("SELECT connect, %1 FROM %2 LIMIT 0").arg(l.column(), l.tableName());
 }

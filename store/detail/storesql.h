@@ -38,6 +38,8 @@ QString highestRowid(const Language& l);
 QString rowCount(const Language& l);
 /// The row of `table` with the bound rowid, every column: what the file kept of a row just added.
 QString rowByRowid(const QString& table);
+/// The page number of the root of a language's table (one row; none when there is no table).
+QString rootPage(const Language& l);
 /// No rows; the concept and word columns' names as the table spells them.
 QString columnNames(const Language& l);
 /// How many indexes of a language's table hold both its concept and its word column (one

@@ -3,9 +3,7 @@
 #include <QtTest>
 
 QStringList gridColumn(const QAbstractItemView* grid, int column) {
-    QAbstractItemModel* model = grid->model();
-    while (model->canFetchMore({}))
-        model->fetchMore({});
+    const QAbstractItemModel* model = grid->model();
     QStringList out;
     for (int row = 0; row < model->rowCount(); ++row)
         out << model->data(model->index(row, column)).toString();

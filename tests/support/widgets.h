@@ -6,8 +6,7 @@
 
 class QWidget;
 
-/// Every row of a grid's column as the user can scroll to it (rows the grid has not fetched yet
-/// are fetched first).
+/// Every row of a grid's column as the user can scroll to it.
 QStringList gridColumn(const QAbstractItemView* grid, int column);
 
 /// Types like a user: one key press per character, whatever the alphabet (QTest::keyClicks drops
