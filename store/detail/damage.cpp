@@ -1,5 +1,6 @@
 #include "store/detail/damage.h"
 
+#include "store/detail/dictionaryfile.h"
 #include "store/error.h"
 
 #include <sqlite3.h>
@@ -34,8 +35,8 @@ bool isDamaged(const FileKey& file) {
 void refuseWritingIfDamaged(const FileKey& file) {
     if (isDamaged(file))
         throw Error(QStringLiteral("The dictionary file %1 is damaged, so Lexandor writes nothing "
-                                   "more to it in this run; check it with lexandor-db check")
-                        .arg(file.path));
+                                   "more to it in this run; check it with the command: %2")
+                        .arg(file.path, checkCommand(file.path)));
 }
 
 bool isDamageCode(int code) {

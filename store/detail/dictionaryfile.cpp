@@ -15,16 +15,6 @@
 namespace store::detail {
 namespace {
 
-// The path as one word of a POSIX shell command line.
-QString shellQuoted(const QString& path) {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./:@%+=,-]+$"));
-    if (plain.match(path).hasMatch())
-        return path;
-    QString quoted = path;
-    quoted.replace(u'\'', QLatin1String("'\\''"));
-    return u'\'' + quoted + u'\'';
-}
-
 QString systemMessage(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
@@ -72,6 +62,19 @@ QByteArray head(const QString& path, const QByteArray& native) {
 }
 
 } // namespace
+
+QString shellQuoted(const QString& path) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./:@%+=,-]+$"));
+    if (plain.match(path).hasMatch())
+        return path;
+    QString quoted = path;
+    quoted.replace(u'\'', QLatin1String("'\\''"));
+    return u'\'' + quoted + u'\'';
+}
+
+QString checkCommand(const QString& path) {
+    return QStringLiteral("lexandor-db check ") + shellQuoted(path);
+}
 
 void checkDictionaryFile(const QString& path) {
     const QByteArray native = QFile::encodeName(path);

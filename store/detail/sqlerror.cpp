@@ -1,6 +1,7 @@
 #include "store/detail/sqlerror.h"
 
 #include "store/detail/damage.h"
+#include "store/detail/dictionaryfile.h"
 #include "store/detail/indexcache.h"
 
 #include "store/statements.h"
@@ -61,8 +62,8 @@ Error failureOn(const FileKey& file, const QSqlError& error) {
         noteDamaged(file);
         return Error(QStringLiteral("The dictionary file %1 is damaged (%2); Lexandor reads what "
                                     "it still can but writes nothing more to it in this run. "
-                                    "Check it with lexandor-db check")
-                         .arg(path, text));
+                                    "Check it with the command: %3")
+                         .arg(path, text, checkCommand(path)));
     }
     if (!numbered)
         return sqlError(error);
