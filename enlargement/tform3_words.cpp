@@ -1,6 +1,7 @@
 // New word and the six Save word buttons: opening a concept number and storing words under it.
 #include "enlargement/tform3.h"
 
+#include "shell/waitcursor.h"
 #include "store/error.h"
 #include "store/statements.h"
 #include "store/transaction.h"
@@ -21,6 +22,7 @@ void TForm3::Button1Click() {
     m_workingConcept.clear();
     ADODataSet1.close();
     ADODataSet1.setStatement(store::readHighestConcept());
+    const shell::WaitCursor waiting; // the write lock may take a moment
     store::WriteTransaction allocation(ADOConnection1);
     ADODataSet1.open();
     const qint64 highest = store::toInt64(ADODataSet1.currentValue(0));
@@ -45,6 +47,7 @@ void TForm3::SaveWord(const store::Language& l) {
     if (m_workingConcept.isEmpty())
         throw store::Error(QStringLiteral("Press New word or Word Enlargement first"));
     // An empty edit stores the empty word (the store never binds a word as null).
+    const shell::WaitCursor waiting; // the write lock may take a moment
     (this->*c.command).execute(store::insertWord(l, m_workingConcept, edit->text()));
     edit->clear();
 }

@@ -51,14 +51,17 @@ void Command::execute(const Statement& statement) {
     if (!m_connection)
         throw Error(QStringLiteral("The command has no connection to the dictionary"));
     Connection& c = *m_connection;
+    parameterValues(statement); // a parameter that does not convert fails before any lock
     c.ensureOpen();
-    QSqlQuery query(c.database());
-    detail::prepareOn(c.state()->file(), query, statement); // a parameter that fails, fails first
     if (detail::ServerLink* server = c.state()->server()) {
+        QSqlQuery query(c.database());
+        detail::prepareOn(c.state()->file(), query, statement);
         server->runInsert(query, targetTable(statement));
     } else {
         // The insert and its check are one write: all of it is in the file, or none.
         WriteTransaction write(c);
+        QSqlQuery query(c.database());
+        detail::prepareOn(c.state()->file(), query, statement);
         if (!query.exec())
             throw detail::failureOn(c.state()->file(), query.lastError());
         if (statement.id == StatementId::InsertWord || statement.id == StatementId::RecordConcept)

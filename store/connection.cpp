@@ -11,12 +11,15 @@
 #include "store/serveraddress.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace store {
 namespace {
@@ -96,13 +99,17 @@ QString Connection::filePath() const {
     return QDir::current().absoluteFilePath(m_path.isEmpty() ? fileName() : m_path);
 }
 
-// The file by its name is another one now (deleted, or another put in its place), and no
-// transaction is open on the one this connection has.
-bool Connection::fileWasReplaced() const {
+// The file by its name is another one now (deleted, or another put in its place), or SQLite
+// opened it for reading only and it can be written now; and no transaction is open.
+bool Connection::fileChanged() const {
     if (!m_state || m_state->server() || !sqlite3_get_autocommit(m_state->handle()))
         return false;
-    const detail::FileKey now = detail::fileKeyOf(m_state->file().path);
-    return now.device != m_state->file().device || now.inode != m_state->file().inode;
+    const detail::FileKey& file = m_state->file();
+    const detail::FileKey now = detail::fileKeyOf(file.path);
+    if (now.device != file.device || now.inode != file.inode)
+        return true;
+    return !m_readOnly && sqlite3_db_readonly(m_state->handle(), "main") == 1 &&
+           ::faccessat(AT_FDCWD, QFile::encodeName(file.path).constData(), W_OK, AT_EACCESS) == 0;
 }
 
 void Connection::close() {
@@ -128,7 +135,7 @@ std::optional<ServerAddress> Connection::server() const {
 }
 
 void Connection::ensureOpen() {
-    if (m_open && m_state->alive() && !fileWasReplaced())
+    if (m_open && m_state->alive() && !fileChanged())
         return;
     // A deleted or replaced file is let go: what is saved must go to the file by that name. A
     // server that went away is connected to afresh, and the tables are checked again.

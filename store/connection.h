@@ -25,7 +25,8 @@ class ConnectionState;
 /// A missing file is never created. Should the file be deleted, or another put in its place, while
 /// the connection is open, the next statement outside a transaction lets it go and opens the file
 /// by that name again (or fails as a missing file does), so nothing is ever saved into a file
-/// that is no longer the dictionary.
+/// that is no longer the dictionary. A file SQLite could open for reading only is opened again
+/// once it can be written.
 class Connection final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Connection)
@@ -90,7 +91,7 @@ signals:
     void wordsChanged(const store::Language* language);
 
 private:
-    bool fileWasReplaced() const;
+    bool fileChanged() const;
     void close();
 
     QString m_name;

@@ -332,12 +332,11 @@ static QVariant listedConcept(const QString& conceptText) {
     return ok ? QVariant(number) : QVariant(conceptText);
 }
 
-int conceptNumberOrZero(const QString& conceptText) {
-    return conceptText.isEmpty() ? 0 : toInt32(conceptText);
+qint64 conceptNumberOrZero(const QString& conceptText) {
+    return conceptText.isEmpty() ? 0 : toInt64(conceptText);
 }
 
-void prepareStatement(QSqlQuery& query, const Statement& s) {
-    // Convert the parameters first: a concept text that is no number fails before the store runs.
+QVariantList parameterValues(const Statement& s) {
     QVariantList values;
     switch (s.id) {
     case StatementId::SearchWords:
@@ -366,6 +365,12 @@ void prepareStatement(QSqlQuery& query, const Statement& s) {
     default:
         break;
     }
+    return values;
+}
+
+void prepareStatement(QSqlQuery& query, const Statement& s) {
+    // Convert the parameters first: a concept text that is no number fails before the store runs.
+    const QVariantList values = parameterValues(s);
     const bool postgres = query.driver() && query.driver()->dbmsType() == QSqlDriver::PostgreSQL;
     const QString text =
         s.id == StatementId::ReadHighestConcept && !postgres

@@ -4,6 +4,7 @@
 #include "store/language.h"
 
 #include <QString>
+#include <QVariantList>
 
 class QSqlQuery;
 
@@ -94,13 +95,19 @@ QString compoundPattern(const QString& text);
 /// PostgreSQL's with ICU collations).
 QString statementText(const Statement& s, Engine engine = Engine::Sqlite);
 
+/// The values a statement binds, in order. Throws Error when a parameter does not convert (a
+/// concept text that is not a number) and for a word longer than MaxWordLength.
+QVariantList parameterValues(const Statement& s);
+
 /// Prepares `query` with the statement's text for the query's engine and binds its parameters.
 /// Throws Error when a parameter does not convert (a concept text that is not a number), for a
 /// word longer than MaxWordLength, or when the store rejects the text.
 void prepareStatement(QSqlQuery& query, const Statement& s);
 
 /// The number a concept text stands for where an empty text means concept 0
-/// (ListTranslations, FetchConceptWord). Throws Error for a text that is not a decimal integer.
-int conceptNumberOrZero(const QString& conceptText);
+/// (ListTranslations, FetchConceptWord). A lookup takes any 64-bit number, so a concept beyond
+/// the 32-bit range that another program wrote still finds its words. Throws Error for a text
+/// that is not a decimal integer.
+qint64 conceptNumberOrZero(const QString& conceptText);
 
 } // namespace store

@@ -7,6 +7,7 @@
 #include "store/connection.h"
 #include "tests/support/enlargementdriver.h"
 #include "tests/support/errorboxes.h"
+#include "tests/support/faults.h"
 #include "tests/support/fixture.h"
 #include "tests/support/rows.h"
 #include "tests/support/widgets.h"
@@ -48,30 +49,6 @@ const QString& AtCreation = EnlargementDriver::AtCreation;
 const QString& Editing = EnlargementDriver::Editing;
 const QString& Picking = EnlargementDriver::Picking;
 const QStringList& Edits = EnlargementDriver::Edits;
-
-// Another program holding the file's exclusive lock until it goes.
-class ExclusiveLock final {
-public:
-    explicit ExclusiveLock(const QString& file) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(file);
-        if (!db.open() || !QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE")))
-            qFatal("cannot lock %s", qPrintable(file));
-    }
-    ~ExclusiveLock() {
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_name);
-            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    ExclusiveLock(const ExclusiveLock&) = delete;
-    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
-
-private:
-    QString m_name = QStringLiteral("other-program");
-};
 
 using Rows = QList<QStringList>;
 

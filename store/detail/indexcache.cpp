@@ -111,6 +111,25 @@ private:
     sqlite3* m_handle;
 };
 
+// While it lives, a lock held by another program fails a statement at once instead of after
+// the busy timeout (when `on`).
+class WithoutWaiting final {
+public:
+    WithoutWaiting(sqlite3* handle, bool on) : m_handle(on ? handle : nullptr) {
+        if (m_handle)
+            sqlite3_busy_timeout(m_handle, 0);
+    }
+    ~WithoutWaiting() {
+        if (m_handle)
+            sqlite3_busy_timeout(m_handle, Connection::busyTimeoutMs());
+    }
+    WithoutWaiting(const WithoutWaiting&) = delete;
+    WithoutWaiting& operator=(const WithoutWaiting&) = delete;
+
+private:
+    sqlite3* m_handle;
+};
+
 Error lockError(const SqliteFailure& f) {
     return sqlError(QSqlError(QStringLiteral("Unable to fetch row"), f.message,
                               QSqlError::StatementError, QString::number(f.code)));
@@ -264,6 +283,11 @@ std::shared_ptr<const WordIndex> ConnectionState::freshIndex(const Language& l) 
         return nullptr; // inside a transaction the connection sees rows others do not
     Binding& b = m_bindings[static_cast<std::size_t>(l.code)];
     Shared& s = shared(m_file, l);
+    // With an index in hand, another program's lock is not waited for: the index answers as the
+    // file stood at its last read (what the other program has not committed is invisible
+    // anyway), so a keystroke never waits for the busy timeout. Only a first read waits.
+    const std::shared_ptr<WordIndex> held = s.index.lock();
+    const WithoutWaiting noWait(m_handle, held != nullptr);
     try {
         if (s.freshRead && !s.freshRead->finished()) {
             // The table is being read afresh: the index at hand answers meanwhile.
@@ -298,6 +322,8 @@ std::shared_ptr<const WordIndex> ConnectionState::freshIndex(const Language& l) 
         }
         return index->usable() ? index : nullptr;
     } catch (const SqliteFailure& f) {
+        if (f.isBusy() && held)
+            return held->usable() ? held : nullptr;
         if (f.isBusy())
             throw lockError(f);
         if (isDamageCode(f.code))

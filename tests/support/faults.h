@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+/// Another program holding the file's exclusive lock until it goes: nobody else reads or writes.
+class ExclusiveLock final {
+public:
+    explicit ExclusiveLock(const QString& file);
+    ~ExclusiveLock();
+    ExclusiveLock(const ExclusiveLock&) = delete;
+    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+
+private:
+    QString m_name;
+};
+
+/// While it lives, this thread meets the file system as an ordinary user (nobody) would, so
+/// read-only files and folders are read-only even to a test run as root (whose rights override
+/// file modes). Does nothing when not run as root.
+class AsOrdinaryUser final {
+public:
+    AsOrdinaryUser();
+    ~AsOrdinaryUser();
+    AsOrdinaryUser(const AsOrdinaryUser&) = delete;
+    AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
+
+private:
+    bool m_switched = false;
+};
+
+/// Breaks the b-tree page of `table` in the SQLite file at `path` (its page header's type byte),
+/// so that every read of that table finds the file damaged while the rest reads as before.
+void damageTable(const QString& path, const QString& table);
+
+/// PRAGMA integrity_check of the file: "ok" when it is sound.
+QString integrityCheck(const QString& path);
+
+/// The peak resident memory of this process so far, in MiB.
+qint64 peakMemoryMiB();
