@@ -3,6 +3,7 @@
 #include "store/detail/damage.h"
 #include "store/detail/dictionaryfile.h"
 #include "store/detail/indexcache.h"
+#include "store/detail/lockwait.h"
 #include "store/detail/pglink.h"
 #include "store/detail/sqlerror.h"
 #include "store/detail/storesql.h"
@@ -179,6 +180,7 @@ void Connection::ensureOpen() {
         sqlite3* handle = handleOf(db);
         // Full result codes: a folder that cannot take the journal is told from a read-only file.
         sqlite3_extended_result_codes(handle, 1);
+        detail::setLockWait(handle, g_busyTimeoutMs);
         detail::registerTextFunctions(handle);
         const detail::FileKey file = detail::fileKeyOf(path);
         checkHoldsDictionary(db, file);

@@ -20,6 +20,16 @@
 
 namespace {
 
+// How many programs share the file, and how many presses each (the long run in CTest, labelled
+// slow, sets LEXANDOR_ALLOCATION_PROGRAMS and LEXANDOR_ALLOCATION_PRESSES higher).
+int setting(const char* name, int fallback) {
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 ? value : fallback;
+}
+const int Programs = setting("LEXANDOR_ALLOCATION_PROGRAMS", 8);
+const int PressesEach = setting("LEXANDOR_ALLOCATION_PRESSES", 25);
+
 const QString Source = QStringLiteral("id\tEN\n7\tquota\n");
 
 // One of the programs: presses New word `presses` times; any error box ends it with code 2.
@@ -49,7 +59,7 @@ private slots:
         QTest::addColumn<bool>("server");
         QTest::addColumn<int>("programs");
         QTest::addColumn<int>("pressesEach");
-        QTest::newRow("file, 4 programs") << false << 4 << 25;
+        QTest::newRow("file") << false << Programs << PressesEach;
         QTest::newRow("server, 8 clients") << true << 8 << 200;
     }
     void programsSharingTheDictionaryGetDistinctNumbers() {

@@ -180,6 +180,28 @@ private slots:
                  (Rows{{"2", word}}));
     }
 
+    // A search in the main window finds the file damaged: New word in the enlargement window
+    // then records nothing, and says why.
+    void damageFoundBySearchStopsNewWord() {
+        MainWindowDriver app(Source);
+        damageTable(app.fixture.dataFile(), "engl");
+        const QByteArray before = fileBytes(app.fixture.dataFile());
+        ErrorBoxRecorder boxes;
+        QVERIFY(app.start());
+        app.click("BitBtn2");
+        QCOMPARE(boxes.texts().size(), 1);
+        QVERIFY(boxes.texts().at(0).contains("is damaged (database disk image is malformed)"));
+        boxes.clear();
+        enlargement::TForm3& form = app.program->enlargementWindow();
+        form.show();
+        press(&form, "Button1");
+        QCOMPARE(boxes.texts().size(), 1);
+        QVERIFY2(boxes.texts().at(0).contains("writes nothing more to it in this run"),
+                 qPrintable(boxes.texts().at(0)));
+        QCOMPARE(form.workingConcept(), QString());
+        QCOMPARE(fileBytes(app.fixture.dataFile()), before);
+    }
+
     // Nothing typed or pasted is cut short: beyond the longest word the input is refused with a
     // message, and the edit keeps what it had.
     void overlongInputIsRefused_data() {

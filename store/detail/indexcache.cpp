@@ -7,6 +7,7 @@
 #include "store/connection.h"
 #include "store/detail/damage.h"
 #include "store/detail/freshread.h"
+#include "store/detail/lockwait.h"
 #include "store/detail/pglink.h"
 #include "store/detail/savedindex.h"
 #include "store/detail/sqlerror.h"
@@ -117,11 +118,11 @@ class WithoutWaiting final {
 public:
     WithoutWaiting(sqlite3* handle, bool on) : m_handle(on ? handle : nullptr) {
         if (m_handle)
-            sqlite3_busy_timeout(m_handle, 0);
+            setLockWait(m_handle, 0);
     }
     ~WithoutWaiting() {
         if (m_handle)
-            sqlite3_busy_timeout(m_handle, Connection::busyTimeoutMs());
+            setLockWait(m_handle, Connection::busyTimeoutMs());
     }
     WithoutWaiting(const WithoutWaiting&) = delete;
     WithoutWaiting& operator=(const WithoutWaiting&) = delete;

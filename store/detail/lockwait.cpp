@@ -1,0 +1,36 @@
+#include "store/detail/lockwait.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdint>
+
+namespace store::detail {
+namespace {
+
+// SQLite calls this each time a lock is refused, `tries` counting from 0 for each statement
+// step that waits; the steps of one thread never wait at the same time.
+int waitForLock(void* timeout, int tries) {
+    using Clock = std::chrono::steady_clock;
+    thread_local Clock::time_point since;
+    const Clock::time_point now = Clock::now();
+    if (tries == 0)
+        since = now;
+    const auto limit = std::chrono::milliseconds(reinterpret_cast<std::intptr_t>(timeout));
+    if (now - since >= limit)
+        return 0;
+    sqlite3_sleep(tries < 50 ? 1 : 2);
+    return 1;
+}
+
+} // namespace
+
+void setLockWait(sqlite3* handle, int timeoutMs) {
+    if (timeoutMs <= 0)
+        sqlite3_busy_handler(handle, nullptr, nullptr);
+    else
+        sqlite3_busy_handler(handle, waitForLock,
+                             reinterpret_cast<void*>(static_cast<std::intptr_t>(timeoutMs)));
+}
+
+} // namespace store::detail

@@ -1,0 +1,14 @@
+#pragma once
+
+struct sqlite3;
+
+namespace store::detail {
+
+/// How a statement on `handle` waits for another program's lock: it looks again every
+/// millisecond or two for up to `timeoutMs` (0: it fails at once). SQLite's own wait sleeps ever
+/// longer between looks, up to a tenth of a second, so among several busy writers one that waits
+/// keeps missing its turn and can give up while the others go on; looking often gives every
+/// writer its turn.
+void setLockWait(sqlite3* handle, int timeoutMs);
+
+} // namespace store::detail
