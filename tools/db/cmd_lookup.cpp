@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <limits>
 
-namespace db {
+namespace tools::db {
 namespace {
 
 // The translations of the hits shown. A query per concept through the file's concept index
@@ -151,4 +151,4 @@ int runLookup(const QStringList& arguments) {
     return hits.rowCount() > 0 ? 0 : 1;
 }
 
-} // namespace db
+} // namespace tools::db
