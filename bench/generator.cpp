@@ -6,6 +6,7 @@
 #include "tools/seededrandom.h"
 
 #include "store/language.h"
+#include "store/statements.h"
 
 #include <QDir>
 #include <QFile>
@@ -258,6 +259,12 @@ void exec(sqlite3* db, const QString& sql) {
           sql.toUtf8().constData());
 }
 
+// The tables and the inserts are the store's own; only the speed settings and the one-statement
+// fill of maxcon are the generator's.
+QString catalogue(store::StatementId id, const store::Language* l = nullptr) {
+    return store::statementText(store::statement(id, l));
+}
+
 void write(const QString& path, qint64 words, std::uint64_t seed) {
     QFile::remove(path);
     sqlite3* db = nullptr;
@@ -271,18 +278,13 @@ void write(const QString& path, qint64 words, std::uint64_t seed) {
     std::map<qint64, QString> sameEverywhere;
     qint64 maxConcept = 0;
     for (const store::Language& l : store::languages()) {
-        exec(db, QStringLiteral("CREATE TABLE %1 (connect INTEGER, %2 TEXT)")
-                     .arg(l.tableName(), l.column()));
+        exec(db, catalogue(store::StatementId::CreateWordTable, &l));
         Random r(seed * 0x100000001B3ull + static_cast<std::uint64_t>(l.code) + 1);
         const Profile profile = profileOf(l.code);
         const Vocabulary vocabulary(r, profile, static_cast<int>(2000 + words / 40));
         sqlite3_stmt* insert = nullptr;
         check(db,
-              sqlite3_prepare_v2(db,
-                                 QStringLiteral("INSERT INTO %1 VALUES (?, ?)")
-                                     .arg(l.tableName())
-                                     .toUtf8()
-                                     .constData(),
+              sqlite3_prepare_v2(db, catalogue(store::StatementId::AddWord, &l).toUtf8().constData(),
                                  -1, &insert, nullptr),
               "prepare");
         qint64 written = 0;
@@ -307,9 +309,9 @@ void write(const QString& path, qint64 words, std::uint64_t seed) {
             maxConcept = std::max(maxConcept, c);
         }
         sqlite3_finalize(insert);
-        exec(db, QStringLiteral("CREATE INDEX %1_connect ON %1 (connect)").arg(l.tableName()));
+        exec(db, catalogue(store::StatementId::CreateConceptIndex, &l));
     }
-    exec(db, "CREATE TABLE maxcon (connect INTEGER)");
+    exec(db, catalogue(store::StatementId::CreateConceptTable));
     exec(db, QStringLiteral("WITH RECURSIVE n(c) AS (SELECT 1 UNION ALL SELECT c + 1 FROM n WHERE "
                             "c < %1) INSERT INTO maxcon SELECT c FROM n")
                  .arg(maxConcept));

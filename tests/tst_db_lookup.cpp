@@ -95,6 +95,30 @@ private slots:
         QCOMPARE(QJsonDocument::fromJson(none.out.toUtf8()).array().size(), 0);
     }
 
+    // Every word comes back as it is in the file, however it must be written in JSON.
+    void jsonKeepsEveryCharacter_data() {
+        QTest::addColumn<QString>("word");
+        QTest::newRow("letters beyond 16 bits") << QString::fromUtf8("gótikus 𐌰𐌱𐌲 írás");
+        QTest::newRow("quotes and backslash") << QString::fromUtf8("Ł \"ż\" \\ 'ą'");
+        QTest::newRow("markup") << QString::fromUtf8("<b>Rat & Kommission</b>");
+    }
+    void jsonKeepsEveryCharacter() {
+        QFETCH(QString, word);
+        QFile f(m_dir.filePath("odd.tsv"));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(("id\ten\tde\n7\t" + word + "\tWort\n").toUtf8());
+        f.close();
+        QFile::remove(m_dir.filePath("odd.mdb"));
+        QCOMPARE(runDb({"import", "--create", "odd.mdb", "odd.tsv"}, m_dir.path()).exitCode, 0);
+        const DbRun r = runDb({"lookup", "--json", "--to", "de", "odd.mdb", "en", ""}, m_dir.path());
+        QCOMPARE(r.exitCode, 0);
+        QJsonParseError error;
+        const QJsonArray hits = QJsonDocument::fromJson(r.out.toUtf8(), &error).array();
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(r.out));
+        QCOMPARE(hits.size(), 1);
+        QCOMPARE(hits.at(0).toObject().value("word").toString(), word);
+    }
+
     void badUsageIsExitCodeTwo_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("message");

@@ -1,6 +1,9 @@
 #include "tools/dictbuilder.h"
 
+#include "store/bulkwriter.h"
+#include "store/error.h"
 #include "store/language.h"
+#include "store/statements.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,29 +22,40 @@ namespace {
     throw std::runtime_error(message.toUtf8().toStdString());
 }
 
-void exec(QSqlQuery& q, const QString& text) {
+// Runs a catalogue statement that takes no bound parameters (the schema's).
+void exec(QSqlQuery& q, const store::Statement& s) {
+    const QString text = store::statementText(s);
     if (!q.exec(text))
         fail(QStringLiteral("%1: %2").arg(text, q.lastError().text()));
 }
 
+void prepare(QSqlQuery& q, const store::Statement& s) {
+    if (!q.prepare(store::statementText(s)))
+        fail(q.lastError().text());
+}
+
+// The tables come from the store, as every new dictionary's do; the rows go in through the
+// catalogue's own inserts, bound one by one, since a fixture may hold rows the store never
+// writes (no concept, or a null word).
 void writeFile(const QString& path, const Source& source, const BuildOptions& options) {
+    using store::StatementId;
+    try {
+        store::createDictionaryFile(path);
+    } catch (const store::Error& e) {
+        fail(e.message());
+    }
     const QString name = QStringLiteral("lexandor-build-%1").arg(QUuid::createUuid().toString());
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
-        if (!db.open())
-            fail(QStringLiteral("Cannot create %1: %2").arg(path, db.lastError().text()));
+        if (!db.open() || !db.transaction())
+            fail(QStringLiteral("Cannot write %1: %2").arg(path, db.lastError().text()));
         QSqlQuery q(db);
-        exec(q, QStringLiteral("PRAGMA journal_mode=DELETE"));
-        exec(q, QStringLiteral("BEGIN"));
         for (const store::Language& l : store::languages()) {
-            exec(q, QStringLiteral("CREATE TABLE %1 (connect INTEGER, %2 TEXT)")
-                        .arg(l.tableName(), l.column()));
             if (options.conceptIndexes)
-                exec(q,
-                     QStringLiteral("CREATE INDEX %1_connect ON %1 (connect)").arg(l.tableName()));
+                exec(q, store::statement(StatementId::CreateConceptIndex, &l));
             QSqlQuery insert(db);
-            insert.prepare(QStringLiteral("INSERT INTO %1 VALUES (?, ?)").arg(l.tableName()));
+            prepare(insert, store::statement(StatementId::AddWord, &l));
             for (const WordRow& row : source.words.value(l.column())) {
                 insert.bindValue(0, row.conceptId ? QVariant(*row.conceptId)
                                                   : QVariant(QMetaType::fromType<int>()));
@@ -51,15 +65,15 @@ void writeFile(const QString& path, const Source& source, const BuildOptions& op
                     fail(insert.lastError().text());
             }
         }
-        exec(q, QStringLiteral("CREATE TABLE maxcon (connect INTEGER)"));
         QSqlQuery insert(db);
-        insert.prepare(QStringLiteral("INSERT INTO maxcon VALUES (?)"));
+        prepare(insert, store::statement(StatementId::AddConcept));
         for (int c : source.concepts) {
             insert.bindValue(0, c);
             if (!insert.exec())
                 fail(insert.lastError().text());
         }
-        exec(q, QStringLiteral("COMMIT"));
+        if (!db.commit())
+            fail(QStringLiteral("Cannot write %1: %2").arg(path, db.lastError().text()));
         db.close();
     }
     QSqlDatabase::removeDatabase(name);

@@ -16,7 +16,7 @@ namespace {
 
 int build(const QStringList& arguments) {
     QStringList args = arguments;
-    db::ImportRequest r;
+    tools::db::ImportRequest r;
     r.replace = args.removeAll(QStringLiteral("--force")) > 0;
     if (args.size() != 2 || args.at(0).startsWith(u'-') || args.at(1).startsWith(u'-')) {
         std::fprintf(stderr, "usage: lexandor-makedict [--force] SOURCE.tsv OUTPUT.mdb\n");
@@ -25,8 +25,8 @@ int build(const QStringList& arguments) {
     r.sources = {args.at(0)};
     r.dictionary = args.at(1);
     r.create = true;
-    r.format = db::Format::Tsv;
-    db::performImport(r);
+    r.format = tools::db::Format::Tsv;
+    tools::db::performImport(r);
     return 0;
 }
 
@@ -34,5 +34,5 @@ int build(const QStringList& arguments) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    return db::runGuarded(QStringLiteral("import"), build, app.arguments().mid(1));
+    return tools::db::runGuarded(QStringLiteral("import"), build, app.arguments().mid(1));
 }

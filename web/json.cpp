@@ -1,7 +1,8 @@
 #include "web/json.h"
 
-#include "web/escape.h"
 #include "web/params.h"
+
+#include "common/json.h"
 
 namespace web {
 namespace {
@@ -22,7 +23,7 @@ QByteArray searchJson(const SearchResult& result) {
         out += i ? ", {\"concept\": " : "{\"concept\": ";
         out += conceptValue(h.conceptText);
         out += ", \"word\": ";
-        appendJson(out, h.word);
+        common::appendJson(out, h.word);
         out += '}';
     }
     return out + "]}";
@@ -39,7 +40,7 @@ QByteArray conceptJson(int conceptId, const std::array<QStringList, 6>& words) {
         for (qsizetype i = 0; i < list.size(); ++i) {
             if (i)
                 out += ", ";
-            appendJson(out, list[i]);
+            common::appendJson(out, list[i]);
         }
         out += ']';
     }
@@ -48,7 +49,7 @@ QByteArray conceptJson(int conceptId, const std::array<QStringList, 6>& words) {
 
 QByteArray errorJson(const QString& message) {
     QByteArray out = "{\"error\": ";
-    appendJson(out, message);
+    common::appendJson(out, message);
     return out + '}';
 }
 

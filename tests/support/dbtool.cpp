@@ -1,4 +1,5 @@
 #include "tests/support/dbtool.h"
+#include "tests/support/fixture.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -57,12 +58,7 @@ QList<QStringList> sqliteRows(const QString& path, const QString& sql) {
         QSqlQuery q(db);
         if (!q.exec(sql))
             qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-        while (q.next()) {
-            QStringList row;
-            for (int c = 0; c < q.record().count(); ++c)
-                row << (q.value(c).isNull() ? QStringLiteral("<null>") : q.value(c).toString());
-            rows << row;
-        }
+        rows = rowsOf(q);
     }
     QSqlDatabase::removeDatabase(name);
     return rows;

@@ -66,12 +66,7 @@ QList<QStringList> DictionaryFixture::query(const QString& sql) const {
         QSqlQuery q(db);
         if (!q.exec(sql))
             throw std::runtime_error((sql + ": " + q.lastError().text()).toStdString());
-        while (q.next()) {
-            QStringList row;
-            for (int c = 0; c < q.record().count(); ++c)
-                row << (q.value(c).isNull() ? QStringLiteral("<null>") : q.value(c).toString());
-            rows << row;
-        }
+        rows = rowsOf(q);
     });
     return rows;
 }
@@ -82,6 +77,17 @@ void DictionaryFixture::exec(const QString& sql) const {
         if (!q.exec(sql))
             throw std::runtime_error((sql + ": " + q.lastError().text()).toStdString());
     });
+}
+
+QList<QStringList> rowsOf(QSqlQuery& query) {
+    QList<QStringList> rows;
+    while (query.next()) {
+        QStringList row;
+        for (int c = 0; c < query.record().count(); ++c)
+            row << (query.value(c).isNull() ? QStringLiteral("<null>") : query.value(c).toString());
+        rows << row;
+    }
+    return rows;
 }
 
 QByteArray fileBytes(const QString& path) {

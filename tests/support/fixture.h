@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+class QSqlQuery;
+
 /// A working directory of its own holding a data.mdb built from a plain-text source; the test's
 /// working directory while the fixture lives.
 class DictionaryFixture final {
@@ -36,6 +38,9 @@ private:
     QTemporaryDir m_dir;
     QString m_previousDir;
 };
+
+/// The rows left in a query that has run, values as text, null as "<null>".
+QList<QStringList> rowsOf(QSqlQuery& query);
 
 /// Reads a whole file's bytes (to prove a failure left it untouched).
 QByteArray fileBytes(const QString& path);

@@ -1,4 +1,5 @@
 #include "tests/support/pgserver.h"
+#include "tests/support/fixture.h"
 
 #include "store/detail/pgsql.h"
 #include "store/language.h"
@@ -279,12 +280,7 @@ QList<QStringList> PgServer::query(const QString& dbName, const QString& sql) co
     withDatabase(dbName, m_port, [&](QSqlDatabase& db) {
         QSqlQuery q(db);
         runSql(q, sql);
-        while (q.next()) {
-            QStringList row;
-            for (int c = 0; c < q.record().count(); ++c)
-                row << (q.value(c).isNull() ? QStringLiteral("<null>") : q.value(c).toString());
-            rows << row;
-        }
+        rows = rowsOf(q);
     });
     return rows;
 }

@@ -20,7 +20,7 @@
 #include <memory>
 #include <vector>
 
-namespace db {
+namespace tools::db {
 namespace {
 
 struct HandleCloser {
@@ -383,4 +383,4 @@ TableMap parseTableMap(const QString& text) {
                     parts.at(3).trimmed()};
 }
 
-} // namespace db
+} // namespace tools::db

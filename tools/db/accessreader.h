@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace db {
+namespace tools::db {
 
 /// What an Access file turned out to be, for the summary.
 struct AccessInfo {
@@ -43,4 +43,4 @@ bool looksLikeAccess(const QByteArray& head);
 /// Reads a --map value TABLE:CONCEPT:WORD:LANG. Throws UsageError.
 TableMap parseTableMap(const QString& text);
 
-} // namespace db
+} // namespace tools::db

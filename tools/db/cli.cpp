@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-namespace db {
+namespace tools::db {
 
 CommandLine::CommandLine(const QString& command, const QString& usage, const QString& about)
     : m_command(command), m_usage(usage), m_about(about) {
@@ -64,4 +64,4 @@ int runGuarded(const QString& command, int (*run)(const QStringList&), const QSt
     return 2;
 }
 
-} // namespace db
+} // namespace tools::db

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace db {
+namespace tools::db {
 
 /// One command's command line: its options, its positional arguments and its help text.
 class CommandLine final {
@@ -45,4 +45,4 @@ int runCopy(const QStringList& arguments);
 /// Runs a command, turning every failure into its one-line message on stderr and exit code 2.
 int runGuarded(const QString& command, int (*run)(const QStringList&), const QStringList& args);
 
-} // namespace db
+} // namespace tools::db

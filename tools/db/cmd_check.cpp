@@ -9,7 +9,7 @@
 
 #include <cstdio>
 
-namespace db {
+namespace tools::db {
 
 int runCheck(const QStringList& arguments) {
     CommandLine cl(
@@ -42,4 +42,4 @@ int runCheck(const QStringList& arguments) {
     return 1;
 }
 
-} // namespace db
+} // namespace tools::db

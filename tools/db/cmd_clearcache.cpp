@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-namespace db {
+namespace tools::db {
 
 int runClearCache(const QStringList& arguments) {
     CommandLine cl(
@@ -26,4 +26,4 @@ int runClearCache(const QStringList& arguments) {
     return 0;
 }
 
-} // namespace db
+} // namespace tools::db

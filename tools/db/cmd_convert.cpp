@@ -12,7 +12,7 @@
 #include <cstring>
 #include <unistd.h>
 
-namespace db {
+namespace tools::db {
 namespace {
 
 // Keeps the Access file under its new name while the old name still holds it: a hard link,
@@ -81,4 +81,4 @@ int runConvert(const QStringList& arguments) {
     return 0;
 }
 
-} // namespace db
+} // namespace tools::db

@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-namespace db {
+namespace tools::db {
 
 int runCopy(const QStringList& arguments) {
     CommandLine cl(
@@ -40,4 +40,4 @@ int runCopy(const QStringList& arguments) {
     return 0;
 }
 
-} // namespace db
+} // namespace tools::db

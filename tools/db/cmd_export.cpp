@@ -13,7 +13,7 @@
 
 #include <cstdio>
 
-namespace db {
+namespace tools::db {
 
 int runExport(const QStringList& arguments) {
     CommandLine cl(QStringLiteral("export"),
@@ -83,4 +83,4 @@ int runExport(const QStringList& arguments) {
     return 0;
 }
 
-} // namespace db
+} // namespace tools::db

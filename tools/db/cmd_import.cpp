@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <memory>
 
-namespace db {
+namespace tools::db {
 namespace {
 
 // Reads one source into the importer; returns how the summary names it.
@@ -207,4 +207,4 @@ int runImport(const QStringList& arguments) {
     return 0;
 }
 
-} // namespace db
+} // namespace tools::db

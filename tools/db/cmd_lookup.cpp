@@ -9,46 +9,16 @@
 #include "store/resultset.h"
 #include "store/statements.h"
 
+#include "common/json.h"
+
 #include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <cstdio>
 #include <limits>
 
-namespace db {
+namespace tools::db {
 namespace {
-
-QByteArray jsonString(const QString& text) {
-    QByteArray out = "\"";
-    for (QChar ch : text) {
-        const char16_t c = ch.unicode();
-        switch (c) {
-        case u'"':
-            out += "\\\"";
-            break;
-        case u'\\':
-            out += "\\\\";
-            break;
-        case u'\n':
-            out += "\\n";
-            break;
-        case u'\r':
-            out += "\\r";
-            break;
-        case u'\t':
-            out += "\\t";
-            break;
-        default:
-            if (c < 0x20)
-                out += QStringLiteral("\\u%1")
-                           .arg(static_cast<int>(c), 4, 16, QLatin1Char('0'))
-                           .toLatin1();
-            else
-                out += QString(QChar(c)).toUtf8();
-        }
-    }
-    return out + '"';
-}
 
 // The translations of the hits shown. A query per concept through the file's concept index
 // answers the few hits of a usual lookup in microseconds and spares reading each language into
@@ -147,16 +117,22 @@ int runLookup(const QStringList& arguments) {
             out += row ? ",\n {" : "\n {";
             out += "\"concept\": " +
                    (conceptText.isEmpty() ? QByteArray("null") : conceptText.toLatin1());
-            out += ", \"word\": " + jsonString(word) + ", \"translations\": {";
+            out += ", \"word\": ";
+            common::appendJson(out, word);
+            out += ", \"translations\": {";
         } else {
             out += word.toUtf8();
         }
         for (qsizetype t = 0; t < targets.size(); ++t) {
             const QStringList words = translations.of(*targets.at(t), conceptText);
             if (json) {
-                out += (t ? ", " : "") + jsonString(tagOf(*targets.at(t))) + ": [";
-                for (qsizetype w = 0; w < words.size(); ++w)
-                    out += (w ? ", " : "") + jsonString(words.at(w));
+                out += t ? ", " : "";
+                common::appendJson(out, tagOf(*targets.at(t)));
+                out += ": [";
+                for (qsizetype w = 0; w < words.size(); ++w) {
+                    out += w ? ", " : "";
+                    common::appendJson(out, words.at(w));
+                }
                 out += "]";
             } else {
                 out += '\t' + words.join(QLatin1String("; ")).toUtf8();
@@ -175,4 +151,4 @@ int runLookup(const QStringList& arguments) {
     return hits.rowCount() > 0 ? 0 : 1;
 }
 
-} // namespace db
+} // namespace tools::db

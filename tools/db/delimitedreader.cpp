@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace db {
+namespace tools::db {
 namespace {
 
 constexpr std::size_t MaxFieldBytes = 1 << 20; // longer than any term: a quote left open
@@ -368,4 +368,4 @@ DelimitedInfo readDelimited(QIODevice& device, const QString& name, const ReadOp
     return DelimitedInfo{input.name(), delimiter};
 }
 
-} // namespace db
+} // namespace tools::db

@@ -5,7 +5,7 @@
 #include <QIODevice>
 #include <QString>
 
-namespace db {
+namespace tools::db {
 
 /// What a CSV/TSV file turned out to be, for the summary.
 struct DelimitedInfo {
@@ -29,4 +29,4 @@ DelimitedInfo readDelimited(QIODevice& device, const QString& name, const ReadOp
 /// outside quotes; comma when there is none.
 char detectDelimiter(std::string_view headerLine);
 
-} // namespace db
+} // namespace tools::db

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-namespace db {
+namespace tools::db {
 
 /// A failure the program reports in one line and ends with exit code 2: bad usage or bad input.
 /// The message names the file and, where it can, the line or element.
@@ -36,4 +36,4 @@ inline InputError inputError(const QString& file, qint64 line, const QString& me
                                : QStringLiteral("%1: %2").arg(file, message));
 }
 
-} // namespace db
+} // namespace tools::db

@@ -13,7 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace db {
+namespace tools::db {
 namespace {
 
 QString systemError() {
@@ -80,4 +80,4 @@ void PendingFile::place(bool replace) {
     syncPath(QFile::encodeName(QFileInfo(m_target).absolutePath()), true);
 }
 
-} // namespace db
+} // namespace tools::db

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace db {
+namespace tools::db {
 
 /// A file being made beside its final place: a fresh name in the same folder, removed unless it
 /// is placed. Placing renames it into place, so a reader never sees half a file.
@@ -31,4 +31,4 @@ bool renameNoReplace(const QString& from, const QString& to);
 /// Writes a file's data and its folder's entry to the disk. Throws Failure.
 void syncToDisk(const QString& path);
 
-} // namespace db
+} // namespace tools::db

@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QXmlStreamReader>
 
-namespace db {
+namespace tools::db {
 
 Format parseFormat(const QString& name, bool forReading) {
     const QString n = name.toLower();
@@ -102,4 +102,4 @@ Format formatOfTarget(const QString& path) {
                          .arg(path));
 }
 
-} // namespace db
+} // namespace tools::db

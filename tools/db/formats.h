@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace db {
+namespace tools::db {
 
 /// The file formats the program reads and writes.
 enum class Format { Access, Tbx, Tbx3, Csv, Tsv };
@@ -19,4 +19,4 @@ Format detectFormat(const QString& path);
 /// The format of an output file by its name (.tbx, .csv, .tsv); throws UsageError otherwise.
 Format formatOfTarget(const QString& path);
 
-} // namespace db
+} // namespace tools::db

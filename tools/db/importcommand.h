@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-namespace db {
+namespace tools::db {
 
 /// One import as the command line asks for it.
 struct ImportRequest {
@@ -28,4 +28,4 @@ struct ImportRequest {
 /// store::Error; the dictionary is then as it was, and a new one is not made.
 void performImport(const ImportRequest& request);
 
-} // namespace db
+} // namespace tools::db

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace db {
+namespace tools::db {
 namespace {
 
 constexpr std::int64_t HighestNumber = std::numeric_limits<std::int32_t>::max();
@@ -164,4 +164,4 @@ void Importer::finish() {
     }
 }
 
-} // namespace db
+} // namespace tools::db

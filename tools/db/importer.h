@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-namespace db {
+namespace tools::db {
 
 struct ImportOptions {
     bool keepNumbers = false;            ///< a new dictionary: the source's numbers are kept
@@ -77,4 +77,4 @@ private:
     std::vector<std::int64_t> m_recorded;                    // source maxcon numbers
 };
 
-} // namespace db
+} // namespace tools::db

@@ -4,7 +4,7 @@
 
 #include <QRegularExpression>
 
-namespace db {
+namespace tools::db {
 namespace {
 
 struct Alias {
@@ -77,4 +77,4 @@ QList<const store::Language*> parseLanguageList(const QString& list) {
     return out;
 }
 
-} // namespace db
+} // namespace tools::db

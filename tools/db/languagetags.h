@@ -5,7 +5,7 @@
 #include <QList>
 #include <QString>
 
-namespace db {
+namespace tools::db {
 
 /// The dictionary language a language tag names: "en", "EN", "en-GB", "de_AT", "eng" and "deu"
 /// all name one of the six; nullptr for any other language, "mul" included.
@@ -24,4 +24,4 @@ QString tagOf(const store::Language& l);
 /// Reads a --languages list ("en,de,PL"). Throws UsageError for a tag that is none of the six.
 QList<const store::Language*> parseLanguageList(const QString& list);
 
-} // namespace db
+} // namespace tools::db

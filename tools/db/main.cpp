@@ -17,13 +17,13 @@ struct Command {
 };
 
 const Command commands[] = {
-    {"import", db::runImport, "add the words of Access, TBX, CSV or TSV files to a dictionary"},
-    {"export", db::runExport, "write a dictionary as TBX, CSV or TSV"},
-    {"lookup", db::runLookup, "look a word up and show its translations"},
-    {"convert", db::runConvert, "turn an Access data.mdb into a Lexandor dictionary in its place"},
-    {"check", db::runCheck, "check a dictionary for damage and inconsistencies"},
-    {"clear-cache", db::runClearCache, "forget the word indexes saved for a quick start"},
-    {"copy", db::runCopy, "copy a dictionary between a file and a PostgreSQL database"},
+    {"import", tools::db::runImport, "add the words of Access, TBX, CSV or TSV files to a dictionary"},
+    {"export", tools::db::runExport, "write a dictionary as TBX, CSV or TSV"},
+    {"lookup", tools::db::runLookup, "look a word up and show its translations"},
+    {"convert", tools::db::runConvert, "turn an Access data.mdb into a Lexandor dictionary in its place"},
+    {"check", tools::db::runCheck, "check a dictionary for damage and inconsistencies"},
+    {"clear-cache", tools::db::runClearCache, "forget the word indexes saved for a quick start"},
+    {"copy", tools::db::runCopy, "copy a dictionary between a file and a PostgreSQL database"},
 };
 
 void printHelp(std::FILE* to) {
@@ -50,13 +50,13 @@ int main(int argc, char* argv[]) {
         printHelp(stdout);
         return 0;
     }
-    if (name == db::accessChildCommand()) // the Access reader's own process
-        return db::runAccessChild(args.mid(1));
-    if (name == db::accessChildCommand()) // the Access reader's own process
-        return db::runAccessChild(args.mid(1));
+    if (name == tools::db::accessChildCommand()) // the Access reader's own process
+        return tools::db::runAccessChild(args.mid(1));
+    if (name == tools::db::accessChildCommand()) // the Access reader's own process
+        return tools::db::runAccessChild(args.mid(1));
     for (const Command& c : commands)
         if (name == QLatin1String(c.name))
-            return db::runGuarded(name, c.run, args.mid(1));
+            return tools::db::runGuarded(name, c.run, args.mid(1));
     std::fprintf(stderr, "lexandor-db: '%s' is not a command (see lexandor-db --help)\n",
                  qPrintable(name));
     return 2;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-namespace db {
+namespace tools::db {
 
 Progress::Progress(const QString& label) : m_label(label), m_terminal(isatty(STDERR_FILENO)) {
     m_started.start();
@@ -36,4 +36,4 @@ void Progress::finish() {
     }
 }
 
-} // namespace db
+} // namespace tools::db

@@ -3,7 +3,7 @@
 #include <QElapsedTimer>
 #include <QString>
 
-namespace db {
+namespace tools::db {
 
 /// A progress bar on standard error, drawn only when standard error is a terminal and the work
 /// lasts longer than a moment; silent otherwise, so scripts and logs see only the summary.
@@ -26,4 +26,4 @@ private:
     QElapsedTimer m_started, m_lastDrawn;
 };
 
-} // namespace db
+} // namespace tools::db

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace db {
+namespace tools::db {
 
 /// One term as a source gives it.
 struct SourceTerm {
@@ -49,4 +49,4 @@ struct ReadOptions {
     QList<TableMap> maps;        ///< Access: the tables to read instead of the seven
 };
 
-} // namespace db
+} // namespace tools::db

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-namespace db {
+namespace tools::db {
 namespace {
 
 const QString XmlNamespace = QStringLiteral("http://www.w3.org/XML/1998/namespace");
@@ -340,4 +340,4 @@ TbxStyle readTbx(QIODevice& device, const QString& name, const ReadOptions& opti
     }
 }
 
-} // namespace db
+} // namespace tools::db

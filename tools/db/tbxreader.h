@@ -5,7 +5,7 @@
 #include <QIODevice>
 #include <QString>
 
-namespace db {
+namespace tools::db {
 
 /// Which TBX a file is.
 enum class TbxStyle { Tbx2008, Tbx3 };
@@ -24,4 +24,4 @@ enum class TbxStyle { Tbx2008, Tbx3 };
 TbxStyle readTbx(QIODevice& device, const QString& name, const ReadOptions& options,
                  ConceptSink& sink);
 
-} // namespace db
+} // namespace tools::db

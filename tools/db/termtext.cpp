@@ -2,7 +2,7 @@
 
 #include <unicode/normalizer2.h>
 
-namespace db {
+namespace tools::db {
 namespace {
 
 bool isAsciiSpace(unsigned char c) {
@@ -159,4 +159,4 @@ bool fixHungarian(std::string& utf8) {
     return changed;
 }
 
-} // namespace db
+} // namespace tools::db

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace db {
+namespace tools::db {
 
 /// Turns the text of one term (UTF-8) into the words the dictionary keeps: split at any of the
 /// synonym separators, white space collapsed and trimmed as QString::simplified() does, in
@@ -34,4 +34,4 @@ bool hasText(std::string_view utf8);
 /// õ Õ û Û → ő Ő ű Ű in place (each pair is two bytes in UTF-8); whether anything changed.
 bool fixHungarian(std::string& utf8);
 
-} // namespace db
+} // namespace tools::db

@@ -4,7 +4,7 @@
 
 #include <unicode/ucnv.h>
 
-namespace db {
+namespace tools::db {
 namespace {
 
 constexpr qint64 PieceSize = 1 << 20;
@@ -169,4 +169,4 @@ std::size_t firstInvalidUtf8(std::string_view s) {
     return std::string_view::npos;
 }
 
-} // namespace db
+} // namespace tools::db

@@ -8,7 +8,7 @@
 
 struct UConverter;
 
-namespace db {
+namespace tools::db {
 
 /// Reads a text file in pieces as UTF-8, whatever its encoding: UTF-8 with or without BOM and
 /// UTF-16 with BOM are recognised; any other encoding must be named (an ICU converter name such
@@ -47,4 +47,4 @@ private:
 /// The offset of the first byte of `text` that is not well-formed UTF-8, or npos.
 std::size_t firstInvalidUtf8(std::string_view text);
 
-} // namespace db
+} // namespace tools::db

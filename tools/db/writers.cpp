@@ -5,7 +5,7 @@
 
 #include <QXmlStreamWriter>
 
-namespace db {
+namespace tools::db {
 namespace {
 
 QByteArray field(const QString& text, char delimiter) {
@@ -119,4 +119,4 @@ ExportCounts writeDelimited(QIODevice& out, store::ConceptReader& reader,
     return counts;
 }
 
-} // namespace db
+} // namespace tools::db

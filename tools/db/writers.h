@@ -8,7 +8,7 @@
 #include <QIODevice>
 #include <QList>
 
-namespace db {
+namespace tools::db {
 
 /// What an export wrote.
 struct ExportCounts {
@@ -29,4 +29,4 @@ ExportCounts writeDelimited(QIODevice& out, store::ConceptReader& reader,
                             const QList<const store::Language*>& languages, bool tabs,
                             Progress& progress);
 
-} // namespace db
+} // namespace tools::db

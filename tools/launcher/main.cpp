@@ -134,7 +134,7 @@ void prepareWorkdir(const Plan& plan, const QString& starter) {
     if (!QDir().mkpath(plan.workdir))
         throw Failure{1, QStringLiteral("cannot create the data folder %1: %2")
                              .arg(plan.workdir, QString::fromLocal8Bit(std::strerror(errno)))};
-    if (!launcher::somethingAt(plan.dictionary)) {
+    if (!tools::launcher::somethingAt(plan.dictionary)) {
         if (!QFileInfo(starter).isFile())
             throw Failure{1, QStringLiteral("%1 holds no data.mdb and there is no starter "
                                             "dictionary at %2 to copy there; name a dictionary "
@@ -146,7 +146,7 @@ void prepareWorkdir(const Plan& plan, const QString& starter) {
                                             "or choose another folder with --workdir DIR")
                                  .arg(plan.workdir)};
         try {
-            if (launcher::placeStarter(starter, plan.dictionary))
+            if (tools::launcher::placeStarter(starter, plan.dictionary))
                 say(QStringLiteral("starter dictionary copied to %1").arg(plan.dictionary));
         } catch (const std::exception& e) {
             throw Failure{1, QStringLiteral("cannot copy the starter dictionary to %1: %2")

@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace launcher {
+namespace tools::launcher {
 namespace {
 
 [[noreturn]] void fail(const std::string& what, int error) {
@@ -114,4 +114,4 @@ bool placeStarter(const QString& starter, const QString& target) {
     return moveIntoPlace(copy.path, QFile::encodeName(target));
 }
 
-} // namespace launcher
+} // namespace tools::launcher

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace launcher {
+namespace tools::launcher {
 
 /// Puts a copy of the starter dictionary at `target` unless something is there already (a file,
 /// a folder, a link, even a dangling one): the user's own dictionary is never replaced. The copy
@@ -15,4 +15,4 @@ bool placeStarter(const QString& starter, const QString& target);
 /// Whether something (even a dangling link) is at `path`.
 bool somethingAt(const QString& path);
 
-} // namespace launcher
+} // namespace tools::launcher

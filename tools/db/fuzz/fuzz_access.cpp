@@ -7,15 +7,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
-    db::ReadOptions options;
+    tools::db::ReadOptions options;
     if (data[0] & 1)
-        options.maps << db::TableMap{QStringLiteral("Table1"), QStringLiteral("D"),
+        options.maps << tools::db::TableMap{QStringLiteral("Table1"), QStringLiteral("D"),
                                      QStringLiteral("A"), QStringLiteral("en")};
     QByteArray bytes(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
     NullSink sink;
     try {
-        db::readAccessBuffer(bytes, QStringLiteral("fuzz.mdb"), options, sink);
-    } catch (const db::Failure&) {
+        tools::db::readAccessBuffer(bytes, QStringLiteral("fuzz.mdb"), options, sink);
+    } catch (const tools::db::Failure&) {
     }
     return 0;
 }

@@ -13,15 +13,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QByteArray bytes(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    db::ReadOptions options;
+    tools::db::ReadOptions options;
     static const char* const encodings[] = {"", "windows-1250", "utf-16le", "iso-8859-2"};
     options.encoding = QString::fromLatin1(encodings[choice & 3]);
     static const char delimiters[] = {0, ',', ';', '\t'};
     NullSink sink;
     try {
-        db::readDelimited(buffer, QStringLiteral("fuzz.csv"), options,
+        tools::db::readDelimited(buffer, QStringLiteral("fuzz.csv"), options,
                           delimiters[(choice >> 2) & 3], sink);
-    } catch (const db::Failure&) {
+    } catch (const tools::db::Failure&) {
     }
     return 0;
 }
