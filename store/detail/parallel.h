@@ -6,8 +6,9 @@
 namespace store::detail {
 
 /// How many pieces work over `items` items is worth splitting into: 1 for small inputs, up to
-/// the worker count for large ones.
-int piecesFor(std::size_t items, std::size_t minItemsPerPiece = 32768);
+/// `perWorker` times the worker count for large ones (more pieces than threads even out the
+/// threads a busy machine runs late).
+int piecesFor(std::size_t items, std::size_t minItemsPerPiece = 32768, int perWorker = 1);
 
 /// Splits even small inputs into many pieces (for the tests, which check that every way of
 /// splitting gives the same rows).
