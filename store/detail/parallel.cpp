@@ -50,30 +50,36 @@ int piecesFor(std::size_t items, std::size_t minItemsPerPiece, int perWorker) {
     return static_cast<int>(std::clamp<std::size_t>(wanted, 1, most));
 }
 
-// Every thread, the caller included, takes the next piece not yet taken until none is left, so
-// a worker the system has not yet woken (on a busy machine) delays nothing: the others take its
-// share. The state outlives the call for a worker that wakes after the last piece is done.
+// The caller runs piece 0 (a build reports its progress from there), then every thread takes
+// the next piece not yet taken until none is left, so a worker the system has not yet woken (on
+// a busy machine) delays nothing: the others take its share. The state outlives the call for a
+// worker that wakes after the last piece is done.
 void runPieces(int pieces, const std::function<void(int piece)>& work) {
     if (pieces <= 1) {
         work(0);
         return;
     }
     struct Shared {
-        std::atomic<int> next{0};
+        std::atomic<int> next{1};
         std::atomic<int> left;
     };
     auto shared = std::make_shared<Shared>();
     shared->left.store(pieces);
-    auto takePieces = [&work, pieces](Shared& s) {
+    auto finish = [](Shared& s) {
+        if (s.left.fetch_sub(1) == 1)
+            s.left.notify_all();
+    };
+    auto takePieces = [&work, pieces, finish](Shared& s) {
         for (int p = s.next.fetch_add(1); p < pieces; p = s.next.fetch_add(1)) {
             work(p);
-            if (s.left.fetch_sub(1) == 1)
-                s.left.notify_all();
+            finish(s);
         }
     };
     const int helpers = std::min(pieces, workerCount()) - 1;
     for (int h = 0; h < helpers; ++h)
         pool().start([shared, takePieces] { takePieces(*shared); });
+    work(0);
+    finish(*shared);
     takePieces(*shared);
     for (int left = shared->left.load(); left != 0; left = shared->left.load())
         shared->left.wait(left);

@@ -16,7 +16,8 @@ void setFineSplitting(bool on);
 bool fineSplitting();
 
 /// Runs `work(piece)` for piece = 0 .. pieces-1, on the calling thread and on persistent worker
-/// threads, and returns when all have finished. `work` must not throw.
+/// threads, and returns when all have finished. Piece 0 runs on the calling thread; the others
+/// go to whichever thread is free first, the caller's included. `work` must not throw.
 void runPieces(int pieces, const std::function<void(int piece)>& work);
 
 /// The half-open range [begin, end) of `piece` when `items` are cut into `pieces` equal runs.
