@@ -6,7 +6,8 @@
 #include <QThreadPool>
 
 #include <algorithm>
-#include <latch>
+#include <atomic>
+#include <memory>
 #include <thread>
 
 namespace store::detail {
@@ -41,26 +42,47 @@ bool fineSplitting() {
     return g_fine;
 }
 
-int piecesFor(std::size_t items, std::size_t minItemsPerPiece) {
+int piecesFor(std::size_t items, std::size_t minItemsPerPiece, int perWorker) {
     if (g_fine)
         minItemsPerPiece = std::max<std::size_t>(minItemsPerPiece / 4096, 1);
     const std::size_t wanted = items / std::max<std::size_t>(minItemsPerPiece, 1);
-    return static_cast<int>(std::clamp<std::size_t>(wanted, 1, workerCount()));
+    const auto most = static_cast<std::size_t>(workerCount() * std::max(perWorker, 1));
+    return static_cast<int>(std::clamp<std::size_t>(wanted, 1, most));
 }
 
+// The caller runs piece 0 (a build reports its progress from there), then every thread takes
+// the next piece not yet taken until none is left, so a worker the system has not yet woken (on
+// a busy machine) delays nothing: the others take its share. The state outlives the call for a
+// worker that wakes after the last piece is done.
 void runPieces(int pieces, const std::function<void(int piece)>& work) {
     if (pieces <= 1) {
         work(0);
         return;
     }
-    std::latch done(pieces - 1);
-    for (int p = 1; p < pieces; ++p)
-        pool().start([&work, &done, p] {
+    struct Shared {
+        std::atomic<int> next{1};
+        std::atomic<int> left;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->left.store(pieces);
+    auto finish = [](Shared& s) {
+        if (s.left.fetch_sub(1) == 1)
+            s.left.notify_all();
+    };
+    auto takePieces = [&work, pieces, finish](Shared& s) {
+        for (int p = s.next.fetch_add(1); p < pieces; p = s.next.fetch_add(1)) {
             work(p);
-            done.count_down();
-        });
+            finish(s);
+        }
+    };
+    const int helpers = std::min(pieces, workerCount()) - 1;
+    for (int h = 0; h < helpers; ++h)
+        pool().start([shared, takePieces] { takePieces(*shared); });
     work(0);
-    done.wait();
+    finish(*shared);
+    takePieces(*shared);
+    for (int left = shared->left.load(); left != 0; left = shared->left.load())
+        shared->left.wait(left);
 }
 
 } // namespace store::detail

@@ -17,28 +17,36 @@ struct sqlite3;
 
 namespace store::detail {
 
-/// A set of display positions as one bit each, with the count of bits before every block of
-/// 512, so that the n-th row is found without listing them all.
-struct RowMarks {
-    std::vector<std::uint64_t> bits;
-    std::vector<std::uint32_t> before; ///< set bits before each block of BlockWords words
-    std::size_t count = 0;
-    std::shared_ptr<const std::vector<std::uint32_t>> order; ///< ids by display position
-
-    static constexpr std::size_t BlockWords = 8;
-    /// The id of the n-th marked row (n < count).
+/// A set of rows as one bit per row id, with its count; its rows are listed in display order
+/// only as far as they are read, by walking the display order from its start. A keystroke reads
+/// a few dozen rows, so a set of half a million costs the scan that marked it and no sort.
+class RowMarks {
+public:
+    RowMarks(std::vector<std::uint64_t> bits, std::size_t count,
+             std::shared_ptr<const std::vector<std::uint32_t>> order)
+        : m_bits(std::move(bits)), m_count(count), m_order(std::move(order)) {}
+    std::size_t count() const { return m_count; }
+    /// The id of the n-th marked row in display order (n < count()).
     std::uint32_t id(std::size_t n) const;
+
+private:
+    std::vector<std::uint64_t> m_bits; ///< bit per row id
+    std::size_t m_count;
+    std::shared_ptr<const std::vector<std::uint32_t>> m_order; ///< ids by display position
+    mutable std::mutex m_mutex;
+    mutable std::vector<std::uint32_t> m_listed; ///< the marked ids met so far, in display order
+    mutable std::size_t m_walked = 0;            ///< display positions looked at so far
 };
 
 /// The rows a statement selected from a word index, in the order the lists show them: a run
-/// of the index's display order, marked display positions, or the ids themselves.
+/// of the index's display order, marked rows, or the ids themselves.
 struct Selection {
     std::shared_ptr<const std::vector<std::uint32_t>> order; ///< set for a run of the order
     std::size_t begin = 0, end = 0;                          ///< the run
-    std::shared_ptr<const RowMarks> marks;                   ///< set for marked positions
+    std::shared_ptr<const RowMarks> marks;                   ///< set for marked rows
     std::vector<std::uint32_t> ids;                          ///< otherwise: the row ids
 
-    std::size_t size() const { return order ? end - begin : marks ? marks->count : ids.size(); }
+    std::size_t size() const { return order ? end - begin : marks ? marks->count() : ids.size(); }
     std::uint32_t id(std::size_t row) const {
         return order ? (*order)[begin + row] : marks ? marks->id(row) : ids[row];
     }
@@ -139,7 +147,7 @@ private:
     bool isNull(std::uint32_t id) const { return (m_null[id >> 6] >> (id & 63)) & 1; }
 
     Selection inDisplayOrder(std::vector<std::uint32_t> ids) const;
-    Selection fromMarks(std::vector<std::vector<std::uint64_t>>& perPiece) const;
+    Selection fromRowBits(std::vector<std::uint64_t> bits) const;
     std::pair<std::size_t, std::size_t> foldedRange(std::string_view text, bool prefix) const;
     Selection containing(std::string_view needle, std::string_view verify) const;
     Selection verified(std::vector<std::uint32_t> candidates, std::string_view pattern) const;

@@ -21,6 +21,8 @@ namespace store::detail {
 namespace {
 
 constexpr std::int32_t NullConcept = std::numeric_limits<std::int32_t>::min();
+// A scan's pieces cost nothing of their own, so it takes several per thread to even them out.
+constexpr int ScanPiecesPerWorker = 3;
 
 bool isWildcard(char c) {
     return c == '%' || c == '_';
@@ -42,8 +44,23 @@ std::string_view longestLiteral(std::string_view p) {
     return best;
 }
 
-void mark(std::vector<std::uint64_t>& marks, std::uint32_t position) {
-    marks[position >> 6] |= std::uint64_t(1) << (position & 63);
+void mark(std::vector<std::uint64_t>& bits, std::size_t id) {
+    bits[id >> 6] |= std::uint64_t(1) << (id & 63);
+}
+
+// One bit per row, marked on the workers: `scan(begin, end, bits)` marks rows of [begin, end).
+// The pieces start at multiples of 64 rows, so no two write the same word of the one set.
+template <class Scan>
+std::vector<std::uint64_t> markRows(std::size_t rows, int pieces, const Scan& scan) {
+    const std::size_t words = (rows + 63) / 64;
+    std::vector<std::uint64_t> bits(words, 0);
+    runPieces(pieces, [&](int p) {
+        const std::size_t b = pieceBegin(words, pieces, p) * 64;
+        const std::size_t e = std::min(rows, pieceBegin(words, pieces, p + 1) * 64);
+        if (b < e)
+            scan(b, e, bits);
+    });
+    return bits;
 }
 
 // The next place in [at, end) where `needle` (two bytes or more) starts: sixteen places at a
@@ -106,66 +123,40 @@ Selection WordIndex::all() const {
 }
 
 std::uint32_t RowMarks::id(std::size_t n) const {
-    const auto block = static_cast<std::size_t>(
-        std::upper_bound(before.begin(), before.end(), static_cast<std::uint32_t>(n)) -
-        before.begin() - 1);
-    std::size_t rest = n - before[block];
-    for (std::size_t w = block * BlockWords;; ++w) {
-        std::uint64_t bits64 = bits[w];
-        const auto inWord = static_cast<std::size_t>(std::popcount(bits64));
-        if (rest < inWord) {
-            for (; rest > 0; --rest)
-                bits64 &= bits64 - 1;
-            return (*order)[(w << 6) + static_cast<std::size_t>(std::countr_zero(bits64))];
-        }
-        rest -= inWord;
+    const std::lock_guard lock(m_mutex);
+    const std::vector<std::uint32_t>& order = *m_order;
+    while (m_listed.size() <= n) {
+        const std::uint32_t id = order[m_walked++];
+        if ((m_bits[id >> 6] >> (id & 63)) & 1)
+            m_listed.push_back(id);
     }
+    return m_listed[n];
 }
 
-// Joins the pieces' marks into one set with its block counts.
-Selection WordIndex::fromMarks(std::vector<std::vector<std::uint64_t>>& perPiece) const {
-    auto marks = std::make_shared<RowMarks>();
-    marks->order = m_order;
-    const std::size_t words = (rowCount() + 63) / 64;
-    const std::size_t blocks = (words + RowMarks::BlockWords - 1) / RowMarks::BlockWords;
-    if (perPiece.size() == 1) {
-        marks->bits = std::move(perPiece.front());
-    } else {
-        marks->bits.assign(words, 0);
+// Few rows are listed and sorted by display position at once; more stay a set of bits whose
+// rows are found in display order as they are read. Above one row in 256 the first screenful
+// is met within a few tens of thousands of positions.
+Selection WordIndex::fromRowBits(std::vector<std::uint64_t> bits) const {
+    std::size_t count = 0;
+    for (const std::uint64_t w : bits)
+        count += static_cast<std::size_t>(std::popcount(w));
+    if (count >= 2048 && count * 256 >= rowCount()) {
+        Selection s;
+        s.marks = std::make_shared<RowMarks>(std::move(bits), count, m_order);
+        return s;
     }
-    std::vector<std::uint32_t> inBlock(blocks, 0);
-    const int pieces = piecesFor(blocks, 256);
-    runPieces(pieces, [&](int p) {
-        for (std::size_t b = pieceBegin(blocks, pieces, p); b < pieceBegin(blocks, pieces, p + 1);
-             ++b) {
-            std::uint32_t count = 0;
-            for (std::size_t w = b * RowMarks::BlockWords;
-                 w < std::min(words, (b + 1) * RowMarks::BlockWords); ++w) {
-                std::uint64_t v = marks->bits[w];
-                if (perPiece.size() > 1)
-                    for (const auto& piece : perPiece)
-                        v |= piece[w];
-                marks->bits[w] = v;
-                count += static_cast<std::uint32_t>(std::popcount(v));
-            }
-            inBlock[b] = count;
-        }
-    });
-    marks->before.resize(blocks + 1);
-    marks->before[0] = 0;
-    for (std::size_t b = 0; b < blocks; ++b)
-        marks->before[b + 1] = marks->before[b] + inBlock[b];
-    marks->before.pop_back();
-    marks->count = blocks ? marks->before.back() + inBlock.back() : 0;
-    Selection s;
-    s.marks = std::move(marks);
-    return s;
+    std::vector<std::uint32_t> ids;
+    ids.reserve(count);
+    for (std::size_t w = 0; w < bits.size(); ++w)
+        for (std::uint64_t v = bits[w]; v; v &= v - 1)
+            ids.push_back(static_cast<std::uint32_t>((w << 6) + std::countr_zero(v)));
+    return inDisplayOrder(std::move(ids));
 }
 
 Selection WordIndex::inDisplayOrder(std::vector<std::uint32_t> ids) const {
-    // A few thousand rows are sorted by position; more are marked in a bitmap of positions,
-    // which costs a pass over n / 64 words but no sort (a Term run of 60 000 rows at a
-    // million words takes a tenth of the time so).
+    // A few thousand rows are sorted by position; more are marked in a set of bits, which
+    // costs a pass over n / 64 words but no sort (a Term run of 60 000 rows at a million words
+    // takes a tenth of the time so).
     const std::size_t n = rowCount();
     if (ids.size() < 2048 || ids.size() * 256 < n) {
         for (std::uint32_t& id : ids)
@@ -178,16 +169,10 @@ Selection WordIndex::inDisplayOrder(std::vector<std::uint32_t> ids) const {
         s.ids = std::move(ids);
         return s;
     }
-    const int pieces = piecesFor(ids.size(), 65536);
-    std::vector<std::vector<std::uint64_t>> marks(static_cast<std::size_t>(pieces));
-    runPieces(pieces, [&](int p) {
-        std::vector<std::uint64_t>& mine = marks[static_cast<std::size_t>(p)];
-        mine.assign((n + 63) / 64, 0);
-        for (std::size_t i = pieceBegin(ids.size(), pieces, p);
-             i < pieceBegin(ids.size(), pieces, p + 1); ++i)
-            mark(mine, m_position[ids[i]]);
-    });
-    return fromMarks(marks);
+    std::vector<std::uint64_t> bits((n + 63) / 64, 0);
+    for (const std::uint32_t id : ids)
+        mark(bits, id);
+    return fromRowBits(std::move(bits));
 }
 
 // The run of the folded order whose words equal `text`, or begin with it (`prefix`).
@@ -211,15 +196,11 @@ Selection WordIndex::containing(std::string_view needle, std::string_view verify
     const std::size_t n = rowCount();
     if (needle.find('\0') != std::string_view::npos)
         needle = {}; // the rows' separators would match: look at each row on its own
-    const int pieces = piecesFor(m_folded.size(), 1 << 20);
-    std::vector<std::vector<std::uint64_t>> marks(static_cast<std::size_t>(pieces));
-    runPieces(pieces, [&](int p) {
-        std::vector<std::uint64_t>& mine = marks[static_cast<std::size_t>(p)];
-        mine.assign((n + 63) / 64, 0);
-        const std::size_t b = pieceBegin(n, pieces, p), e = pieceBegin(n, pieces, p + 1);
+    const int pieces = piecesFor(m_folded.size(), 1 << 18, ScanPiecesPerWorker);
+    auto scan = [&](std::size_t b, std::size_t e, std::vector<std::uint64_t>& bits) {
         auto take = [&](std::uint32_t id) {
             if (verify.empty() || likeFoldedUtf8(verify, foldedBytes(id)))
-                mark(mine, m_position[id]);
+                mark(bits, id);
         };
         if (needle.empty()) {
             for (std::size_t id = b; id < e; ++id)
@@ -255,8 +236,8 @@ Selection WordIndex::containing(std::string_view needle, std::string_view verify
             ++id;
             at = base + m_foldStart[id];
         }
-    });
-    return fromMarks(marks);
+    };
+    return fromRowBits(markRows(n, pieces, scan));
 }
 
 Selection WordIndex::verified(std::vector<std::uint32_t> candidates,
@@ -324,19 +305,16 @@ Selection WordIndex::matchingWithoutAccents(std::string_view pattern) const {
         folder.append(m_unaccented, wordBytes(static_cast<std::uint32_t>(id)));
         m_unaccentedStart.push_back(static_cast<std::uint32_t>(m_unaccented.size()));
     }
-    const int pieces = piecesFor(m_unaccented.size(), 1 << 20);
-    std::vector<std::vector<std::uint64_t>> marks(static_cast<std::size_t>(pieces));
-    runPieces(pieces, [&](int p) {
-        std::vector<std::uint64_t>& mine = marks[static_cast<std::size_t>(p)];
-        mine.assign((n + 63) / 64, 0);
-        for (std::size_t id = pieceBegin(n, pieces, p); id < pieceBegin(n, pieces, p + 1); ++id) {
+    const int pieces = piecesFor(m_unaccented.size(), 1 << 18, ScanPiecesPerWorker);
+    auto scan = [&](std::size_t b, std::size_t e, std::vector<std::uint64_t>& bits) {
+        for (std::size_t id = b; id < e; ++id) {
             const std::string_view word(m_unaccented.data() + m_unaccentedStart[id],
                                         m_unaccentedStart[id + 1] - m_unaccentedStart[id]);
             if (!isNull(static_cast<std::uint32_t>(id)) && likeFoldedUtf8(pattern, word))
-                mark(mine, m_position[id]);
+                mark(bits, id);
         }
-    });
-    return fromMarks(marks);
+    };
+    return fromRowBits(markRows(n, pieces, scan));
 }
 
 Selection WordIndex::withConcept(std::int64_t conceptId) const {
