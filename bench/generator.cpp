@@ -284,7 +284,8 @@ void write(const QString& path, qint64 words, std::uint64_t seed) {
         const Vocabulary vocabulary(r, profile, static_cast<int>(2000 + words / 40));
         sqlite3_stmt* insert = nullptr;
         check(db,
-              sqlite3_prepare_v2(db, catalogue(store::StatementId::AddWord, &l).toUtf8().constData(),
+              sqlite3_prepare_v2(db,
+                                 catalogue(store::StatementId::AddWord, &l).toUtf8().constData(),
                                  -1, &insert, nullptr),
               "prepare");
         qint64 written = 0;

@@ -110,7 +110,8 @@ private slots:
         f.close();
         QFile::remove(m_dir.filePath("odd.mdb"));
         QCOMPARE(runDb({"import", "--create", "odd.mdb", "odd.tsv"}, m_dir.path()).exitCode, 0);
-        const DbRun r = runDb({"lookup", "--json", "--to", "de", "odd.mdb", "en", ""}, m_dir.path());
+        const DbRun r =
+            runDb({"lookup", "--json", "--to", "de", "odd.mdb", "en", ""}, m_dir.path());
         QCOMPARE(r.exitCode, 0);
         QJsonParseError error;
         const QJsonArray hits = QJsonDocument::fromJson(r.out.toUtf8(), &error).array();

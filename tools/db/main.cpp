@@ -17,10 +17,12 @@ struct Command {
 };
 
 const Command commands[] = {
-    {"import", tools::db::runImport, "add the words of Access, TBX, CSV or TSV files to a dictionary"},
+    {"import", tools::db::runImport,
+     "add the words of Access, TBX, CSV or TSV files to a dictionary"},
     {"export", tools::db::runExport, "write a dictionary as TBX, CSV or TSV"},
     {"lookup", tools::db::runLookup, "look a word up and show its translations"},
-    {"convert", tools::db::runConvert, "turn an Access data.mdb into a Lexandor dictionary in its place"},
+    {"convert", tools::db::runConvert,
+     "turn an Access data.mdb into a Lexandor dictionary in its place"},
     {"check", tools::db::runCheck, "check a dictionary for damage and inconsistencies"},
     {"clear-cache", tools::db::runClearCache, "forget the word indexes saved for a quick start"},
     {"copy", tools::db::runCopy, "copy a dictionary between a file and a PostgreSQL database"},

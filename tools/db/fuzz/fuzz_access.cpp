@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tools::db::ReadOptions options;
     if (data[0] & 1)
         options.maps << tools::db::TableMap{QStringLiteral("Table1"), QStringLiteral("D"),
-                                     QStringLiteral("A"), QStringLiteral("en")};
+                                            QStringLiteral("A"), QStringLiteral("en")};
     QByteArray bytes(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
     NullSink sink;
     try {

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NullSink sink;
     try {
         tools::db::readDelimited(buffer, QStringLiteral("fuzz.csv"), options,
-                          delimiters[(choice >> 2) & 3], sink);
+                                 delimiters[(choice >> 2) & 3], sink);
     } catch (const tools::db::Failure&) {
     }
     return 0;
