@@ -91,12 +91,20 @@ public:
             throw std::runtime_error("lexandor-serve did not say where it listens: " +
                                      m_process.readAllStandardError().toStdString());
     }
-    ~Server() {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
+    ~Server() { stop(); }
+
+    /// Sends `signal` and waits: the exit code, or -1 when the server crashed or had to be
+    /// killed.
+    int stop(int signal = SIGTERM) {
+        if (m_process.state() == QProcess::NotRunning)
+            return exitCode();
+        ::kill(static_cast<pid_t>(m_process.processId()), signal);
+        if (!m_process.waitForFinished(10000)) {
             m_process.kill();
             m_process.waitForFinished(5000);
+            return -1;
         }
+        return exitCode();
     }
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
@@ -105,6 +113,10 @@ public:
     bool running() const { return m_process.state() == QProcess::Running; }
 
 private:
+    int exitCode() const {
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+
     QProcess m_process;
     QByteArray m_output;
     quint16 m_port = 0;
@@ -228,6 +240,10 @@ private slots:
     }
 
     void cleanupTestCase() {
+        // Each server stops on SIGTERM, closing what it holds, with exit code 0.
+        for (const auto* server : {&m_onStarter, &m_onFixture, &m_accentFree, &m_onPg})
+            if (*server)
+                QCOMPARE((*server)->stop(), 0);
         m_onStarter.reset();
         m_onFixture.reset();
         m_accentFree.reset();
@@ -708,6 +724,31 @@ private slots:
         // Nothing the server did wrote to the database.
         QCOMPARE(pg->query(QStringLiteral("webkept"), QStringLiteral("select count(*) from engl")),
                  (QList<QStringList>{{"701"}}));
+    }
+
+    void stopsOnSignal_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    // Stopped while a client holds a connection open and another waits half-way through a
+    // request: the server still ends at once, with exit code 0.
+    void stopsOnSignal() {
+        QFETCH(int, signal);
+        Server server(m_fixture->dataFile());
+        QCOMPARE(get(server.port(), "/api/search?q=tax").status, 200);
+        QTcpSocket idle, half;
+        idle.connectToHost(QHostAddress::LocalHost, server.port());
+        half.connectToHost(QHostAddress::LocalHost, server.port());
+        QVERIFY(idle.waitForConnected(5000) && half.waitForConnected(5000));
+        half.write("GET /api/search?q=ta");
+        QVERIFY(half.waitForBytesWritten(5000));
+        QTest::qWait(100);
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(server.stop(signal), 0);
+        QVERIFY(t.elapsed() < 5000);
+        QVERIFY(waitClosed(idle, 5000) && waitClosed(half, 5000));
     }
 
     void commandLine_data() {

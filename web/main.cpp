@@ -15,9 +15,14 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QSocketNotifier>
 
 #include <cstdio>
 #include <exception>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -38,6 +43,36 @@ public:
         return false;
     }
 };
+
+// SIGTERM and SIGINT end the event loop, so that the server, the store and the connection close
+// in order and the process exits 0 (and a sanitizer build reports leaks). The handler only
+// writes a byte to a pipe; the event loop reads it.
+int g_stopPipe[2] = {-1, -1};
+
+void onStopSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_stopPipe[1], &byte, 1);
+}
+
+void quitOnStopSignals(QCoreApplication& app) {
+    if (::pipe2(g_stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::perror("lexandor-serve: pipe");
+        std::exit(1);
+    }
+    auto* notifier = new QSocketNotifier(g_stopPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
+        char byte = 0;
+        while (::read(g_stopPipe[0], &byte, 1) > 0) {
+        }
+        app.quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
 
 [[noreturn]] void usageError(const QString& message) {
     std::fprintf(stderr, "lexandor-serve: %s\nTry lexandor-serve --help.\n", qPrintable(message));
@@ -119,6 +154,7 @@ int main(int argc, char* argv[]) {
         usageError(QStringLiteral("--timeout needs a number of seconds above 0, at most 3600"));
     const QHostAddress address = listenAddress(parser.value(listen));
 
+    quitOnStopSignals(app);
     store::Connection connection(QStringLiteral("serve"));
     QString served;
     try {
