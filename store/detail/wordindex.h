@@ -185,7 +185,9 @@ private:
         std::string needle;
         std::shared_ptr<const std::vector<std::uint32_t>> ids;
     };
-    static constexpr std::size_t RecentScans = 16;
+    // Enough for the texts of many users typing at once, in at most 16 MiB.
+    static constexpr std::size_t RecentScans = 256;
+    static constexpr std::size_t RecentRows = std::size_t(4) << 20;
     mutable std::mutex m_recentMutex;
     mutable std::vector<RecentScan> m_recent;
 

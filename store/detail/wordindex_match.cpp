@@ -207,8 +207,14 @@ void WordIndex::keepRecent(std::string_view needle, std::vector<std::uint32_t> i
     for (const RecentScan& r : m_recent)
         if (r.needle == needle)
             return;
-    if (m_recent.size() >= RecentScans)
+    // The oldest go first: at most RecentScans texts and RecentRows rows in all.
+    std::size_t rows = ids.size();
+    for (const RecentScan& r : m_recent)
+        rows += r.ids->size();
+    while (!m_recent.empty() && (m_recent.size() >= RecentScans || rows > RecentRows)) {
+        rows -= m_recent.front().ids->size();
         m_recent.erase(m_recent.begin());
+    }
     m_recent.push_back(RecentScan{
         std::string(needle), std::make_shared<const std::vector<std::uint32_t>>(std::move(ids))});
 }
