@@ -428,6 +428,7 @@ private slots:
         const QStringList file = texts(checkDictionary(dir.dataFile()));
         QVERIFY2(file.size() >= 2, qPrintable(file.join(u'\n')));
         QCOMPARE(texts(checkDictionary(uri)), file);
+    }
 
     // A read-only connection's session refuses every write, however it is sent, also after
     // connecting again.
