@@ -61,6 +61,16 @@ tools::Source hostileSource() {
     return s;
 }
 
+// 700 English words "levy N": enough for their hit list to be kept.
+tools::Source levies() {
+    tools::Source source;
+    for (int i = 1; i <= 700; ++i) {
+        source.words["EN"].append(tools::WordRow{i, QStringLiteral("levy %1").arg(i), false});
+        source.concepts.append(i);
+    }
+    return source;
+}
+
 // One lexandor-serve process, stopped and waited for when this goes.
 class Server final {
 public:
@@ -612,11 +622,7 @@ private slots:
     // Long hit lists are kept between requests; a file put in the dictionary's place and a word
     // another program adds show at once.
     void keptHitListsFollowTheFile() {
-        tools::Source source;
-        for (int i = 1; i <= 700; ++i) {
-            source.words["EN"].append(tools::WordRow{i, QStringLiteral("levy %1").arg(i), false});
-            source.concepts.append(i);
-        }
+        tools::Source source = levies();
         DictionaryFixture fixture;
         fixture.build(source);
         const Server server(fixture.dataFile());
@@ -708,11 +714,7 @@ private slots:
     // Lists kept for the next requests give way to the words another client adds (and tells).
     void keptHitListsFollowTheServer() {
         REQUIRE_PG_SERVER(pg);
-        tools::Source source;
-        for (int i = 1; i <= 700; ++i) {
-            source.words["EN"].append(tools::WordRow{i, QStringLiteral("levy %1").arg(i), false});
-            source.concepts.append(i);
-        }
+        const tools::Source source = levies();
         pg->createDatabase(QStringLiteral("webkept"), true, source);
         const Server server(QString(), QStringList{"--database", pg->uri("webkept")});
         const QByteArray query = "/api/search?q=levy&offset=690&limit=50";
