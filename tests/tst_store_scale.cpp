@@ -290,7 +290,14 @@ private slots:
 
     // Typed one letter after another, each compound search looks among the rows the shorter
     // text found; a word another program adds meanwhile is found too.
+    void compoundTypingGivesWhatSqlGives_data() {
+        QTest::addColumn<bool>("inPieces"); // the first scan's rows gathered from many parts
+        QTest::newRow("whole") << false;
+        QTest::newRow("in pieces") << true;
+    }
     void compoundTypingGivesWhatSqlGives() {
+        QFETCH(bool, inPieces);
+        detail::setFineSplitting(inPieces);
         DictionaryFixture fixture;
         fixture.install(generatedFile());
         Connection c("test");
