@@ -5,6 +5,7 @@
 #include "store/detail/indexcache.h"
 #include "store/detail/lockwait.h"
 #include "store/detail/pglink.h"
+#include "store/detail/pgsql.h"
 #include "store/detail/sqlerror.h"
 #include "store/detail/storesql.h"
 #include "store/detail/unicodetext.h"
@@ -122,6 +123,8 @@ void Connection::close() {
 
 qint64 Connection::dataVersion() {
     ensureOpen();
+    if (detail::ServerLink* server = m_state->server()) // ensureOpen() took in what was heard
+        return static_cast<qint64>(server->insertsHeard());
     QSqlQuery query(database());
     if (!query.exec(QString::fromLatin1(detail::sql::DataVersion)) || !query.next())
         throw detail::sqlError(query.lastError());
@@ -147,7 +150,11 @@ void Connection::ensureOpen() {
         try {
             m_state = std::make_unique<detail::ConnectionState>(
                 std::make_unique<detail::ServerLink>(db, server->key()));
+            QSqlQuery q(db);
+            if (m_readOnly && !q.exec(QString::fromLatin1(detail::pgsql::ReadOnlySession)))
+                throw detail::sqlError(q.lastError());
         } catch (...) {
+            m_state.reset();
             db.close();
             throw;
         }

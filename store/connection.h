@@ -64,14 +64,16 @@ public:
     std::optional<ServerAddress> server() const;
     /// The file this connection opens, as an absolute path.
     QString filePath() const;
-    /// Opens the file read-only: SQLite refuses every write on this connection. Takes effect at
-    /// the next open.
+    /// Opens the file read-only: SQLite refuses every write on this connection; on a server,
+    /// every transaction of the session is read-only and the server refuses writes. Takes effect
+    /// at the next open.
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
     bool isReadOnly() const { return m_readOnly; }
 
     /// A number that stays the same until another connection or program commits a change to
-    /// the file (SQLite's data version; this connection's own writes do not move it), so that
-    /// what was read before may be kept. Opens the connection if needed; throws Error as
+    /// the file (SQLite's data version; this connection's own writes do not move it), or until
+    /// this process hears of an insert into the server's word tables, so that what was read
+    /// before may be kept. Opens the connection if needed; throws Error as
     /// ensureOpen() does, or when the file cannot be read.
     qint64 dataVersion();
 

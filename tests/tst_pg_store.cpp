@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtTest>
 
 using namespace store;
@@ -426,6 +428,25 @@ private slots:
         const QStringList file = texts(checkDictionary(dir.dataFile()));
         QVERIFY2(file.size() >= 2, qPrintable(file.join(u'\n')));
         QCOMPARE(texts(checkDictionary(uri)), file);
+    }
+
+    // A read-only connection's session refuses every write, however it is sent, also after
+    // connecting again.
+    void readOnlyRefusesWrites() {
+        Connection c(QStringLiteral("readonly"));
+        c.setServer(ServerAddress::parse(m_server->uri(QStringLiteral("same"))));
+        c.setReadOnly(true);
+        const QString check = QStringLiteral("select count(*) from engl");
+        const QList<QStringList> before = m_server->query(QStringLiteral("same"), check);
+        QVERIFY(failureOf([&] {
+                    Command(&c).execute(insertWord(lang(LanguageCode::EN), "9", "levy"));
+                }).contains(QStringLiteral("read-only transaction")));
+        QSqlQuery q(c.database());
+        QVERIFY(!q.exec(QStringLiteral("INSERT INTO engl (connect, en) VALUES (9, 'x')")));
+        QVERIFY(q.lastError().text().contains(QStringLiteral("read-only transaction")));
+        QCOMPARE(m_server->query(QStringLiteral("same"), check), before);
+        QCOMPARE(rowsOf(c, listLanguageWords(lang(LanguageCode::EN))),
+                 rowsOf(*m_sqlite, listLanguageWords(lang(LanguageCode::EN))));
     }
 
     void socketAddressWorks() {

@@ -288,6 +288,35 @@ private slots:
         }
     }
 
+    // Typed one letter after another, each compound search looks among the rows the shorter
+    // text found; a word another program adds meanwhile is found too.
+    void compoundTypingGivesWhatSqlGives_data() {
+        QTest::addColumn<bool>("inPieces"); // the first scan's rows gathered from many parts
+        QTest::newRow("whole") << false;
+        QTest::newRow("in pieces") << true;
+    }
+    void compoundTypingGivesWhatSqlGives() {
+        QFETCH(bool, inPieces);
+        detail::setFineSplitting(inPieces);
+        DictionaryFixture fixture;
+        fixture.install(generatedFile());
+        Connection c("test");
+        for (const Language& l : languages()) {
+            const QStringList words = searchTexts(m_source, l, 30).mid(10);
+            for (qsizetype w = 0; w < words.size(); ++w) {
+                const QString word = words.at(w).toLower();
+                for (qsizetype n = 1; n <= word.size(); ++n) {
+                    if (w == 5 && n == 2)
+                        fixture.exec(QStringLiteral("insert into %1 values (9, '%2')")
+                                         .arg(l.tableName(), QString(word).replace(u'\'', "''")));
+                    const QString pattern = u'%' + word.left(n) + u'%';
+                    COMPARE_WITH_SQL(c, searchWords(l, pattern),
+                                     QStringLiteral("pattern '%1'").arg(pattern));
+                }
+            }
+        }
+    }
+
     void listsGiveWhatSqlGives_data() {
         QTest::addColumn<QString>("code");
         QTest::addColumn<bool>("inPieces");

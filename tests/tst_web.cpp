@@ -8,6 +8,7 @@
 #include "store/resultset.h"
 #include "store/statements.h"
 #include "tests/support/fixture.h"
+#include "tests/support/pgserver.h"
 #include "tools/dictbuilder.h"
 
 #include <QElapsedTimer>
@@ -60,12 +61,24 @@ tools::Source hostileSource() {
     return s;
 }
 
+// 700 English words "levy N": enough for their hit list to be kept.
+tools::Source levies() {
+    tools::Source source;
+    for (int i = 1; i <= 700; ++i) {
+        source.words["EN"].append(tools::WordRow{i, QStringLiteral("levy %1").arg(i), false});
+        source.concepts.append(i);
+    }
+    return source;
+}
+
 // One lexandor-serve process, stopped and waited for when this goes.
 class Server final {
 public:
+    /// An empty `dictionary`: the options name the database.
     explicit Server(const QString& dictionary, const QStringList& options = {}) {
         m_process.setProgram(qEnvironmentVariable("LEXANDOR_SERVE"));
-        m_process.setArguments(QStringList{"--port", "0"} + options + QStringList{dictionary});
+        m_process.setArguments(QStringList{"--port", "0"} + options +
+                               (dictionary.isEmpty() ? QStringList{} : QStringList{dictionary}));
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         // Should this test die without stopping it, the server goes with it.
         m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
@@ -88,12 +101,20 @@ public:
             throw std::runtime_error("lexandor-serve did not say where it listens: " +
                                      m_process.readAllStandardError().toStdString());
     }
-    ~Server() {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
+    ~Server() { stop(); }
+
+    /// Sends `signal` and waits: the exit code, or -1 when the server crashed or had to be
+    /// killed.
+    int stop(int signal = SIGTERM) {
+        if (m_process.state() == QProcess::NotRunning)
+            return exitCode();
+        ::kill(static_cast<pid_t>(m_process.processId()), signal);
+        if (!m_process.waitForFinished(10000)) {
             m_process.kill();
             m_process.waitForFinished(5000);
+            return -1;
         }
+        return exitCode();
     }
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
@@ -102,6 +123,10 @@ public:
     bool running() const { return m_process.state() == QProcess::Running; }
 
 private:
+    int exitCode() const {
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+
     QProcess m_process;
     QByteArray m_output;
     quint16 m_port = 0;
@@ -225,9 +250,14 @@ private slots:
     }
 
     void cleanupTestCase() {
+        // Each server stops on SIGTERM, closing what it holds, with exit code 0.
+        for (const auto* server : {&m_onStarter, &m_onFixture, &m_accentFree, &m_onPg})
+            if (*server)
+                QCOMPARE((*server)->stop(), 0);
         m_onStarter.reset();
         m_onFixture.reset();
         m_accentFree.reset();
+        m_onPg.reset();
         // Nothing any request did reached the files.
         QCOMPARE(fileBytes(m_starter), m_starterBytes);
         QCOMPARE(fileBytes(m_fixture->dataFile()), m_fixtureBytes);
@@ -592,11 +622,7 @@ private slots:
     // Long hit lists are kept between requests; a file put in the dictionary's place and a word
     // another program adds show at once.
     void keptHitListsFollowTheFile() {
-        tools::Source source;
-        for (int i = 1; i <= 700; ++i) {
-            source.words["EN"].append(tools::WordRow{i, QStringLiteral("levy %1").arg(i), false});
-            source.concepts.append(i);
-        }
+        tools::Source source = levies();
         DictionaryFixture fixture;
         fixture.build(source);
         const Server server(fixture.dataFile());
@@ -657,6 +683,76 @@ private slots:
         QVERIFY(jsonHits(plain.json()).size() < words.size() || text == text.toLower());
     }
 
+    // The team's database on PostgreSQL, served read-only, answers as the same dictionary in a
+    // file does.
+    void onTheServerAsOnTheFile_data() {
+        QTest::addColumn<QByteArray>("query");
+        QTest::newRow("English term") << QByteArray("/api/search?lang=en&q=tax");
+        QTest::newRow("English compound") << QByteArray("/api/search?lang=en&mode=compound&q=tax");
+        QTest::newRow("every German word") << QByteArray("/api/search?lang=de&q=");
+        QTest::newRow("Hungarian capitals") << QByteArray("/api/search?lang=hu&q=%C3%81RV");
+        QTest::newRow("Polish compound")
+            << QByteArray("/api/search?lang=pl&mode=compound&q=%C5%BB");
+        QTest::newRow("a page") << QByteArray("/api/search?lang=fr&q=&offset=2&limit=3");
+        QTest::newRow("hostile word") << QByteArray("/api/search?lang=nl&mode=compound&q=%3C");
+        QTest::newRow("concept") << QByteArray("/api/concept/8");
+        QTest::newRow("concept of none") << QByteArray("/api/concept/99");
+        QTest::newRow("the page") << QByteArray("/?lang=hu&q=ad%C3%B3&to=de");
+    }
+    void onTheServerAsOnTheFile() {
+        QFETCH(QByteArray, query);
+        REQUIRE_PG_SERVER(pg);
+        if (!m_onPg) {
+            pg->createDatabase(QStringLiteral("web"), true, hostileSource());
+            m_onPg = std::make_unique<Server>(QString(), QStringList{"--database", pg->uri("web")});
+        }
+        const Reply server = get(m_onPg->port(), query), file = get(m_onFixture->port(), query);
+        QCOMPARE(server.status, file.status);
+        QCOMPARE(server.body, file.body);
+    }
+
+    // Lists kept for the next requests give way to the words another client adds (and tells).
+    void keptHitListsFollowTheServer() {
+        REQUIRE_PG_SERVER(pg);
+        const tools::Source source = levies();
+        pg->createDatabase(QStringLiteral("webkept"), true, source);
+        const Server server(QString(), QStringList{"--database", pg->uri("webkept")});
+        const QByteArray query = "/api/search?q=levy&offset=690&limit=50";
+        QCOMPARE(get(server.port(), query).json().value("total").toInt(), 700);
+        pg->exec(QStringLiteral("webkept"),
+                 QStringLiteral("insert into engl (connect, en) values (701, 'levy 0'); "
+                                "notify lexandor, 'engl'"));
+        QCOMPARE(get(server.port(), query).json().value("total").toInt(), 701);
+        // Nothing the server did wrote to the database.
+        QCOMPARE(pg->query(QStringLiteral("webkept"), QStringLiteral("select count(*) from engl")),
+                 (QList<QStringList>{{"701"}}));
+    }
+
+    void stopsOnSignal_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    // Stopped while a client holds a connection open and another waits half-way through a
+    // request: the server still ends at once, with exit code 0.
+    void stopsOnSignal() {
+        QFETCH(int, signal);
+        Server server(m_fixture->dataFile());
+        QCOMPARE(get(server.port(), "/api/search?q=tax").status, 200);
+        QTcpSocket idle, half;
+        idle.connectToHost(QHostAddress::LocalHost, server.port());
+        half.connectToHost(QHostAddress::LocalHost, server.port());
+        QVERIFY(idle.waitForConnected(5000) && half.waitForConnected(5000));
+        half.write("GET /api/search?q=ta");
+        QVERIFY(half.waitForBytesWritten(5000));
+        QTest::qWait(100);
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(server.stop(signal), 0);
+        QVERIFY(t.elapsed() < 5000);
+        QVERIFY(waitClosed(idle, 5000) && waitClosed(half, 5000));
+    }
+
     void commandLine_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitCode");
@@ -666,6 +762,10 @@ private slots:
         QTest::newRow("bad port") << QStringList{"--port", "70000", "x.mdb"} << 2 << "--port";
         QTest::newRow("bad address")
             << QStringList{"--listen", "everywhere", "x.mdb"} << 2 << "IP address";
+        QTest::newRow("database and file")
+            << QStringList{"--database", "postgresql:///x", "x.mdb"} << 2 << "name no file too";
+        QTest::newRow("password in the URI")
+            << QStringList{"--database", "postgresql://u:secret@127.0.0.1/x"} << 2 << "password";
         QTest::newRow("missing file") << QStringList{"--port", "0", "/nonexistent/data.mdb"} << 1
                                       << "Cannot find the dictionary file";
     }
@@ -685,7 +785,7 @@ private:
     QString m_starter;
     QByteArray m_starterBytes, m_fixtureBytes;
     std::unique_ptr<DictionaryFixture> m_fixture;
-    std::unique_ptr<Server> m_onStarter, m_onFixture, m_accentFree;
+    std::unique_ptr<Server> m_onStarter, m_onFixture, m_accentFree, m_onPg;
 };
 
 QTEST_GUILESS_MAIN(TestWeb)

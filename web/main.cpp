@@ -1,20 +1,28 @@
 // lexandor-serve: looks words up in a browser. A read-only web page and JSON API over a
-// dictionary file, with the same searches as the desktop program.
+// dictionary file or a team's PostgreSQL database, with the same searches as the desktop program.
 //
-//   lexandor-serve [--listen ADDRESS] [--port N] [--ignore-accents] [--timeout SECONDS] DICTIONARY
+//   lexandor-serve [--listen ADDRESS] [--port N] [--ignore-accents] [--timeout SECONDS]
+//                  (--database URI | DICTIONARY)
 #include "web/http.h"
 #include "web/lookup.h"
 #include "web/site.h"
 
 #include "store/connection.h"
+#include "store/copy.h"
+#include "store/error.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QSocketNotifier>
 
 #include <cstdio>
 #include <exception>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +43,36 @@ public:
         return false;
     }
 };
+
+// SIGTERM and SIGINT end the event loop, so that the server, the store and the connection close
+// in order and the process exits 0 (and a sanitizer build reports leaks). The handler only
+// writes a byte to a pipe; the event loop reads it.
+int g_stopPipe[2] = {-1, -1};
+
+void onStopSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_stopPipe[1], &byte, 1);
+}
+
+void quitOnStopSignals(QCoreApplication& app) {
+    if (::pipe2(g_stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::perror("lexandor-serve: pipe");
+        std::exit(1);
+    }
+    auto* notifier = new QSocketNotifier(g_stopPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
+        char byte = 0;
+        while (::read(g_stopPipe[0], &byte, 1) > 0) {
+        }
+        app.quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
 
 [[noreturn]] void usageError(const QString& message) {
     std::fprintf(stderr, "lexandor-serve: %s\nTry lexandor-serve --help.\n", qPrintable(message));
@@ -89,14 +127,24 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Close a connection whose next request has not arrived whole within "
                        "SECONDS (default 10)."),
         QStringLiteral("SECONDS"), QStringLiteral("10"));
-    parser.addOptions({listen, port, ignoreAccents, timeout});
+    const QCommandLineOption database(
+        QStringLiteral("database"),
+        QStringLiteral("Serve the team's dictionary on a PostgreSQL server, named by a libpq URI "
+                       "(postgresql://host:port/database, postgresql:///database?service=NAME) "
+                       "instead of a file. The password comes from ~/.pgpass, PGPASSFILE or the "
+                       "service file, never from the URI."),
+        QStringLiteral("URI"));
+    parser.addOptions({listen, port, ignoreAccents, timeout, database});
     parser.addPositionalArgument(QStringLiteral("DICTIONARY"),
-                                 QStringLiteral("The dictionary file (such as data.mdb)."));
+                                 QStringLiteral("The dictionary file (such as data.mdb)."),
+                                 QStringLiteral("[DICTIONARY]"));
     parser.process(app);
 
     const QStringList files = parser.positionalArguments();
-    if (files.size() != 1)
-        usageError(QStringLiteral("name one dictionary file"));
+    const bool onServer = parser.isSet(database);
+    if (files.size() != (onServer ? 0 : 1))
+        usageError(onServer ? QStringLiteral("--database names the dictionary: name no file too")
+                            : QStringLiteral("name one dictionary file, or --database URI"));
     bool ok = false;
     const uint portNumber = parser.value(port).toUInt(&ok);
     if (!ok || portNumber > 65535)
@@ -106,8 +154,21 @@ int main(int argc, char* argv[]) {
         usageError(QStringLiteral("--timeout needs a number of seconds above 0, at most 3600"));
     const QHostAddress address = listenAddress(parser.value(listen));
 
+    quitOnStopSignals(app);
     store::Connection connection(QStringLiteral("serve"));
-    connection.setFilePath(QFileInfo(files.first()).absoluteFilePath());
+    QString served;
+    try {
+        if (onServer) {
+            const store::ServerAddress server = store::ServerAddress::parse(parser.value(database));
+            connection.setServer(server);
+            served = server.describe();
+        } else {
+            served = QFileInfo(files.first()).absoluteFilePath();
+            connection.setFilePath(served);
+        }
+    } catch (const store::Error& e) {
+        usageError(e.message());
+    }
     connection.setReadOnly(true);
     try {
         connection.ensureOpen();
@@ -126,7 +187,7 @@ int main(int argc, char* argv[]) {
                          qPrintable(server->errorString()));
             return 1;
         }
-        std::printf("Serving %s at %s\n", qPrintable(QFileInfo(files.first()).absoluteFilePath()),
+        std::printf("Serving %s at %s\n", qPrintable(served),
                     qPrintable(urlOf(address, server->port())));
         std::fflush(stdout);
         return app.exec();

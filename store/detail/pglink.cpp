@@ -317,6 +317,13 @@ bool ServerLink::inTransaction() const {
     return PQtransactionStatus(m_conn) != PQTRANS_IDLE;
 }
 
+std::uint64_t ServerLink::insertsHeard() const {
+    std::uint64_t sum = 0;
+    for (const Language& l : languages())
+        sum += shared(m_key, l).version;
+    return sum;
+}
+
 void ServerLink::noteWrite(const Language& l) {
     ++shared(m_key, l).version;
 }

@@ -48,6 +48,9 @@ public:
     /// server went away or restarted).
     bool alive();
     bool inTransaction() const;
+    /// A number that moves whenever this process hears of (or makes) an insert into one of the
+    /// word tables of this database.
+    std::uint64_t insertsHeard() const;
 
     /// As ConnectionState::freshIndex. Throws Error when the connection is lost meanwhile.
     std::shared_ptr<const WordIndex> freshIndex(const Language& l);

@@ -131,6 +131,7 @@ const char* const CountDictionaryTables =
 const char* const Channel = "lexandor";
 const char* const Begin = "BEGIN";
 const char* const BeginSnapshot = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
+const char* const ReadOnlySession = "SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY";
 const char* const Commit = "COMMIT";
 const char* const Rollback = "ROLLBACK";
 const char* const LockConcepts = "LOCK TABLE maxcon IN EXCLUSIVE MODE";

@@ -30,6 +30,8 @@ extern const char* const CountDictionaryTables;
 extern const char* const Channel;
 extern const char* const Begin;
 extern const char* const BeginSnapshot; ///< a read-only transaction that sees one state
+/// Makes every later transaction of the session read-only: the server refuses any write on it.
+extern const char* const ReadOnlySession;
 extern const char* const Commit;
 extern const char* const Rollback;
 /// Taken by New word: one client at a time reads and records the highest concept number.

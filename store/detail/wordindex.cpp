@@ -631,6 +631,7 @@ std::shared_ptr<WordIndex> WordIndex::build(sqlite3* handle, const Language& l,
 bool WordIndex::appendNewRows(sqlite3* handle, const TableSignature& signature) {
     if (!m_usable)
         return false;
+    forgetRecent(); // the rows kept for a text lack the new rows
     const std::size_t oldCount = rowCount();
     // Read first, change nothing until every new row is known to fit.
     struct Staged {

@@ -150,6 +150,10 @@ private:
     Selection fromRowBits(std::vector<std::uint64_t> bits) const;
     std::pair<std::size_t, std::size_t> foldedRange(std::string_view text, bool prefix) const;
     Selection containing(std::string_view needle, std::string_view verify) const;
+    std::shared_ptr<const std::vector<std::uint32_t>>
+    recentContaining(std::string_view needle) const;
+    void keepRecent(std::string_view needle, std::vector<std::uint32_t> ids) const;
+    void forgetRecent();
     Selection verified(std::vector<std::uint32_t> candidates, std::string_view pattern) const;
     void countDiffering();
 
@@ -175,6 +179,17 @@ private:
     std::size_t m_nullWords = 0;                               // rows without a word, first
     std::vector<std::uint32_t> m_byFolded;  // ids of rows with a word, by folded bytes
     std::vector<std::uint32_t> m_byConcept; // ids of rows with a concept, by concept, position
+
+    // The rows (by id) containing the last few texts searched for anywhere in a word.
+    struct RecentScan {
+        std::string needle;
+        std::shared_ptr<const std::vector<std::uint32_t>> ids;
+    };
+    // Enough for the texts of many users typing at once, in at most 16 MiB.
+    static constexpr std::size_t RecentScans = 256;
+    static constexpr std::size_t RecentRows = std::size_t(4) << 20;
+    mutable std::mutex m_recentMutex;
+    mutable std::vector<RecentScan> m_recent;
 
     // The words without accents, made when first searched so and extended to rows added since.
     mutable std::mutex m_unaccentedMutex;

@@ -48,7 +48,8 @@ void mark(std::vector<std::uint64_t>& bits, std::size_t id) {
     bits[id >> 6] |= std::uint64_t(1) << (id & 63);
 }
 
-// One bit per row, marked on the workers: `scan(begin, end, bits)` marks rows of [begin, end).
+// One bit per row, marked on the workers: `scan(piece, begin, end, bits)` marks rows of
+// [begin, end).
 // The pieces start at multiples of 64 rows, so no two write the same word of the one set.
 template <class Scan>
 std::vector<std::uint64_t> markRows(std::size_t rows, int pieces, const Scan& scan) {
@@ -58,7 +59,7 @@ std::vector<std::uint64_t> markRows(std::size_t rows, int pieces, const Scan& sc
         const std::size_t b = pieceBegin(words, pieces, p) * 64;
         const std::size_t e = std::min(rows, pieceBegin(words, pieces, p + 1) * 64);
         if (b < e)
-            scan(b, e, bits);
+            scan(p, b, e, bits);
     });
     return bits;
 }
@@ -190,15 +191,72 @@ std::pair<std::size_t, std::size_t> WordIndex::foldedRange(std::string_view text
             static_cast<std::size_t>(hi - m_byFolded.begin())};
 }
 
+std::shared_ptr<const std::vector<std::uint32_t>>
+WordIndex::recentContaining(std::string_view needle) const {
+    const std::lock_guard lock(m_recentMutex);
+    std::shared_ptr<const std::vector<std::uint32_t>> best;
+    for (const RecentScan& r : m_recent)
+        if (needle.find(r.needle) != std::string_view::npos &&
+            (!best || r.ids->size() < best->size()))
+            best = r.ids;
+    return best;
+}
+
+void WordIndex::keepRecent(std::string_view needle, std::vector<std::uint32_t> ids) const {
+    const std::lock_guard lock(m_recentMutex);
+    for (const RecentScan& r : m_recent)
+        if (r.needle == needle)
+            return;
+    // The oldest go first: at most RecentScans texts and RecentRows rows in all.
+    std::size_t rows = ids.size();
+    for (const RecentScan& r : m_recent)
+        rows += r.ids->size();
+    while (!m_recent.empty() && (m_recent.size() >= RecentScans || rows > RecentRows)) {
+        rows -= m_recent.front().ids->size();
+        m_recent.erase(m_recent.begin());
+    }
+    m_recent.push_back(RecentScan{
+        std::string(needle), std::make_shared<const std::vector<std::uint32_t>>(std::move(ids))});
+}
+
+void WordIndex::forgetRecent() {
+    const std::lock_guard lock(m_recentMutex);
+    m_recent.clear();
+}
+
 // The rows whose folded word contains `needle` and, when `verify` is given, matches it as a
-// whole pattern. An empty needle looks at every row that has a word.
+// whole pattern. An empty needle looks at every row that has a word. The rows containing the
+// last few needles are kept: one that contains a kept needle (the next letter typed) is looked
+// for among that needle's rows only.
 Selection WordIndex::containing(std::string_view needle, std::string_view verify) const {
     const std::size_t n = rowCount();
     if (needle.find('\0') != std::string_view::npos)
         needle = {}; // the rows' separators would match: look at each row on its own
+    // Rows that contain this many or fewer are kept; more would narrow the next search little.
+    const std::size_t keepAtMost = std::max<std::size_t>(n / 8, 4096);
+    if (!needle.empty())
+        if (const auto candidates = recentContaining(needle)) {
+            std::vector<std::uint64_t> bits((n + 63) / 64, 0);
+            std::vector<std::uint32_t> found;
+            for (const std::uint32_t id : *candidates) {
+                const std::string_view word = foldedBytes(id);
+                if (word.find(needle) == std::string_view::npos)
+                    continue;
+                found.push_back(id);
+                if (verify.empty() || likeFoldedUtf8(verify, word))
+                    mark(bits, id);
+            }
+            keepRecent(needle, std::move(found));
+            return fromRowBits(std::move(bits));
+        }
     const int pieces = piecesFor(m_folded.size(), 1 << 18, ScanPiecesPerWorker);
-    auto scan = [&](std::size_t b, std::size_t e, std::vector<std::uint64_t>& bits) {
+    std::vector<std::vector<std::uint32_t>> containers(static_cast<std::size_t>(pieces));
+    const bool keepNone = needle.empty();
+    auto scan = [&](int p, std::size_t b, std::size_t e, std::vector<std::uint64_t>& bits) {
+        std::vector<std::uint32_t>& ids = containers[static_cast<std::size_t>(p)];
         auto take = [&](std::uint32_t id) {
+            if (!keepNone && ids.size() <= keepAtMost)
+                ids.push_back(id);
             if (verify.empty() || likeFoldedUtf8(verify, foldedBytes(id)))
                 mark(bits, id);
         };
@@ -237,7 +295,21 @@ Selection WordIndex::containing(std::string_view needle, std::string_view verify
             at = base + m_foldStart[id];
         }
     };
-    return fromRowBits(markRows(n, pieces, scan));
+    std::vector<std::uint64_t> bits = markRows(n, pieces, scan);
+    if (!keepNone) {
+        std::vector<std::uint32_t> all; // by row id: the pieces are runs of ids in order
+        bool tooMany = false;
+        for (const auto& ids : containers) {
+            if (all.size() + ids.size() > keepAtMost) {
+                tooMany = true;
+                break;
+            }
+            all.insert(all.end(), ids.begin(), ids.end());
+        }
+        if (!tooMany)
+            keepRecent(needle, std::move(all));
+    }
+    return fromRowBits(std::move(bits));
 }
 
 Selection WordIndex::verified(std::vector<std::uint32_t> candidates,
@@ -306,7 +378,7 @@ Selection WordIndex::matchingWithoutAccents(std::string_view pattern) const {
         m_unaccentedStart.push_back(static_cast<std::uint32_t>(m_unaccented.size()));
     }
     const int pieces = piecesFor(m_unaccented.size(), 1 << 18, ScanPiecesPerWorker);
-    auto scan = [&](std::size_t b, std::size_t e, std::vector<std::uint64_t>& bits) {
+    auto scan = [&](int, std::size_t b, std::size_t e, std::vector<std::uint64_t>& bits) {
         for (std::size_t id = b; id < e; ++id) {
             const std::string_view word(m_unaccented.data() + m_unaccentedStart[id],
                                         m_unaccentedStart[id + 1] - m_unaccentedStart[id]);
