@@ -575,6 +575,40 @@ private slots:
             QCOMPARE(run(main, listTranslations(nl, "5")).size(), ofConcept + words.size());
     }
 
+    // Thousands of hits, more than are listed and sorted at once: a prefix's rows (one stretch of
+    // the display order) and a text's (spread over it) come in the order SQL gives, read to the
+    // end.
+    void manyHitsComeInDisplayOrder_data() {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("inPieces");
+        for (bool inPieces : {false, true}) {
+            const char* const pieces = inPieces ? ", in pieces" : "";
+            row(qPrintable(QStringLiteral("a prefix%1").arg(pieces)), QStringLiteral("zoll%"),
+                inPieces);
+            row(qPrintable(QStringLiteral("a prefix in capitals%1").arg(pieces)),
+                QStringLiteral("ZOLLE%"), inPieces);
+            row(qPrintable(QStringLiteral("a text inside%1").arg(pieces)), QStringLiteral("%oll%"),
+                inPieces);
+            row(qPrintable(QStringLiteral("a pattern%1").arg(pieces)), QStringLiteral("%o_l%e%"),
+                inPieces);
+        }
+    }
+    void manyHitsComeInDisplayOrder() {
+        QFETCH(QString, pattern);
+        QFETCH(bool, inPieces);
+        detail::setFineSplitting(inPieces);
+        DictionaryFixture fixture;
+        fixture.install(generatedFile());
+        fixture.exec(
+            "insert into germ select connect, 'Zolle' || DE from germ where DE is not null");
+        fixture.exec(
+            "insert into germ select connect, 'zöll' || DE from germ where DE is not null");
+        Connection c("test");
+        const Statement s = searchWords(language(LanguageCode::DE), pattern);
+        QVERIFY(run(c, s).size() >= 2048);
+        COMPARE_WITH_SQL(c, s, pattern);
+    }
+
     // The fingerprint of a table, read from its pages or, with a write-ahead log, from its rows,
     // tells every change another program makes: rows only added, or anything else.
     void fingerprintTellsHowATableChanged_data() {

@@ -17,25 +17,31 @@ struct sqlite3;
 
 namespace store::detail {
 
-/// A set of rows as one bit per row id, with its count; its rows are listed in display order
-/// only as far as they are read, by walking the display order from its start. A keystroke reads
-/// a few dozen rows, so a set of half a million costs the scan that marked it and no sort.
+/// A set of rows as one bit per row id or per display position, with its count; its rows are
+/// listed in display order only as far as they are read. A keystroke reads a few dozen rows, so
+/// a set of half a million costs the scan that marked it and no sort.
+///
+/// Bits by display position are walked 64 positions at a time; bits by row id by walking the
+/// display order from its start, which suits rows spread over the whole order (the rows holding
+/// a text) but not a prefix's, which are one stretch of it.
 class RowMarks {
 public:
-    RowMarks(std::vector<std::uint64_t> bits, std::size_t count,
+    enum class Over { RowIds, Positions };
+    RowMarks(Over over, std::vector<std::uint64_t> bits, std::size_t count,
              std::shared_ptr<const std::vector<std::uint32_t>> order)
-        : m_bits(std::move(bits)), m_count(count), m_order(std::move(order)) {}
+        : m_over(over), m_bits(std::move(bits)), m_count(count), m_order(std::move(order)) {}
     std::size_t count() const { return m_count; }
     /// The id of the n-th marked row in display order (n < count()).
     std::uint32_t id(std::size_t n) const;
 
 private:
-    std::vector<std::uint64_t> m_bits; ///< bit per row id
+    Over m_over;
+    std::vector<std::uint64_t> m_bits;
     std::size_t m_count;
     std::shared_ptr<const std::vector<std::uint32_t>> m_order; ///< ids by display position
     mutable std::mutex m_mutex;
     mutable std::vector<std::uint32_t> m_listed; ///< the marked ids met so far, in display order
-    mutable std::size_t m_walked = 0;            ///< display positions looked at so far
+    mutable std::size_t m_walked = 0; ///< display positions (or words of them) looked at so far
 };
 
 /// The rows a statement selected from a word index, in the order the lists show them: a run
@@ -147,7 +153,7 @@ private:
     bool isNull(std::uint32_t id) const { return (m_null[id >> 6] >> (id & 63)) & 1; }
 
     Selection inDisplayOrder(std::vector<std::uint32_t> ids) const;
-    Selection fromRowBits(std::vector<std::uint64_t> bits) const;
+    Selection fromBits(RowMarks::Over over, std::vector<std::uint64_t> bits) const;
     std::pair<std::size_t, std::size_t> foldedRange(std::string_view text, bool prefix) const;
     Selection containing(std::string_view needle, std::string_view verify) const;
     std::shared_ptr<const std::vector<std::uint32_t>>

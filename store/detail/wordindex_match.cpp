@@ -127,31 +127,42 @@ std::uint32_t RowMarks::id(std::size_t n) const {
     const std::lock_guard lock(m_mutex);
     const std::vector<std::uint32_t>& order = *m_order;
     while (m_listed.size() <= n) {
-        const std::uint32_t id = order[m_walked++];
-        if ((m_bits[id >> 6] >> (id & 63)) & 1)
+        if (m_over == Over::Positions) {
+            const std::size_t w = m_walked++;
+            for (std::uint64_t v = m_bits[w]; v; v &= v - 1)
+                m_listed.push_back(order[(w << 6) + static_cast<std::size_t>(std::countr_zero(v))]);
+        } else if (const std::uint32_t id = order[m_walked++]; (m_bits[id >> 6] >> (id & 63)) & 1) {
             m_listed.push_back(id);
+        }
     }
     return m_listed[n];
 }
 
 // Few rows are listed and sorted by display position at once; more stay a set of bits whose
-// rows are found in display order as they are read. Above one row in 256 the first screenful
-// is met within a few tens of thousands of positions.
-Selection WordIndex::fromRowBits(std::vector<std::uint64_t> bits) const {
+// rows are found in display order as they are read.
+Selection WordIndex::fromBits(RowMarks::Over over, std::vector<std::uint64_t> bits) const {
     std::size_t count = 0;
     for (const std::uint64_t w : bits)
         count += static_cast<std::size_t>(std::popcount(w));
     if (count >= 2048 && count * 256 >= rowCount()) {
         Selection s;
-        s.marks = std::make_shared<RowMarks>(std::move(bits), count, m_order);
+        s.marks = std::make_shared<RowMarks>(over, std::move(bits), count, m_order);
         return s;
     }
+    const std::vector<std::uint32_t>& order = *m_order;
     std::vector<std::uint32_t> ids;
     ids.reserve(count);
     for (std::size_t w = 0; w < bits.size(); ++w)
-        for (std::uint64_t v = bits[w]; v; v &= v - 1)
-            ids.push_back(static_cast<std::uint32_t>((w << 6) + std::countr_zero(v)));
-    return inDisplayOrder(std::move(ids));
+        for (std::uint64_t v = bits[w]; v; v &= v - 1) {
+            const std::size_t bit = (w << 6) + static_cast<std::size_t>(std::countr_zero(v));
+            ids.push_back(over == RowMarks::Over::Positions ? order[bit]
+                                                            : static_cast<std::uint32_t>(bit));
+        }
+    if (over == RowMarks::Over::RowIds)
+        return inDisplayOrder(std::move(ids));
+    Selection s;
+    s.ids = std::move(ids); // already in display order
+    return s;
 }
 
 Selection WordIndex::inDisplayOrder(std::vector<std::uint32_t> ids) const {
@@ -170,10 +181,10 @@ Selection WordIndex::inDisplayOrder(std::vector<std::uint32_t> ids) const {
         s.ids = std::move(ids);
         return s;
     }
-    std::vector<std::uint64_t> bits((n + 63) / 64, 0);
-    for (const std::uint32_t id : ids)
-        mark(bits, id);
-    return fromRowBits(std::move(bits));
+    std::vector<std::uint64_t> bits((n + 63) / 64, 0); // by position: a prefix's rows are
+    for (const std::uint32_t id : ids)                 // one stretch of the display order
+        mark(bits, m_position[id]);
+    return fromBits(RowMarks::Over::Positions, std::move(bits));
 }
 
 // The run of the folded order whose words equal `text`, or begin with it (`prefix`).
@@ -247,7 +258,7 @@ Selection WordIndex::containing(std::string_view needle, std::string_view verify
                     mark(bits, id);
             }
             keepRecent(needle, std::move(found));
-            return fromRowBits(std::move(bits));
+            return fromBits(RowMarks::Over::RowIds, std::move(bits));
         }
     const int pieces = piecesFor(m_folded.size(), 1 << 18, ScanPiecesPerWorker);
     std::vector<std::vector<std::uint32_t>> containers(static_cast<std::size_t>(pieces));
@@ -309,7 +320,7 @@ Selection WordIndex::containing(std::string_view needle, std::string_view verify
         if (!tooMany)
             keepRecent(needle, std::move(all));
     }
-    return fromRowBits(std::move(bits));
+    return fromBits(RowMarks::Over::RowIds, std::move(bits));
 }
 
 Selection WordIndex::verified(std::vector<std::uint32_t> candidates,
@@ -386,7 +397,7 @@ Selection WordIndex::matchingWithoutAccents(std::string_view pattern) const {
                 mark(bits, id);
         }
     };
-    return fromRowBits(markRows(n, pieces, scan));
+    return fromBits(RowMarks::Over::RowIds, markRows(n, pieces, scan));
 }
 
 Selection WordIndex::withConcept(std::int64_t conceptId) const {
