@@ -18,6 +18,7 @@
 #include "app/program.h"
 #include "store/connection.h"
 #include "store/detail/indexcache.h"
+#include "store/detail/tablefingerprint.h"
 #include "store/language.h"
 #include "store/resultset.h"
 #include "store/statements.h"
@@ -191,6 +192,10 @@ struct SizeFigures {
     double generatedSeconds = -1;
     std::map<RowKey, RowFigures> rows;
     Samples firstRead, flagStore, flagWindow, translationFlag, findConcept, findConceptSql;
+    // The check of the tables after another program committed: a keystroke just after it wrote
+    // to another table, the same keystroke with no write, one table's fingerprint; and another
+    // program's change in place until the window shows it.
+    Samples afterOtherWrite, noWrite, fingerprint, changeShown;
     std::vector<double> shellRead; // the sqlite3 shell reading each table's two columns
     FreshFigures freshStore, freshWindow, secondStart;
     StartupFigures startup;
@@ -247,6 +252,40 @@ void measureFindConcept(const QString& file, store::Connection& c, SizeFigures& 
                 store::detail::setIndexedLookups(true);
             }
     }
+}
+
+// What the check of a table costs once another program committed: a keystroke in English and
+// Hungarian just after another program wrote to maxcon (so both tables of the keystroke are
+// checked and found unchanged) beside the same keystroke with nothing written; and the
+// fingerprint of one table on its own.
+void measureChangeCheck(const QString& data, store::ResultSet& hits, store::ResultSet& translations,
+                        SizeFigures& f, int repeat) {
+    sqlite3* other = nullptr;
+    sqlite3_open_v2(QFile::encodeName(data).constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
+    for (int r = 0; r < repeat; ++r)
+        for (store::LanguageCode code : {store::LanguageCode::EN, store::LanguageCode::HU}) {
+            const Language& l = store::language(code);
+            const Language& target = store::language(store::LanguageCode::DE);
+            long long count = 0;
+            f.noWrite.add(keystroke(hits, translations, l, target, QStringLiteral("a%"), count));
+            sqlite3_exec(other,
+                         "INSERT INTO maxcon VALUES (0); DELETE FROM maxcon WHERE rowid = "
+                         "(SELECT max(rowid) FROM maxcon)",
+                         nullptr, nullptr, nullptr);
+            f.afterOtherWrite.add(
+                keystroke(hits, translations, l, target, QStringLiteral("a%"), count));
+        }
+    for (int r = 0; r < repeat; ++r)
+        for (const Language& l : store::languages()) {
+            const auto t0 = std::chrono::steady_clock::now();
+            sqlite3_exec(other, "BEGIN", nullptr, nullptr, nullptr);
+            const store::detail::TableFingerprint print = store::detail::fingerprintOf(other, l, 0);
+            sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+            f.fingerprint.add(since(t0));
+            if (print.method != store::detail::TableFingerprint::Method::Pages)
+                throw std::runtime_error("the fingerprint was not read from the pages");
+        }
+    sqlite3_close(other);
 }
 
 // The first reads and the memory of fresh processes, each with a cache folder of its own; the
@@ -355,6 +394,7 @@ SizeFigures measureSize(qint64 size, const Options& o, bool full) {
         if (store::detail::indexedAnswers() == answeredBefore)
             throw std::runtime_error("the keystrokes were not answered from memory");
         measureFindConcept(file, enlargement, f, o.repeat);
+        measureChangeCheck(data, hits, translations, f, o.repeat);
 
         // References (a) and (b), on English and Hungarian, against the store on the same texts.
         PlainSqlReference plain(data);
@@ -392,6 +432,9 @@ SizeFigures measureSize(qint64 size, const Options& o, bool full) {
                     f.rows[keyOf(t)].windowHandler.add(window.lastHandlerMs);
                 }
         }
+        for (int r = 0; r < 3; ++r)
+            f.changeShown.add(window.changeShown(store::language(store::LanguageCode::EN), data,
+                                                 1 + r * (size / 3)));
     }
 
     // 4. Start-up in fresh processes.
@@ -504,6 +547,20 @@ void targetsTable(QTextStream& out, const SizeFigures& f, const FreshFigures& sm
         << target(QStringLiteral("≤ 8 at 1 000 000"), worstStore <= 8) << " |\n"
         << "| keystroke, window, worst p95 | " << ms(worstWindow) << " | | "
         << target(QStringLiteral("≤ 16 at 1 000 000"), worstWindow <= 16) << " |\n"
+        << "| keystroke, store, just after another program wrote to another table (both "
+           "tables checked), median / p95 | "
+        << ms(f.afterOtherWrite.median()) << " / " << ms(f.afterOtherWrite.p95())
+        << " | nothing written: " << ms(f.noWrite.median()) << " / " << ms(f.noWrite.p95())
+        << " | |\n"
+        << "| one table's fingerprint (the check), median / max | " << ms(f.fingerprint.median())
+        << " / " << ms(f.fingerprint.max()) << " | | |\n"
+        << "| another program's change in place shown in the window, median / max | "
+        << ms(f.changeShown.median()) << " / " << ms(f.changeShown.max()) << " | "
+        << (f.size > 100000 ? "read in the background, lists run again" : "read at the keystroke")
+        << " | "
+        << target(QStringLiteral("≤ 1000 at 1 000 000"),
+                  f.changeShown.min() >= 0 && f.changeShown.max() <= 1000)
+        << " |\n"
         << "| Word Enlargement's concept lookup, median / p95 / max | "
         << ms(f.findConcept.median()) << " / " << ms(f.findConcept.p95()) << " / "
         << ms(f.findConcept.max()) << " | SQL: " << ms(f.findConceptSql.median()) << " | "

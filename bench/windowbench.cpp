@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <sqlite3.h>
+
 #include <chrono>
 #include <cstdio>
 #include <time.h>
@@ -121,6 +123,34 @@ double WindowBench::type(const store::Language& l, const SearchText& text) {
     if (box->text() != text.text)
         std::fprintf(stderr, "typing went wrong: '%s'\n", qPrintable(box->text()));
     return t;
+}
+
+double WindowBench::changeShown(const store::Language& l, const QString& path, std::int64_t rowid) {
+    lookup::TForm1& f = m_program.mainWindow();
+    QTest::mouseClick(f.Button3, Qt::LeftButton);
+    QTest::mouseClick(f.searchFlag(l), Qt::LeftButton);
+    const QString word = QStringLiteral("zzq changed %1").arg(rowid);
+    QLineEdit* box = f.searchBox(l);
+    box->setText(word.chopped(1));
+    settle();
+    sqlite3* other = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
+    const QByteArray sql = QStringLiteral("UPDATE %1 SET %2 = '%3' WHERE rowid = %4")
+                               .arg(l.tableName(), l.column(), word)
+                               .arg(rowid)
+                               .toUtf8();
+    const bool changed =
+        sqlite3_exec(other, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(other);
+    if (!changed)
+        return -1;
+    const auto t0 = std::chrono::steady_clock::now();
+    typeCharacter(box, word.back());
+    QElapsedTimer waited;
+    waited.start();
+    while (f.hitList().rowCount() != 1 && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return f.hitList().rowCount() == 1 ? since(t0) : -1;
 }
 
 // A child of the benchmark: offscreen, its index cache in `cacheHome`, never the user's.

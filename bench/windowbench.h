@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -54,6 +55,11 @@ public:
     double type(const store::Language& l, const SearchText& text);
     /// Of the last type(): the time until the key's handlers had run, before any painting.
     double lastHandlerMs = 0;
+    /// Another program changes one word of `l` in place in the file at `path` (its row `rowid`);
+    /// then a key is typed into the search box that looks for the changed word. The time from
+    /// the key until the hit list shows the word (read at once, or in the background and the
+    /// list run again by itself); -1 when it did not within 10 s.
+    double changeShown(const store::Language& l, const QString& path, std::int64_t rowid);
 
 private:
     app::Program& m_program;
