@@ -22,10 +22,97 @@ struct Section {
     QStringList lines;
 };
 
-// The installation, usage and requirements sections exactly as the editors wrote them. „ is
-// written \u201E and ” is \u201D.
+// The help text section by section: our own first lines, then the installation, usage and
+// requirements sections exactly as the editors wrote them. „ is written \u201E and ” is \u201D.
 QList<Section> manualSections() {
     return {
+        // The title, the history, the partners and the editors: our own words, pinned so that
+        // a change to them is a deliberate one.
+        {"I-III",
+         1,
+         {
+             "",
+             "LEXANDOR - European Union terms in six languages: English, German, French, "
+             "Hungarian, Dutch and Polish",
+             "A dictionary of European Constitution, economy, legislation, politics and trade",
+             "",
+             "Lexandor HELP",
+             "",
+             "I. History",
+             "",
+             "The first edition of the Lexandor was made in four languages: English, German, "
+             "French and Hungarian.",
+             "It was compiled by a secondary school in cooperation with two partner schools, in a "
+             "school partnership project",
+             "supported by a European Union education programme.",
+             "Its aim was to give students, teachers and translators a reliable collection of the "
+             "terms of European affairs,",
+             "in the subject areas of constitution, economy, legislation, politics and trade.",
+             "Any of its languages can be the starting point of a search.",
+             "",
+             "The second edition extended the dictionary to six languages: Dutch and Polish were "
+             "added when two further",
+             "partner schools joined the work.",
+             "Both editions hold the terms collected and checked by the students and teachers of "
+             "the partner schools.",
+             "",
+             "The dictionary can also be reached online through the home pages of the partner "
+             "schools.",
+             "",
+             "",
+             "II Partners",
+             "",
+             "The coordinating school (Hungary)",
+             "\tcoordinator of the project, compiler of the Hungarian part, publisher of both "
+             "editions",
+             "\tcontact: through the coordinating school",
+             "",
+             "Partner school of the first edition, German part",
+             "\tcompiler of the German terms",
+             "\tcontact: through the coordinating school",
+             "",
+             "Partner school of the first edition, French part",
+             "\tcompiler of the French terms",
+             "\tcontact: through the coordinating school",
+             "",
+             "Partner school of the second edition, Dutch part",
+             "\tcompiler of the Dutch terms",
+             "\tcontact: through the coordinating school",
+             "",
+             "Partner school of the second edition, Polish part",
+             "\tcompiler of the Polish terms",
+             "\tcontact: through the coordinating school",
+             "",
+             "The English part was compiled by all partner schools together.",
+             "",
+             "III. Edition, proofreading",
+             "",
+             "Chief editor: the project coordinator of the coordinating school",
+             "Publisher: the coordinating school",
+             "",
+             "English",
+             "\teditors: the English teachers of the partner schools",
+             "\tproofreading: a native speaker of English",
+             "German",
+             "\teditors: the teachers and students of the partner school for the German part",
+             "\tproofreading: a teacher of German",
+             "French",
+             "\teditors: the teachers and students of the partner school for the French part",
+             "\tproofreading: a teacher of French",
+             "Hungarian",
+             "\teditors: the teachers and students of the coordinating school",
+             "\tproofreading: a teacher of Hungarian",
+             "Dutch",
+             "\teditors: the teachers and students of the partner school for the Dutch part",
+             "\tproofreading: a teacher of Dutch",
+             "Polish",
+             "\teditors: the teachers and students of the partner school for the Polish part",
+             "\tproofreading: a teacher of Polish",
+             "",
+             "Every term was checked by the editors and the proofreader of its language before it "
+             "was taken into the dictionary.",
+             "",
+         }},
         {"IV",
          73,
          {
@@ -210,7 +297,7 @@ private slots:
                     << section.firstLine + i << section.lines[i];
             total += int(section.lines.size());
         }
-        Q_ASSERT(total == 12 + 43 + 25 + 12);
+        Q_ASSERT(total == 72 + 12 + 43 + 25 + 12);
     }
     void manualLineIsExact() {
         QFETCH(int, lineNumber);
