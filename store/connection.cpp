@@ -172,17 +172,7 @@ void Connection::ensureOpen() {
                                                      : QSqlDatabase::addDatabase("QSQLITE", m_name);
     if (!db.isValid())
         throw Error(QStringLiteral("The SQLite driver for Qt is not installed"));
-    // mode=rw: open an existing file for reading and writing, never create one; mode=ro: read.
-    db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) +
-                       (m_readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw")));
-    db.setConnectOptions(
-        QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(g_busyTimeoutMs));
-    if (!db.open()) {
-        const Error e = detail::sqlError(db.lastError());
-        db.close();
-        throw Error(
-            QStringLiteral("Cannot open the dictionary file %1: %2").arg(path, e.message()));
-    }
+    detail::openExistingFile(db, path, m_readOnly, g_busyTimeoutMs);
     try {
         sqlite3* handle = handleOf(db);
         // Full result codes: a folder that cannot take the journal is told from a read-only file.

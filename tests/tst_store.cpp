@@ -2,6 +2,7 @@
 // wildcards, the reading rules, and every kind of wrong file.
 #include "store/command.h"
 #include "store/connection.h"
+#include "store/detail/dictionaryfile.h"
 #include "store/detail/unicodetext.h"
 #include "store/error.h"
 #include "store/language.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
 #include <QtTest>
 
 #include <atomic>
@@ -583,6 +585,35 @@ private slots:
         fixture.build(Source); // the file is put in place: the next statement finds it
         rs.open();
         QCOMPARE(rs.rowCount(), 8);
+    }
+
+    // The open itself never creates the file: not when it was removed after the check, nor when
+    // it is called on a name with no file at all.
+    void theOpenNeverCreatesTheFile_data() {
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<bool>("checkedFirst");
+        QTest::newRow("removed after the check") << false << true;
+        QTest::newRow("removed after the check, read-only") << true << true;
+        QTest::newRow("never there") << false << false;
+    }
+    void theOpenNeverCreatesTheFile() {
+        QFETCH(bool, readOnly);
+        QFETCH(bool, checkedFirst);
+        DictionaryFixture fixture(Source);
+        const QString path = checkedFirst ? fixture.dataFile() : fixture.dir() + "/other.mdb";
+        if (checkedFirst) {
+            detail::checkDictionaryFile(path);
+            QVERIFY(QFile::remove(path));
+        }
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "open-test");
+            const QString failure =
+                failureOf([&] { detail::openExistingFile(db, path, readOnly, 100); });
+            QVERIFY2(failure.startsWith("Cannot open the dictionary file"), qPrintable(failure));
+            QVERIFY(!db.isOpen());
+        }
+        QSqlDatabase::removeDatabase("open-test");
+        QVERIFY(!QFile::exists(path));
     }
 
     void folderNamedDataMdb() {

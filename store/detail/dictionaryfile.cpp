@@ -1,10 +1,12 @@
 #include "store/detail/dictionaryfile.h"
 
+#include "store/detail/sqlerror.h"
 #include "store/error.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <cerrno>
 #include <cstring>
@@ -106,6 +108,20 @@ void checkDictionaryFile(const QString& path) {
     if (!bytes.startsWith(QByteArrayLiteral("SQLite format 3\0")))
         throw Error(
             QStringLiteral("%1 is not a Lexandor dictionary (not an SQLite database)").arg(path));
+}
+
+void openExistingFile(QSqlDatabase& db, const QString& path, bool readOnly, int busyTimeoutMs) {
+    // mode=rw: an existing file for reading and writing, never a new one; mode=ro: reading.
+    db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) +
+                       (readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw")));
+    db.setConnectOptions(
+        QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
+    if (!db.open()) {
+        const Error e = sqlError(db.lastError());
+        db.close();
+        throw Error(
+            QStringLiteral("Cannot open the dictionary file %1: %2").arg(path, e.message()));
+    }
 }
 
 } // namespace store::detail

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QString>
 
 namespace store::detail {
@@ -17,5 +18,10 @@ QString shellQuoted(const QString& path);
 
 /// "lexandor-db check PATH": the command that tells what is wrong with a damaged file.
 QString checkCommand(const QString& path);
+
+/// Opens the existing file `path` on `db` (an SQLite database of Qt's): for reading and writing,
+/// or only for reading. Never creates it: a file gone by the time SQLite opens it (removed after
+/// the check above) is refused like a missing one. Throws Error; `db` is then closed.
+void openExistingFile(QSqlDatabase& db, const QString& path, bool readOnly, int busyTimeoutMs);
 
 } // namespace store::detail
