@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace {
@@ -101,6 +102,15 @@ void TestInput::run(const QByteArray& line) {
             if (top->objectName() == QLatin1String("Form1"))
                 top->close();
         QCoreApplication::quit();
+        return;
+    }
+    if (verb == QLatin1String("fail")) {
+        // A failure that no handler's guard takes, only the program's last line around the
+        // dispatch of every event.
+        QMetaObject::invokeMethod(
+            qApp, [] { throw std::runtime_error("A failure outside every handler"); },
+            Qt::QueuedConnection);
+        answer(QStringLiteral("failing"));
         return;
     }
     QWidget* widget = control(path);

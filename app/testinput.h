@@ -16,6 +16,7 @@ class QWidget;
 ///     press Form3.Button1        -> pressed Form3.Button1   (or: disabled ..., unknown ...)
 ///     type Form3.Edit1 some text -> typed Form3.Edit1        (one key press per character)
 ///     text Form3.Edit1           -> text Form3.Edit1<TAB>the edit's text
+///     fail                       -> failing   (then a failure outside every handler's guard)
 ///     quit                       -> the main window closes and the program ends
 ///
 /// An error box is answered "box<TAB>its text" instead of being shown, before the command's own

@@ -82,6 +82,34 @@ private slots:
         QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()),
                  QStringLiteral("pressed Form1.BitBtn2\ntext Form1.Edit1\t\n"));
     }
+
+    // A failure that passes no handler's guard still ends in the error box, and the program
+    // lives on: the last line around the dispatch of every event takes it.
+    void aFailureOutsideEveryHandlerReachesTheErrorBox() {
+        DictionaryFixture fixture(QStringLiteral("id\tEN\n1\ttax\n"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("LEXANDOR_TEST_INPUT"), QStringLiteral("1"));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(fixture.dir());
+        p.start(program(), {});
+        QVERIFY(p.waitForStarted());
+        QByteArray said;
+        auto waitFor = [&](const QByteArray& line) {
+            while (!said.contains(line) && p.waitForReadyRead(10000))
+                said += p.readAllStandardOutput();
+            return said.contains(line);
+        };
+        p.write("fail\n");
+        QVERIFY2(waitFor("box\tA failure outside every handler.\n"), said.constData());
+        p.write("press Form1.BitBtn2\n");
+        QVERIFY2(waitFor("pressed Form1.BitBtn2\n"), said.constData());
+        p.write("quit\n");
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStartup)
