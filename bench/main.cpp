@@ -267,6 +267,8 @@ void measureChangeCheck(const QString& data, store::ResultSet& hits, store::Resu
             const Language& l = store::language(code);
             const Language& target = store::language(store::LanguageCode::DE);
             long long count = 0;
+            // The first keystroke takes any check left from the last write; the second is clean.
+            keystroke(hits, translations, l, target, QStringLiteral("a%"), count);
             f.noWrite.add(keystroke(hits, translations, l, target, QStringLiteral("a%"), count));
             sqlite3_exec(other,
                          "INSERT INTO maxcon VALUES (0); DELETE FROM maxcon WHERE rowid = "

@@ -666,8 +666,13 @@ private slots:
         for (const QString& sql : change.split(QStringLiteral("; ")))
             fixture.exec(sql);
         const detail::TableFingerprint after = take(before.maxRowid);
+        detail::setFineSplitting(true); // the pages hashed in many parts at once: the same sums
+        const detail::TableFingerprint inParts = take(before.maxRowid);
+        detail::setFineSplitting(false);
         sqlite3_close(handle);
         QCOMPARE(int(detail::changeBetween(before, after)), expected);
+        QCOMPARE(int(detail::changeBetween(after, inParts)), int(detail::TableChange::None));
+        QCOMPARE(inParts.sumUpTo, after.sumUpTo);
     }
 
     void rowsOfAnUnfinishedTransactionShowOnlyToItsConnection() {

@@ -7,6 +7,7 @@
 // tenth of visiting the rows through SQL.
 #include "store/detail/tablefingerprint.h"
 
+#include "store/detail/parallel.h"
 #include "store/detail/sqlitecall.h"
 #include "store/detail/storesql.h"
 
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -49,13 +51,24 @@ std::uint64_t rowHash(std::int64_t rowid, const unsigned char* p, std::size_t n)
 }
 
 void addRow(TableFingerprint& f, std::int64_t rowid, std::uint64_t hash) {
+    f.maxRowid = f.rows == 0 ? rowid : std::max(f.maxRowid, rowid);
     ++f.rows;
     f.sum += hash;
-    f.maxRowid = f.rows == 1 ? rowid : std::max(f.maxRowid, rowid);
     if (rowid <= f.upTo) {
         ++f.rowsUpTo;
         f.sumUpTo += hash;
     }
+}
+
+// Adds what another part of the table's rows gave.
+void merge(TableFingerprint& f, const TableFingerprint& part) {
+    if (part.rows == 0)
+        return;
+    f.maxRowid = f.rows == 0 ? part.maxRowid : std::max(f.maxRowid, part.maxRowid);
+    f.rows += part.rows;
+    f.sum += part.sum;
+    f.rowsUpTo += part.rowsUpTo;
+    f.sumUpTo += part.sumUpTo;
 }
 
 std::uint32_t be16(const unsigned char* p) {
@@ -130,6 +143,7 @@ private:
 
 constexpr unsigned char InteriorTable = 0x05, LeafTable = 0x0d;
 constexpr std::uint32_t PagesPerRead = 256;
+constexpr std::size_t PagesPerBatch = 2048;
 
 // The table's leaf pages, found from its root through the interior pages; false for a tree that
 // is not a table's (an index, a loop, a page beyond the file).
@@ -165,9 +179,9 @@ bool leavesOf(Pages& pages, std::uint32_t root, std::vector<std::uint32_t>& leav
 }
 
 // A record that goes on in overflow pages: the whole of it.
-bool wholeRecord(Pages& pages, const unsigned char* local, std::size_t localSize,
-                 std::uint32_t next, std::uint64_t size, std::string& out) {
-    out.assign(reinterpret_cast<const char*>(local), localSize);
+bool wholeRecord(Pages& pages, const std::string& local, std::uint32_t next, std::uint64_t size,
+                 std::string& out) {
+    out = local;
     std::string page;
     for (std::uint32_t hops = 0; out.size() < size; ++hops) {
         if (next == 0 || hops > pages.pageCount() || !pages.readPages(next, 1, page))
@@ -181,8 +195,18 @@ bool wholeRecord(Pages& pages, const unsigned char* local, std::size_t localSize
     return true;
 }
 
-// Adds the rows of one leaf page to `f`.
-bool addLeaf(Pages& pages, std::uint32_t number, const unsigned char* p, TableFingerprint& f) {
+// A record that goes on in overflow pages, left for later: reading those pages is not for the
+// workers (SQLite's file is read through one file position).
+struct LongRecord {
+    std::int64_t rowid;
+    std::string local;
+    std::uint32_t next;
+    std::uint64_t size;
+};
+
+// Adds the rows of one leaf page to `f`, those with overflow pages to `longRecords`.
+bool addLeaf(const Pages& pages, std::uint32_t number, const unsigned char* p, TableFingerprint& f,
+             std::vector<LongRecord>& longRecords) {
     const std::size_t h = number == 1 ? 100 : 0, usable = pages.usable();
     if (p[h] != LeafTable)
         return false;
@@ -191,7 +215,6 @@ bool addLeaf(Pages& pages, std::uint32_t number, const unsigned char* p, TableFi
         return false;
     // Where a record stops being kept on the page (SQLite's own rule for table leaves).
     const std::uint64_t most = usable - 35, least = (usable - 12) * 32 / 255 - 23;
-    std::string record;
     for (std::uint32_t c = 0; c < cells; ++c) {
         std::size_t at = be16(p + h + 8 + 2 * c);
         std::uint64_t size = 0, rowid = 0;
@@ -209,9 +232,9 @@ bool addLeaf(Pages& pages, std::uint32_t number, const unsigned char* p, TableFi
             addRow(f, id, rowHash(id, p + at, size));
             continue;
         }
-        if (!wholeRecord(pages, p + at, local, be32(p + at + local), size, record))
-            return false;
-        addRow(f, id, rowHash(id, reinterpret_cast<const unsigned char*>(record.data()), size));
+        longRecords.push_back(LongRecord{id,
+                                         std::string(reinterpret_cast<const char*>(p + at), local),
+                                         be32(p + at + local), size});
     }
     return true;
 }
@@ -232,22 +255,53 @@ bool fromPages(sqlite3* handle, const Language& l, TableFingerprint& f) {
     if (f.rootPage == 0 || !pages.open(handle) || !leavesOf(pages, f.rootPage, leaves))
         return false;
     f.schema = pages.schema;
-    // Runs of neighbouring pages are read at once; a table written in one go lies in a few runs.
+    // A batch of leaves is read, runs of neighbouring pages at once (a table written in one go
+    // lies in a few runs), then its rows are hashed on the workers.
     std::sort(leaves.begin(), leaves.end());
-    std::string run;
+    std::string batch, run;
+    std::vector<std::uint32_t> numbers;
+    std::vector<LongRecord> longRecords;
     for (std::size_t i = 0; i < leaves.size();) {
-        std::size_t j = i + 1;
-        while (j < leaves.size() && j - i < PagesPerRead && leaves[j] == leaves[j - 1] + 1)
-            ++j;
-        if (!pages.readPages(leaves[i], static_cast<std::uint32_t>(j - i), run))
-            return false;
-        for (std::size_t k = i; k < j; ++k)
-            if (!addLeaf(pages, leaves[k],
-                         reinterpret_cast<const unsigned char*>(run.data()) +
-                             (k - i) * pages.pageSize(),
-                         f))
+        batch.clear();
+        numbers.clear();
+        while (i < leaves.size() && numbers.size() < PagesPerBatch) {
+            std::size_t j = i + 1;
+            while (j < leaves.size() && j - i < PagesPerRead && leaves[j] == leaves[j - 1] + 1)
+                ++j;
+            if (!pages.readPages(leaves[i], static_cast<std::uint32_t>(j - i), run))
                 return false;
-        i = j;
+            batch += run;
+            numbers.insert(numbers.end(), leaves.begin() + static_cast<std::ptrdiff_t>(i),
+                           leaves.begin() + static_cast<std::ptrdiff_t>(j));
+            i = j;
+        }
+        const int pieces = piecesFor(numbers.size(), 64);
+        std::vector<TableFingerprint> parts(static_cast<std::size_t>(pieces));
+        std::vector<std::vector<LongRecord>> longParts(static_cast<std::size_t>(pieces));
+        std::vector<char> ok(static_cast<std::size_t>(pieces), 1);
+        runPieces(pieces, [&](int piece) {
+            const auto k = static_cast<std::size_t>(piece);
+            parts[k].upTo = f.upTo;
+            for (std::size_t n = pieceBegin(numbers.size(), pieces, piece);
+                 n < pieceBegin(numbers.size(), pieces, piece + 1) && ok[k]; ++n)
+                ok[k] = addLeaf(pages, numbers[n],
+                                reinterpret_cast<const unsigned char*>(batch.data()) +
+                                    n * pages.pageSize(),
+                                parts[k], longParts[k]);
+        });
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            if (!ok[k])
+                return false;
+            merge(f, parts[k]);
+            std::move(longParts[k].begin(), longParts[k].end(), std::back_inserter(longRecords));
+        }
+    }
+    std::string record;
+    for (const LongRecord& r : longRecords) {
+        if (!wholeRecord(pages, r.local, r.next, r.size, record))
+            return false;
+        addRow(f, r.rowid,
+               rowHash(r.rowid, reinterpret_cast<const unsigned char*>(record.data()), r.size));
     }
     f.method = TableFingerprint::Method::Pages;
     return true;
