@@ -11,11 +11,13 @@
 
 namespace {
 
-const QString Source = QStringLiteral("id\tEN\tDE\n"
-                                      "1\ttariff\tZoll\n"
-                                      "2\ttax\tSteuer\n"
-                                      "3\ttax base\tBemessungsgrundlage\n"
-                                      "4\ttaxation\tBesteuerung\n");
+const QString Source = QStringLiteral(
+    "id\tEN\tDE\tFR\tHU\tNL\tPL\n"
+    "1\ttariff\tZoll\ttarif\tvám\ttarief\tcło\n"
+    "2\ttax\tSteuer\timpôt\tadó\tbelasting\tpodatek\n"
+    "3\ttax base\tBemessungsgrundlage\tassiette fiscale\tadóalap\tbelastinggrondslag\t"
+    "podstawa opodatkowania\n"
+    "4\ttaxation\tBesteuerung\timposition\tadózás\tbelastingheffing\topodatkowanie\n");
 
 } // namespace
 
