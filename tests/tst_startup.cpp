@@ -11,6 +11,17 @@ QString program() {
     return qEnvironmentVariable("LEXANDOR_PROGRAM");
 }
 
+// The program offscreen on the fixture's dictionary, taking its commands on standard input.
+bool startDriven(QProcess& p, const DictionaryFixture& fixture) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("LEXANDOR_TEST_INPUT"), QStringLiteral("1"));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(fixture.dir());
+    p.start(program(), {});
+    return p.waitForStarted();
+}
+
 } // namespace
 
 class TestStartup final : public QObject {
@@ -67,14 +78,8 @@ private slots:
 
     void offscreenRunsUntilTold() {
         DictionaryFixture fixture(QStringLiteral("id\tEN\n1\ttax\n"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("LEXANDOR_TEST_INPUT"), QStringLiteral("1"));
         QProcess p;
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(fixture.dir());
-        p.start(program(), {});
-        QVERIFY(p.waitForStarted());
+        QVERIFY(startDriven(p, fixture));
         p.write("press Form1.BitBtn2\ntext Form1.Edit1\nquit\n");
         QVERIFY(p.waitForFinished(20000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
@@ -87,14 +92,8 @@ private slots:
     // lives on: the last line around the dispatch of every event takes it.
     void aFailureOutsideEveryHandlerReachesTheErrorBox() {
         DictionaryFixture fixture(QStringLiteral("id\tEN\n1\ttax\n"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("LEXANDOR_TEST_INPUT"), QStringLiteral("1"));
         QProcess p;
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(fixture.dir());
-        p.start(program(), {});
-        QVERIFY(p.waitForStarted());
+        QVERIFY(startDriven(p, fixture));
         QByteArray said;
         auto waitFor = [&](const QByteArray& line) {
             while (!said.contains(line) && p.waitForReadyRead(10000))
