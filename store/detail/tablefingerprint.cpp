@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -125,10 +126,13 @@ public:
 
     // Reads `count` pages from page number `first` on into `out`.
     bool readPages(std::uint32_t first, std::uint32_t count, std::string& out) {
-        if (first < 1 || first + count - 1 > m_pageCount)
-            return false;
         out.resize(std::size_t(count) * m_pageSize);
-        return read(out.data(), static_cast<int>(out.size()),
+        return readPages(first, count, out.data());
+    }
+    bool readPages(std::uint32_t first, std::uint32_t count, char* out) {
+        if (first < 1 || count == 0 || first - 1 + std::uint64_t(count) > m_pageCount)
+            return false;
+        return read(out, static_cast<int>(std::size_t(count) * m_pageSize),
                     sqlite3_int64(first - 1) * m_pageSize);
     }
 
@@ -142,40 +146,45 @@ private:
 };
 
 constexpr unsigned char InteriorTable = 0x05, LeafTable = 0x0d;
-constexpr std::uint32_t PagesPerRead = 256;
-constexpr std::size_t PagesPerBatch = 2048;
+constexpr std::size_t BatchBytes = std::size_t(8) << 20; // read, then hashed on the workers
 
 // The table's leaf pages, found from its root through the interior pages; false for a tree that
-// is not a table's (an index, a loop, a page beyond the file).
+// is not a table's (an index, a loop, a page beyond the file). A b-tree has all its leaves at one
+// depth, so the interior pages are read level by level and the first page of a level tells
+// whether it is the leaves (each leaf's own type is checked when it is hashed).
 bool leavesOf(Pages& pages, std::uint32_t root, std::vector<std::uint32_t>& leaves) {
-    std::vector<std::uint32_t> interior{root};
+    std::vector<std::uint32_t> level{root}, next;
     std::string page;
-    std::size_t visited = 0;
-    while (!interior.empty()) {
-        const std::uint32_t number = interior.back();
-        interior.pop_back();
-        if (++visited > pages.pageCount() || !pages.readPages(number, 1, page))
+    for (int depth = 0; depth < 40; ++depth) {
+        if (!pages.readPages(level.front(), 1, page))
             return false;
-        const auto* p = reinterpret_cast<const unsigned char*>(page.data());
-        const std::size_t h = number == 1 ? 100 : 0;
-        if (p[h] == LeafTable) {
-            leaves.push_back(number);
-            continue;
+        const std::size_t first = level.front() == 1 ? 100 : 0;
+        if (static_cast<unsigned char>(page[first]) == LeafTable) {
+            leaves = std::move(level);
+            return true;
         }
-        if (p[h] != InteriorTable)
-            return false;
-        const std::uint32_t cells = be16(p + h + 3);
-        if (h + 12 + 2 * std::size_t(cells) > pages.usable())
-            return false;
-        interior.push_back(be32(p + h + 8)); // the right-most child
-        for (std::uint32_t c = 0; c < cells; ++c) {
-            const std::uint32_t at = be16(p + h + 12 + 2 * c);
-            if (at + 4 > pages.usable())
+        next.clear();
+        for (const std::uint32_t number : level) {
+            if (!pages.readPages(number, 1, page))
                 return false;
-            interior.push_back(be32(p + at));
+            const auto* p = reinterpret_cast<const unsigned char*>(page.data());
+            const std::size_t h = number == 1 ? 100 : 0;
+            const std::uint32_t cells = be16(p + h + 3);
+            if (p[h] != InteriorTable || h + 12 + 2 * std::size_t(cells) > pages.usable())
+                return false;
+            for (std::uint32_t c = 0; c < cells; ++c) {
+                const std::uint32_t at = be16(p + h + 12 + 2 * c);
+                if (at + 4 > pages.usable())
+                    return false;
+                next.push_back(be32(p + at));
+            }
+            next.push_back(be32(p + h + 8)); // the right-most child
+            if (next.size() > pages.pageCount())
+                return false;
         }
+        level.swap(next);
     }
-    return true;
+    return false;
 }
 
 // A record that goes on in overflow pages: the whole of it.
@@ -258,19 +267,20 @@ bool fromPages(sqlite3* handle, const Language& l, TableFingerprint& f) {
     // A batch of leaves is read, runs of neighbouring pages at once (a table written in one go
     // lies in a few runs), then its rows are hashed on the workers.
     std::sort(leaves.begin(), leaves.end());
-    std::string batch, run;
+    const std::size_t perBatch = std::max<std::size_t>(BatchBytes / pages.pageSize(), 1);
+    const auto batch = std::make_unique_for_overwrite<char[]>(perBatch * pages.pageSize());
     std::vector<std::uint32_t> numbers;
     std::vector<LongRecord> longRecords;
     for (std::size_t i = 0; i < leaves.size();) {
-        batch.clear();
         numbers.clear();
-        while (i < leaves.size() && numbers.size() < PagesPerBatch) {
+        while (i < leaves.size() && numbers.size() < perBatch) {
             std::size_t j = i + 1;
-            while (j < leaves.size() && j - i < PagesPerRead && leaves[j] == leaves[j - 1] + 1)
+            while (j < leaves.size() && numbers.size() + (j - i) < perBatch &&
+                   leaves[j] == leaves[j - 1] + 1)
                 ++j;
-            if (!pages.readPages(leaves[i], static_cast<std::uint32_t>(j - i), run))
+            if (!pages.readPages(leaves[i], static_cast<std::uint32_t>(j - i),
+                                 batch.get() + numbers.size() * pages.pageSize()))
                 return false;
-            batch += run;
             numbers.insert(numbers.end(), leaves.begin() + static_cast<std::ptrdiff_t>(i),
                            leaves.begin() + static_cast<std::ptrdiff_t>(j));
             i = j;
@@ -285,7 +295,7 @@ bool fromPages(sqlite3* handle, const Language& l, TableFingerprint& f) {
             for (std::size_t n = pieceBegin(numbers.size(), pieces, piece);
                  n < pieceBegin(numbers.size(), pieces, piece + 1) && ok[k]; ++n)
                 ok[k] = addLeaf(pages, numbers[n],
-                                reinterpret_cast<const unsigned char*>(batch.data()) +
+                                reinterpret_cast<const unsigned char*>(batch.get()) +
                                     n * pages.pageSize(),
                                 parts[k], longParts[k]);
         });
