@@ -656,7 +656,14 @@ private slots:
             sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
             return f;
         };
+        auto untouched = [&](const detail::TableFingerprint& f) {
+            sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr);
+            const bool same = detail::unchangedSince(handle, f);
+            sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
+            return same;
+        };
         const detail::TableFingerprint before = take(0);
+        QCOMPARE(untouched(before), journal != "wal"); // the change counter tells, in the file
         QCOMPARE(int(before.method),
                  int(journal == "wal" ? detail::TableFingerprint::Method::Rows
                                       : detail::TableFingerprint::Method::Pages));
@@ -665,6 +672,7 @@ private slots:
                  int(detail::TableChange::None));
         for (const QString& sql : change.split(QStringLiteral("; ")))
             fixture.exec(sql);
+        QVERIFY(!untouched(before)); // any commit moves the counter
         const detail::TableFingerprint after = take(before.maxRowid);
         detail::setFineSplitting(true); // the pages hashed in many parts at once: the same sums
         const detail::TableFingerprint inParts = take(before.maxRowid);

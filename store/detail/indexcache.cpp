@@ -304,10 +304,15 @@ std::shared_ptr<const WordIndex> ConnectionState::freshIndex(const Language& l) 
             const std::uint64_t writes = s.writes;
             ReadTransaction transaction(m_handle);
             const TableSignature signature = signatureOf(m_handle, l);
+            // The file's change counter alone shows a file untouched since the index's
+            // fingerprint; otherwise the fingerprint tells what changed.
+            const bool untouched = index && unchangedSince(m_handle, s.fingerprint);
             const TableFingerprint now =
-                fingerprintOf(m_handle, l, index ? s.fingerprint.maxRowid : 0);
-            const TableChange change =
-                index ? changeBetween(s.fingerprint, now) : TableChange::Other;
+                untouched ? s.fingerprint
+                          : fingerprintOf(m_handle, l, index ? s.fingerprint.maxRowid : 0);
+            const TableChange change = untouched ? TableChange::None
+                                       : index   ? changeBetween(s.fingerprint, now)
+                                                 : TableChange::Other;
             if (change == TableChange::RowsAdded && index->appendNewRows(m_handle, signature)) {
                 s.fingerprint = now;
             } else if (change != TableChange::None && index && index->usable() &&

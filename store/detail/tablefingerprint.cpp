@@ -115,6 +115,7 @@ public:
             return false;
         m_usable = m_pageSize - header[20];
         m_pageCount = static_cast<std::uint32_t>(size / m_pageSize);
+        changeCounter = be32(header + 24);
         schema = be32(header + 40);
         return true;
     }
@@ -122,7 +123,7 @@ public:
     std::uint32_t pageSize() const { return m_pageSize; }
     std::uint32_t usable() const { return m_usable; }
     std::uint32_t pageCount() const { return m_pageCount; }
-    std::uint32_t schema = 0;
+    std::uint32_t changeCounter = 0, schema = 0;
 
     // Reads `count` pages from page number `first` on into `out`.
     bool readPages(std::uint32_t first, std::uint32_t count, std::string& out) {
@@ -248,13 +249,16 @@ bool addLeaf(const Pages& pages, std::uint32_t number, const unsigned char* p, T
     return true;
 }
 
+// The file alone is the whole truth (no write-ahead log holds commits beside it).
+bool fileHoldsAll(sqlite3* handle) {
+    SqliteStatement mode(handle, QString::fromLatin1(sql::JournalMode));
+    const auto* text = mode.next() ? sqlite3_column_text(mode.get(), 0) : nullptr;
+    return text && qstricmp(reinterpret_cast<const char*>(text), "wal") != 0;
+}
+
 bool fromPages(sqlite3* handle, const Language& l, TableFingerprint& f) {
-    {
-        SqliteStatement mode(handle, QString::fromLatin1(sql::JournalMode));
-        const auto* text = mode.next() ? sqlite3_column_text(mode.get(), 0) : nullptr;
-        if (!text || qstricmp(reinterpret_cast<const char*>(text), "wal") == 0)
-            return false; // the file alone is not the whole truth
-    }
+    if (!fileHoldsAll(handle))
+        return false;
     SqliteStatement root(handle, sql::rootPage(l));
     if (!root.next())
         return false;
@@ -264,6 +268,7 @@ bool fromPages(sqlite3* handle, const Language& l, TableFingerprint& f) {
     if (f.rootPage == 0 || !pages.open(handle) || !leavesOf(pages, f.rootPage, leaves))
         return false;
     f.schema = pages.schema;
+    f.changeCounter = pages.changeCounter;
     // A batch of leaves is read, runs of neighbouring pages at once (a table written in one go
     // lies in a few runs), then its rows are hashed on the workers.
     std::sort(leaves.begin(), leaves.end());
@@ -360,6 +365,12 @@ TableFingerprint fingerprintOf(sqlite3* handle, const Language& l, std::int64_t 
     f.upTo = upTo;
     fromRows(handle, l, f);
     return f;
+}
+
+bool unchangedSince(sqlite3* handle, const TableFingerprint& f) {
+    Pages pages;
+    return f.method == TableFingerprint::Method::Pages && fileHoldsAll(handle) &&
+           pages.open(handle) && pages.changeCounter == f.changeCounter && pages.schema == f.schema;
 }
 
 TableChange changeBetween(const TableFingerprint& before, const TableFingerprint& now) {

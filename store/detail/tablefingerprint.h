@@ -20,8 +20,9 @@ namespace store::detail {
 struct TableFingerprint {
     enum class Method : std::uint8_t { None, Pages, Rows };
     Method method = Method::None;
-    std::uint32_t schema = 0;   ///< the file's schema cookie (pages only)
-    std::uint32_t rootPage = 0; ///< the table's root page (pages only)
+    std::uint32_t schema = 0;        ///< the file's schema cookie (pages only)
+    std::uint32_t changeCounter = 0; ///< the file's change counter (pages only)
+    std::uint32_t rootPage = 0;      ///< the table's root page (pages only)
     std::int64_t rows = 0;
     std::int64_t maxRowid = 0;
     std::uint64_t sum = 0;
@@ -35,6 +36,11 @@ struct TableFingerprint {
 /// The caller holds a read transaction on `handle`, so the pages read are one state of the file.
 /// Throws SqliteFailure when SQLite fails (a table gone, the file locked).
 TableFingerprint fingerprintOf(sqlite3* handle, const Language& l, std::int64_t upTo);
+
+/// Whether the file is provably as it was when `f` was taken from its pages: its change counter,
+/// which every commit moves (without a write-ahead log), has not moved since. Cheap: the file's
+/// header alone is read. The caller holds a read transaction on `handle`.
+bool unchangedSince(sqlite3* handle, const TableFingerprint& f);
 
 /// How a table went from `before` to `now`, where `now` was taken with upTo = before.maxRowid.
 enum class TableChange { None, RowsAdded, Other };
