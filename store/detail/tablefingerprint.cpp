@@ -147,7 +147,7 @@ private:
 };
 
 constexpr unsigned char InteriorTable = 0x05, LeafTable = 0x0d;
-constexpr std::size_t BatchBytes = std::size_t(8) << 20; // read, then hashed on the workers
+constexpr std::size_t BatchBytes = std::size_t(4) << 20; // read, then hashed on the workers
 
 // The table's leaf pages, found from its root through the interior pages; false for a tree that
 // is not a table's (an index, a loop, a page beyond the file). A b-tree has all its leaves at one
