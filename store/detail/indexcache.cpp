@@ -249,7 +249,7 @@ std::shared_ptr<WordIndex> ConnectionState::savedOrBuilt(const Language& l,
     // The saved index of the last program on this file, if the file is provably as it was.
     SourceState state;
     if (signature.rows >= static_cast<std::int64_t>(g_saveFromRows)) {
-        state = sourceStateOf(m_file.path, signature);
+        state = sourceStateOf(m_handle, m_file.path, signature);
         state.provable = state.provable && state.device == m_file.device &&
                          state.inode == m_file.inode; // still the file this connection opened
         if (std::shared_ptr<WordIndex> saved = loadSavedIndex(m_file.path, l, state))

@@ -5,6 +5,8 @@
 // its header, sizes, checksum and every offset and row id in it were checked.
 #include "store/detail/savedindex.h"
 
+#include <sqlite3.h>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -333,17 +335,21 @@ struct SavedIndex {
     }
 };
 
-SourceState sourceStateOf(const QString& path, const TableSignature& signature) {
+SourceState sourceStateOf(sqlite3* handle, const QString& path, const TableSignature& signature) {
     SourceState s;
     s.signature = signature;
     if (savedIndexFolder().isEmpty())
         return s;
+    // The header is read through the file SQLite itself has open: opening and closing a
+    // descriptor of our own on the dictionary would drop this process's locks on it (POSIX
+    // locks belong to the process and go with any descriptor's close), letting writers in.
     const QByteArray name = QFile::encodeName(path);
-    const Fd fd(::open(name.constData(), O_RDONLY | O_CLOEXEC));
+    sqlite3_file* file = nullptr;
     struct stat info {};
     unsigned char header[100];
-    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !readAll(fd.get(), header, 100, 0) ||
-        std::memcmp(header, "SQLite format 3", 16) != 0)
+    if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        !file || !file->pMethods || file->pMethods->xRead(file, header, 100, 0) != SQLITE_OK ||
+        ::stat(name.constData(), &info) != 0 || std::memcmp(header, "SQLite format 3", 16) != 0)
         return s;
     s.device = static_cast<std::uint64_t>(info.st_dev);
     s.inode = static_cast<std::uint64_t>(info.st_ino);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 
+struct sqlite3;
+
 namespace store::detail {
 
 /// What makes a dictionary file provably the one an index was built from: its identity, size
@@ -22,7 +24,7 @@ struct SourceState {
     /// the header's change counter as it was), a file that cannot be read, a cache switched off.
     bool provable = false;
 };
-SourceState sourceStateOf(const QString& path, const TableSignature& signature);
+SourceState sourceStateOf(sqlite3* handle, const QString& path, const TableSignature& signature);
 
 /// The index of `l`'s table saved for the file at `path` in the state `state`, or nullptr when
 /// there is none, it was saved for another state of the file, or the saved file is damaged,
