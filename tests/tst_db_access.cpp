@@ -21,11 +21,7 @@ class TestDbAccess final : public QObject {
 
 private slots:
     void importsMappedTables_data() {
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<QStringList>("options");
-        QTest::addColumn<QString>("table");
-        QTest::addColumn<QString>("column");
-        QTest::addColumn<QStringList>("expected");
+        addImportColumns();
         // Concept 0 numbers no concept: it gets one above every kept number.
         QTest::newRow("Jet 4, long integer concepts")
             << "jet4-types.mdb" << QStringList{"--map", "Table1:D:A:EN", "--map", "table1:e:b:de"}
@@ -56,8 +52,7 @@ private slots:
         QTemporaryDir dir;
         const QString source = jetFixtures() + u'/' + file;
         const QByteArray before = fileHash(source);
-        const DbRun r = runDb(
-            QStringList{"import", "--create"} + options + QStringList{"d.mdb", source}, dir.path());
+        const DbRun r = importIntoNew(source, options, dir.path());
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QCOMPARE(wordsByConcept(dir.filePath("d.mdb"), table, column), expected);
         QCOMPARE(fileHash(source), before); // read-only

@@ -10,11 +10,7 @@ class TestDbCsv final : public QObject {
 private slots:
     // What lands in the dictionary, per table, from each kind of file a user brings.
     void importsWhatSpreadsheetsWrite_data() {
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<QStringList>("options");
-        QTest::addColumn<QString>("table");
-        QTest::addColumn<QString>("column");
-        QTest::addColumn<QStringList>("expected");
+        addImportColumns();
         const QStringList none;
         QTest::newRow("BOM, semicolons, CRLF, quoted ;")
             << "spreadsheet-semicolon.csv" << none << "engl"
@@ -58,9 +54,7 @@ private slots:
         QFETCH(QString, column);
         QFETCH(QStringList, expected);
         QTemporaryDir dir;
-        const DbRun r = runDb(QStringList{"import", "--create"} + options +
-                                  QStringList{"d.mdb", fixturePath(file)},
-                              dir.path());
+        const DbRun r = importIntoNew(fixturePath(file), options, dir.path());
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QVERIFY2(r.err.isEmpty(), qPrintable(r.err)); // no progress bar when not on a terminal
         QCOMPARE(wordsByConcept(dir.filePath("d.mdb"), table, column), expected);

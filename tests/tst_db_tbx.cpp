@@ -8,11 +8,7 @@ class TestDbTbx final : public QObject {
 
 private slots:
     void importsTermBases_data() {
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<QStringList>("options");
-        QTest::addColumn<QString>("table");
-        QTest::addColumn<QString>("column");
-        QTest::addColumn<QStringList>("expected");
+        addImportColumns();
         const QStringList none;
         // IATE-881 is no number: it gets the next one above the kept 12.
         QTest::newRow("2008: tig, ntig, DOCTYPE")
@@ -46,9 +42,7 @@ private slots:
         QFETCH(QString, column);
         QFETCH(QStringList, expected);
         QTemporaryDir dir;
-        const DbRun r = runDb(QStringList{"import", "--create"} + options +
-                                  QStringList{"d.mdb", fixturePath(file)},
-                              dir.path());
+        const DbRun r = importIntoNew(fixturePath(file), options, dir.path());
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QCOMPARE(wordsByConcept(dir.filePath("d.mdb"), table, column), expected);
     }

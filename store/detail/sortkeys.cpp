@@ -30,9 +30,9 @@ void SortKeys::open(const char* locale) {
     ucol_setStrength(m_collator, UCOL_TERTIARY); // as the connections' ordering collation
 }
 
-// Writes the key of `utf8` at the end of `out` (without ICU's closing NUL); returns its length.
-std::size_t SortKeys::write(std::string_view utf8, std::string& out) {
-    // ICU reads ill-formed UTF-8 as U+FFFD, as its UTF-8 comparison does.
+// `utf8` as UTF-16 in m_utf16; returns its length. ICU reads ill-formed UTF-8 as U+FFFD, as its
+// UTF-8 comparison does.
+int32_t SortKeys::toUtf16(std::string_view utf8) {
     UErrorCode status = U_ZERO_ERROR;
     int32_t length = 0;
     if (m_utf16.size() < utf8.size() + 1)
@@ -40,8 +40,12 @@ std::size_t SortKeys::write(std::string_view utf8, std::string& out) {
     u_strFromUTF8WithSub(reinterpret_cast<UChar*>(m_utf16.data()),
                          static_cast<int32_t>(m_utf16.size()), &length, utf8.data(),
                          static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr, &status);
-    if (U_FAILURE(status))
-        length = 0;
+    return U_SUCCESS(status) ? length : 0;
+}
+
+// Writes the key of `utf8` at the end of `out` (without ICU's closing NUL); returns its length.
+std::size_t SortKeys::write(std::string_view utf8, std::string& out) {
+    const int32_t length = toUtf16(utf8);
     const std::size_t at = out.size();
     std::size_t room = 4 * static_cast<std::size_t>(length) + 16;
     for (;;) {
@@ -79,15 +83,7 @@ std::size_t SortKeys::part(std::string_view utf8, std::uint8_t* out, std::size_t
     if (wellFormedUtf8(utf8)) {
         uiter_setUTF8(&it, utf8.data(), static_cast<int32_t>(utf8.size()));
     } else { // as UTF-16 with U+FFFD for the ill-formed bytes, as the other keys read it
-        UErrorCode status = U_ZERO_ERROR;
-        int32_t length = 0;
-        if (m_utf16.size() < utf8.size() + 1)
-            m_utf16.resize(utf8.size() + 1);
-        u_strFromUTF8WithSub(reinterpret_cast<UChar*>(m_utf16.data()),
-                             static_cast<int32_t>(m_utf16.size()), &length, utf8.data(),
-                             static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr, &status);
-        uiter_setString(&it, reinterpret_cast<const UChar*>(m_utf16.data()),
-                        U_SUCCESS(status) ? length : 0);
+        uiter_setString(&it, reinterpret_cast<const UChar*>(m_utf16.data()), toUtf16(utf8));
     }
     uint32_t state[2] = {0, 0};
     UErrorCode status = U_ZERO_ERROR;

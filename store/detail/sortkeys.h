@@ -51,6 +51,7 @@ private:
     // Generates the incremental key of `utf8` into `out`, at most `limit` bytes; its length.
     std::size_t part(std::string_view utf8, std::uint8_t* out, std::size_t limit);
     std::size_t write(std::string_view utf8, std::string& out);
+    int32_t toUtf16(std::string_view utf8);
 
     UCollator* m_collator = nullptr;
     std::string m_bytes;

@@ -37,6 +37,18 @@ DbRun runDb(const QStringList& arguments, const QString& dir, const QString& pro
     return r;
 }
 
+void addImportColumns() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QStringList>("expected");
+}
+
+DbRun importIntoNew(const QString& source, const QStringList& options, const QString& dir) {
+    return runDb(QStringList{"import", "--create"} + options + QStringList{"d.mdb", source}, dir);
+}
+
 QString fixturePath(const QString& name) {
     return qEnvironmentVariable("LEXANDOR_SOURCE_DIR") + QStringLiteral("/tests/fixtures/") + name;
 }

@@ -17,6 +17,13 @@ struct DbRun {
 DbRun runDb(const QStringList& arguments, const QString& dir,
             const QString& program = QStringLiteral("LEXANDOR_DB"));
 
+/// The columns of a table of imports into a new dictionary: the source file, the options, and the
+/// table and word column whose words by concept (see wordsByConcept) are expected.
+void addImportColumns();
+
+/// Runs `lexandor-db import --create OPTIONS d.mdb SOURCE` in `dir`.
+DbRun importIntoNew(const QString& source, const QStringList& options, const QString& dir);
+
 /// A file of tests/fixtures.
 QString fixturePath(const QString& name);
 
