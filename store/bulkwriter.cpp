@@ -1,6 +1,8 @@
 #include "store/bulkwriter.h"
 
+#include "store/copy.h"
 #include "store/detail/indexcache.h"
+#include "store/detail/pgbulk.h"
 #include "store/detail/sqlitecall.h"
 #include "store/detail/storesql.h"
 #include "store/error.h"
@@ -108,6 +110,10 @@ std::int64_t highestConceptInUse(Connection& connection) {
 
 BulkWriter::BulkWriter(const QString& path, bool fresh)
     : m_connection(QStringLiteral("import")), m_fresh(fresh) {
+    if (isServerAddress(path)) {
+        m_server = std::make_unique<detail::ServerBulk>(path, fresh);
+        return;
+    }
     m_connection.setFilePath(path);
     m_connection.ensureOpen();
     m_handle = m_connection.state()->handle();
@@ -176,6 +182,8 @@ SqliteStatement& BulkWriter::prepared(std::unique_ptr<SqliteStatement>& slot, co
 }
 
 std::int64_t BulkWriter::highestConceptInUse() {
+    if (m_server)
+        return m_server->highestConceptInUse();
     flush();
     try {
         return highestOn(m_handle);
@@ -269,18 +277,26 @@ void BulkWriter::writeRow(RowKind kind, std::int64_t number, std::string_view ut
 }
 
 void BulkWriter::addWord(const Language& l, std::int64_t conceptNumber, std::string_view utf8) {
+    if (m_server)
+        return m_server->addWord(l, conceptNumber, utf8);
     queue(static_cast<RowKind>(l.code), conceptNumber, utf8);
 }
 
 void BulkWriter::addConcept(std::int64_t number) {
+    if (m_server)
+        return m_server->addConcept(number);
     queue(RowKind::Concept, number);
 }
 
 void BulkWriter::noteRepeatedConcept(std::int64_t number) {
+    if (m_server)
+        return m_server->noteRepeatedConcept(number);
     queue(RowKind::RepeatedConcept, number);
 }
 
 void BulkWriter::renumberProvisional(std::int64_t base) {
+    if (m_server)
+        return m_server->renumberProvisional(base);
     flush();
     try {
         auto renumber = [&](const Statement& s) {
@@ -297,6 +313,8 @@ void BulkWriter::renumberProvisional(std::int64_t base) {
 }
 
 std::array<std::int64_t, 6> BulkWriter::removeRepeatedWords() {
+    if (m_server)
+        return m_server->removeRepeatedWords();
     flush();
     std::array<std::int64_t, 6> removed{};
     if (!m_repeated)
@@ -312,6 +330,8 @@ std::array<std::int64_t, 6> BulkWriter::removeRepeatedWords() {
 }
 
 void BulkWriter::commit() {
+    if (m_server)
+        return m_server->commit();
     flush();
     m_addWord = {};
     m_addConcept.reset();

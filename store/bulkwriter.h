@@ -16,8 +16,9 @@ struct sqlite3;
 namespace store {
 
 namespace detail {
+class ServerBulk;
 class SqliteStatement;
-}
+} // namespace detail
 
 /// Makes a new dictionary file at `path` holding the seven empty tables (the word tables with
 /// their two columns, maxcon with its one). Never replaces a file: throws Error when `path`
@@ -28,19 +29,23 @@ void createDictionaryFile(const QString& path);
 /// as numbers; 0 when there is none. Runs on `connection` (opened if needed). Throws Error.
 std::int64_t highestConceptInUse(Connection& connection);
 
-/// A whole import into one dictionary file, in one write transaction: nothing is in the file
-/// until commit(), and a writer destroyed uncommitted leaves the file as it was. The file's
-/// write lock is held from construction, so a running program's New word waits for the import
-/// and then numbers its concept above every number the import recorded. The rows added are
-/// written on a thread of the writer's own, batch by batch, while the caller reads on; a failure
-/// there is thrown by the next call.
+/// A whole import into one dictionary file or PostgreSQL database, in one write transaction:
+/// nothing is in it until commit(), and a writer destroyed uncommitted leaves it as it was. The
+/// file's write lock (on a server: maxcon's lock, as New word takes it, and every table's insert
+/// lock) is held from construction, so a running program's New word waits for the import and
+/// then numbers its concept above every number the import recorded. Into a file the rows added
+/// are written on a thread of the writer's own, batch by batch, while the caller reads on; a
+/// failure there is thrown by the next call. On a server they go a few hundred per statement,
+/// and the commit notifies the other clients.
 class BulkWriter final {
 public:
-    /// Opens the dictionary at `path` and takes its write lock (waiting up to
+    /// Opens the dictionary at `path` (a file, or a database a PostgreSQL URI names: see
+    /// isServerAddress()) and takes its write lock (a file's waiting up to
     /// Connection::busyTimeoutMs()). `fresh`: the file is one this process has just made with
     /// createDictionaryFile() and removes when the import fails; it is written without a
-    /// journal, and its concept indexes are made at commit. Throws Error when the file is no
-    /// dictionary, lacks one of the seven tables, or stays locked.
+    /// journal, and its concept indexes are made at commit. On a server, `fresh` makes the seven
+    /// tables in the transaction, in a database that holds none of them. Throws Error when the
+    /// file or database is no dictionary, lacks one of the seven tables, or stays locked.
     BulkWriter(const QString& path, bool fresh);
     ~BulkWriter();
     BulkWriter(const BulkWriter&) = delete;
@@ -86,6 +91,7 @@ private:
     std::array<std::unique_ptr<detail::SqliteStatement>, 6> m_addWord;
     std::unique_ptr<detail::SqliteStatement> m_addConcept, m_noteRepeated;
     std::unique_ptr<Pipeline> m_pipeline;
+    std::unique_ptr<detail::ServerBulk> m_server;
 };
 
 } // namespace store

@@ -1,11 +1,18 @@
 #include "store/conceptreader.h"
 
+#include "store/copy.h"
+#include "store/detail/pgsql.h"
+#include "store/detail/sqlerror.h"
+
 #include "store/detail/indexcache.h"
 #include "store/detail/sqlitecall.h"
 #include "store/detail/storesql.h"
 #include "store/error.h"
 #include "store/resultset.h"
 #include "store/statements.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <sqlite3.h>
 
@@ -17,17 +24,59 @@ namespace sql = detail::sql;
 
 // One language's words, ordered by concept: the current row is the next one to hand out.
 struct ConceptReader::Cursor {
-    detail::SqliteStatement statement;
     bool atEnd = false;
-    Cursor(sqlite3* handle, const QString& sql) : statement(handle, sql) { step(); }
-    void step() { atEnd = !statement.next(); }
-    std::int64_t number() const { return sqlite3_column_int64(statement.get(), 0); }
-    QString word() const {
+    virtual ~Cursor() = default;
+    virtual void step() = 0;
+    virtual std::int64_t number() const = 0;
+    virtual QString word() const = 0;
+};
+
+namespace {
+
+// A file's: one statement stepped through.
+struct FileCursor final : ConceptReader::Cursor {
+    detail::SqliteStatement statement;
+    FileCursor(sqlite3* handle, const QString& sql) : statement(handle, sql) { step(); }
+    void step() override { atEnd = !statement.next(); }
+    std::int64_t number() const override { return sqlite3_column_int64(statement.get(), 0); }
+    QString word() const override {
         return QString::fromUtf8(
             reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 1)),
             sqlite3_column_bytes(statement.get(), 1));
     }
 };
+
+// A server's: a cursor of the read transaction, fetched a batch at a time, so memory holds a
+// batch per language however large the dictionary.
+struct ServerCursor final : ConceptReader::Cursor {
+    static constexpr int BatchRows = 4096;
+    QSqlQuery batch;
+    QString fetch;
+    int left = 0; // rows of the batch not yet stepped to
+    ServerCursor(const QSqlDatabase& db, const QString& name, const QString& sql)
+        : batch(db), fetch(detail::pgsql::fetchFrom(name, BatchRows)) {
+        if (!batch.exec(detail::pgsql::declareCursor(name, sql)))
+            throw detail::sqlError(batch.lastError());
+        next();
+        step();
+    }
+    void next() {
+        if (!batch.exec(fetch))
+            throw detail::sqlError(batch.lastError());
+        left = batch.size();
+    }
+    void step() override {
+        if (left == 0 && batch.size() == BatchRows)
+            next();
+        atEnd = left == 0 || !batch.next();
+        if (!atEnd)
+            --left;
+    }
+    std::int64_t number() const override { return batch.value(0).toLongLong(); }
+    QString word() const override { return batch.value(1).toString(); }
+};
+
+} // namespace
 
 QStringList wordsOfConcept(Connection& connection, const Language& l, const QString& conceptText) {
     // The result set answers from the language's in-memory index unless told otherwise.
@@ -46,24 +95,55 @@ QStringList wordsOfConcept(Connection& connection, const Language& l, const QStr
 }
 
 ConceptReader::ConceptReader(const QString& path) : m_connection(QStringLiteral("export")) {
-    m_connection.setFilePath(path);
+    pointAt(m_connection, path);
+    m_connection.setReadOnly(isServerAddress(path)); // the server then refuses any write
     m_connection.ensureOpen();
+    if (m_connection.server()) {
+        openOnServer();
+        return;
+    }
     sqlite3* handle = m_connection.state()->handle();
     try {
         detail::sqliteExec(handle, sql::BeginRead);
-        for (const Language& l : languages())
-            m_cursors[static_cast<std::size_t>(l.code)] = std::make_unique<Cursor>(
+        for (const Language& l : languages()) {
+            const Statement count = statement(StatementId::CountNumberedWords, &l);
+            detail::SqliteStatement rows(handle, statementText(count));
+            m_rows += rows.next() ? sqlite3_column_int64(rows.get(), 0) : 0;
+            m_cursors[static_cast<std::size_t>(l.code)] = std::make_unique<FileCursor>(
                 handle, statementText(statement(StatementId::ListWordsByConcept, &l)));
+        }
     } catch (const detail::SqliteFailure& f) {
         throw Error(QStringLiteral("Cannot read the dictionary file %1: %2")
                         .arg(m_connection.filePath(), f.message));
     }
 }
 
+void ConceptReader::openOnServer() {
+    const QSqlDatabase db = m_connection.database();
+    const auto run = [&](const QString& sql) {
+        QSqlQuery q(db);
+        if (!q.exec(sql))
+            throw detail::sqlError(q.lastError());
+        return q.next() ? q.value(0).toLongLong() : 0;
+    };
+    run(QString::fromLatin1(detail::pgsql::BeginSnapshot));
+    m_inServerTransaction = true;
+    for (const Language& l : languages()) {
+        m_rows += run(detail::pgsql::statementText(statement(StatementId::CountNumberedWords, &l)));
+        m_cursors[static_cast<std::size_t>(l.code)] = std::make_unique<ServerCursor>(
+            db, QStringLiteral("lexandor_words_") + QLatin1String(l.codeText),
+            detail::pgsql::statementText(statement(StatementId::ListWordsByConcept, &l)));
+    }
+}
+
 ConceptReader::~ConceptReader() {
     m_cursors = {};
-    if (m_connection.isOpen())
+    if (m_inServerTransaction) {
+        QSqlQuery q(m_connection.database());
+        q.exec(QString::fromLatin1(detail::pgsql::Rollback));
+    } else if (m_connection.isOpen() && !m_connection.server()) {
         sqlite3_exec(m_connection.state()->handle(), sql::Rollback, nullptr, nullptr, nullptr);
+    }
 }
 
 bool ConceptReader::next(ConceptWords& out) {
@@ -82,6 +162,7 @@ bool ConceptReader::next(ConceptWords& out) {
             Cursor& c = *m_cursors[i];
             out.words[i].clear();
             while (!c.atEnd && c.number() == lowest) {
+                ++m_rowsRead;
                 const QString word = c.word();
                 if (!word.trimmed().isEmpty())
                     out.words[i] << word;

@@ -30,10 +30,12 @@ QStringList wordsOfConcept(Connection& connection, const Language& l, const QStr
 
 /// Reads a whole dictionary concept by concept, in the order of the concept numbers, in one read
 /// transaction (a program adding words meanwhile does not show half its words). Rows without a
-/// concept number or without a word are left out. Holds one concept in memory at a time.
+/// concept number or without a word are left out. Holds one concept in memory at a time (and
+/// on a server a batch of rows per language).
 class ConceptReader final {
 public:
-    /// Opens the dictionary at `path`. Throws Error.
+    /// Opens the dictionary at `path`: a file, or a database a PostgreSQL URI names (see
+    /// isServerAddress()). Throws Error.
     explicit ConceptReader(const QString& path);
     ~ConceptReader();
     ConceptReader(const ConceptReader&) = delete;
@@ -42,10 +44,19 @@ public:
     /// The next concept into `out`; false at the end. Throws Error.
     bool next(ConceptWords& out);
 
-private:
+    /// The rows next() hands out in all, counted when the read began, and those read so far:
+    /// how far a reader has got.
+    qint64 rows() const { return m_rows; }
+    qint64 rowsRead() const { return m_rowsRead; }
+
     struct Cursor;
+
+private:
+    void openOnServer();
     Connection m_connection;
     std::array<std::unique_ptr<Cursor>, 6> m_cursors;
+    qint64 m_rows = 0, m_rowsRead = 0;
+    bool m_inServerTransaction = false;
 };
 
 } // namespace store

@@ -2,6 +2,7 @@
 #include "store/copy.h"
 
 #include "store/bulkwriter.h"
+#include "store/detail/pgbulk.h"
 #include "store/detail/pglink.h"
 #include "store/detail/pgsql.h"
 #include "store/detail/sqlerror.h"
@@ -18,8 +19,6 @@
 
 namespace store {
 namespace {
-
-constexpr int RowsPerInsert = 256;
 
 bool isPostgres(const QSqlDatabase& db) {
     return db.driver()->dbmsType() == QSqlDriver::PostgreSQL;
@@ -44,48 +43,6 @@ QStringList tables() {
         out << l.tableName();
     return out << QStringLiteral("maxcon");
 }
-
-// Inserts rows in groups of RowsPerInsert, each group one statement.
-class Inserter final {
-public:
-    Inserter(const QSqlDatabase& db, const Language* l) : m_db(db), m_l(l) {}
-    void add(const QVariant& number, const QVariant& word) {
-        m_values << number;
-        if (m_l)
-            m_values << word;
-        if (++m_rows == RowsPerInsert)
-            flush();
-    }
-    void flush() {
-        if (m_rows == 0)
-            return;
-        QSqlQuery& q = m_rows == RowsPerInsert ? full() : m_rest;
-        if (m_rows != RowsPerInsert && !q.prepare(detail::pgsql::copyInsert(m_l, m_rows)))
-            throw detail::sqlError(q.lastError());
-        for (const QVariant& v : m_values)
-            q.addBindValue(v);
-        if (!q.exec())
-            throw detail::sqlError(q.lastError());
-        m_values.clear();
-        m_rows = 0;
-    }
-
-private:
-    QSqlQuery& full() {
-        if (!m_prepared) {
-            if (!m_full.prepare(detail::pgsql::copyInsert(m_l, RowsPerInsert)))
-                throw detail::sqlError(m_full.lastError());
-            m_prepared = true;
-        }
-        return m_full;
-    }
-    QSqlDatabase m_db;
-    const Language* m_l;
-    QSqlQuery m_full{m_db}, m_rest{m_db};
-    bool m_prepared = false;
-    QVariantList m_values;
-    int m_rows = 0;
-};
 
 // The target side: a file made or opened through a connection, or a database on a server.
 class Target final {
@@ -222,7 +179,7 @@ CopyCounts copyDictionary(const QString& source, const QString& target, bool cre
             q.setForwardOnly(true);
             if (!q.exec(select))
                 throw detail::sqlError(q.lastError());
-            Inserter insert(to.db(), l);
+            detail::RowInserter insert(to.db(), l);
             try {
                 while (q.next()) {
                     insert.add(q.value(0), l ? q.value(1) : QVariant());

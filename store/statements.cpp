@@ -147,6 +147,10 @@ QString bulkText(const Statement& s) {
                            "WHERE connect IS NOT NULL AND {column} IS NOT NULL "
                            "ORDER BY CAST(connect AS INTEGER), rowid",
                            l);
+    case StatementId::CountNumberedWords:
+        return perLanguage("SELECT count(*) FROM {table} "
+                           "WHERE connect IS NOT NULL AND {column} IS NOT NULL",
+                           l);
     case StatementId::SearchWordsWithoutAccents:
         return perLanguage("select connect,{column} from {table} where lexunaccent({column}) "
                            "like lexunaccent(?) ORDER BY {column} COLLATE lexorder_{lang}, rowid",

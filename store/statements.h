@@ -44,6 +44,7 @@ enum class StatementId {
     RemoveRepeatedWords, ///< (L): removes every row whose word its concept has in an earlier row
     DropRepeatedWords,   ///< (): drops the collected words
     ListWordsByConcept,  ///< (L): concept number and word of L's numbered words, by number
+    CountNumberedWords,  ///< (L): how many rows ListWordsByConcept gives
     SearchWordsWithoutAccents,  ///< (L, pattern): as SearchWords, letters compared without accents
     CheckIntegrity,             ///< (): SQLite's own integrity check, "ok" when sound
     ListConceptsAboveRecorded,  ///< (): concept numbers of the word tables above maxcon's highest

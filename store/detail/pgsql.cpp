@@ -166,6 +166,14 @@ QString rowsAfter(const Language& l) {
         "SELECT rowid, connect, {column} FROM {table} WHERE rowid > $1 ORDER BY rowid", l);
 }
 
+QString declareCursor(const QString& name, const QString& query) {
+    return QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR %2").arg(name, query);
+}
+
+QString fetchFrom(const QString& name, int rows) {
+    return QStringLiteral("FETCH %1 FROM %2").arg(rows).arg(name);
+}
+
 QString copyWords(const Language& l) {
     return QStringLiteral("SELECT connect, %1 FROM %2 ORDER BY rowid")
         .arg(l.column(), l.tableName());

@@ -54,6 +54,10 @@ QString declareRows(const Language& l);
 extern const char* const FetchRows;
 QString rowsAfter(const Language& l);
 
+/// A cursor `name` of the open transaction over `query`, and the next `rows` rows of it.
+QString declareCursor(const QString& name, const QString& query);
+QString fetchFrom(const QString& name, int rows);
+
 // Copying a whole dictionary between the engines (the same texts on both).
 /// connect and the word of a language's table in the order the rows were added.
 QString copyWords(const Language& l);

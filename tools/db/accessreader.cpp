@@ -2,6 +2,7 @@
 
 #include "tools/db/errors.h"
 #include "tools/db/languagetags.h"
+#include "tools/db/stop.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -330,6 +331,7 @@ AccessInfo readAccess(const QString& path, const ReadOptions& options, ConceptSi
             path, 0, QStringLiteral("cannot start the Access reader: %1").arg(child.errorString()));
     QByteArray bytes;
     while (child.state() != QProcess::NotRunning) {
+        throwIfStopped(); // the child goes with `child`
         child.waitForReadyRead(100);
         bytes += child.readAllStandardOutput();
         child.readAllStandardError(); // mdbtools' own complaints; the outcome speaks for them

@@ -1,6 +1,7 @@
 #include "tools/db/cli.h"
 
 #include "tools/db/errors.h"
+#include "tools/db/stop.h"
 
 #include "store/error.h"
 
@@ -50,17 +51,26 @@ void CommandLine::fail(const QString& message) const {
 }
 
 int runGuarded(const QString& command, int (*run)(const QStringList&), const QStringList& args) {
+    const QString prefix = QStringLiteral("lexandor-db %1: ").arg(command);
+    QString message;
     try {
         return run(args);
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "lexandor-db: %s\n", qPrintable(e.message()));
+        message = QStringLiteral("lexandor-db: ") + e.message();
     } catch (const Failure& e) {
-        std::fprintf(stderr, "lexandor-db %s: %s\n", qPrintable(command), qPrintable(e.message()));
+        message = prefix + e.message();
     } catch (const store::Error& e) {
-        std::fprintf(stderr, "lexandor-db %s: %s\n", qPrintable(command), qPrintable(e.message()));
+        message = prefix + e.message();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "lexandor-db %s: %s\n", qPrintable(command), e.what());
+        message = prefix + QString::fromLocal8Bit(e.what());
     }
+    // A signal also ends what it interrupted some other way (the Access reader's process, say):
+    // the signal is what the user hears of.
+    if (const int signal = stopSignal()) {
+        std::fprintf(stderr, "%s\n", qPrintable(prefix + Stopped(signal).message()));
+        return stoppedExitCode(signal);
+    }
+    std::fprintf(stderr, "%s\n", qPrintable(message));
     return 2;
 }
 

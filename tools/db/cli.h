@@ -42,7 +42,8 @@ int runCheck(const QStringList& arguments);
 int runClearCache(const QStringList& arguments);
 int runCopy(const QStringList& arguments);
 
-/// Runs a command, turning every failure into its one-line message on stderr and exit code 2.
+/// Runs a command, turning every failure into its one-line message on stderr and exit code 2;
+/// a command stopped by a signal (see stop.h) ends with stoppedExitCode().
 int runGuarded(const QString& command, int (*run)(const QStringList&), const QStringList& args);
 
 } // namespace tools::db

@@ -4,9 +4,12 @@
 #include "tools/db/files.h"
 #include "tools/db/formats.h"
 #include "tools/db/languagetags.h"
+#include "tools/db/stop.h"
 #include "tools/db/writers.h"
 
 #include "store/conceptreader.h"
+#include "store/copy.h"
+#include "store/serveraddress.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,7 +25,11 @@ int runExport(const QStringList& arguments) {
                    QStringLiteral("Writes every concept of DICTIONARY with all its words to "
                                   "TARGET: .tbx as TBX 2008\n(martif), --format tbx3 as TBX-Basic "
                                   "v3, .csv and .tsv with a header of language tags.\nTARGET is "
-                                  "written under a temporary name and renamed into place."));
+                                  "written under a temporary name and renamed into place.\n"
+                                  "DICTIONARY is a file or a PostgreSQL database's URI "
+                                  "(postgresql://host:port/database).\nStopped by SIGINT "
+                                  "(Ctrl-C), SIGTERM or SIGHUP, it leaves no file behind; the "
+                                  "exit code is\nthen 128 + the signal's number (130, 143, 129)."));
     cl.addOption({QStringLiteral("format"),
                   QStringLiteral("Write tbx, tbx3, csv or tsv (default: from TARGET's name)."),
                   QStringLiteral("FORMAT")});
@@ -43,9 +50,11 @@ int runExport(const QStringList& arguments) {
     const bool force = cl.isSet(QStringLiteral("force"));
     if (QFileInfo::exists(target) && !force)
         throw Failure(QStringLiteral("%1 exists; it is not replaced without --force").arg(target));
-    if (!QFileInfo::exists(dictionary))
+    const bool server = store::isServerAddress(dictionary);
+    if (!server && !QFileInfo::exists(dictionary))
         throw Failure(QStringLiteral("there is no dictionary %1").arg(dictionary));
 
+    const StopOnSignals stopping;
     store::ConceptReader reader(dictionary);
     PendingFile pending(target);
     QFile out(pending.path());
@@ -58,7 +67,8 @@ int runExport(const QStringList& arguments) {
     case Format::Tbx3:
         counts = writeTbx(out, reader, languages, format == Format::Tbx3,
                           QStringLiteral("Exported from the Lexandor dictionary %1")
-                              .arg(QFileInfo(dictionary).fileName()),
+                              .arg(server ? store::ServerAddress::parse(dictionary).describe()
+                                          : QFileInfo(dictionary).fileName()),
                           progress);
         break;
     case Format::Csv:
@@ -71,6 +81,7 @@ int runExport(const QStringList& arguments) {
     if (!out.flush())
         throw Failure(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
     out.close();
+    throwIfStopped();
     pending.place(force);
     progress.finish();
 

@@ -6,9 +6,11 @@
 #include "tools/db/files.h"
 #include "tools/db/importcommand.h"
 #include "tools/db/languagetags.h"
+#include "tools/db/stop.h"
 #include "tools/db/tbxreader.h"
 
 #include "store/bulkwriter.h"
+#include "store/copy.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -95,17 +97,21 @@ void printSummary(const QString& dictionary, const QStringList& sources, const I
 } // namespace
 
 void performImport(const ImportRequest& request) {
+    const StopOnSignals stopping;
+    const bool server = store::isServerAddress(request.dictionary);
     const QFileInfo target(request.dictionary);
     for (const QString& source : request.sources) {
         if (!QFileInfo(source).isFile())
             throw inputError(source, 0, QStringLiteral("no such file"));
-        if (!request.create && target.exists() &&
+        if (!server && !request.create && target.exists() &&
             QFileInfo(source).canonicalFilePath() == target.canonicalFilePath())
             throw UsageError(QStringLiteral("import: %1 is the dictionary itself").arg(source));
     }
     std::unique_ptr<PendingFile> pending;
     QString path = request.dictionary;
-    if (request.create) {
+    if (server) {
+        // The database is checked by the writer: the seven tables there, or with --create none.
+    } else if (request.create) {
         if (target.exists() && !request.replace)
             throw Failure(QStringLiteral("%1 exists; --create never replaces a file (leave "
                                          "--create out to add to it)")
@@ -129,6 +135,7 @@ void performImport(const ImportRequest& request) {
         for (const QString& source : request.sources)
             names << readSource(source, request, importer);
         importer.finish();
+        throwIfStopped();
         writer.commit();
         progress.finish();
         counts = importer.counts();
@@ -136,6 +143,7 @@ void performImport(const ImportRequest& request) {
     if (pending) {
         if (request.beforePlacing)
             request.beforePlacing();
+        throwIfStopped();
         pending->place(request.replace);
     }
     printSummary(request.dictionary, names, counts);
@@ -153,9 +161,16 @@ int runImport(const QStringList& arguments) {
             "all of them or, when anything fails, none. The format of each source comes from\n"
             "its content unless --format says. Into an existing dictionary every concept gets a\n"
             "new number above all numbers in use; a new one (--create) keeps the sources'\n"
-            "numeric ids. Prints per language what came in and what was left out."));
+            "numeric ids. Prints per language what came in and what was left out.\n"
+            "DICTIONARY is a file or a PostgreSQL database's URI "
+            "(postgresql://host:port/database,\n"
+            "postgresql:///database?service=NAME; the password comes from ~/.pgpass, PGPASSFILE\n"
+            "or the service file, never from the command line).\n"
+            "Stopped by SIGINT (Ctrl-C), SIGTERM or SIGHUP, it changes nothing and leaves no\n"
+            "file behind; the exit code is then 128 + the signal's number (130, 143, 129)."));
     cl.addOption({QStringLiteral("create"),
-                  QStringLiteral("Make DICTIONARY, which must not exist, with the seven tables.")});
+                  QStringLiteral("Make DICTIONARY, which must not exist, with the seven tables; "
+                                 "a database must not hold them yet.")});
     cl.addOption({QStringLiteral("format"),
                   QStringLiteral("Read the sources as access, tbx, csv "
                                  "or tsv."),

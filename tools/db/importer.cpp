@@ -2,6 +2,7 @@
 
 #include "tools/db/errors.h"
 #include "tools/db/languagetags.h"
+#include "tools/db/stop.h"
 
 #include <algorithm>
 #include <limits>
@@ -66,6 +67,7 @@ const store::Language* Importer::languageOf(const QString& tag) {
 }
 
 void Importer::take(const SourceConcept& c) {
+    throwIfStopped();
     for (const QString& field : c.unkept)
         ++m_counts.unkept[field];
 

@@ -1,5 +1,7 @@
 #include "tools/db/progress.h"
 
+#include "tools/db/stop.h"
+
 #include <cstdio>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@ Progress::~Progress() {
 }
 
 void Progress::update(qint64 done, qint64 total) {
+    throwIfStopped();
     if (!m_terminal || m_started.elapsed() < 500 || total <= 0)
         return;
     if (m_drawn && m_lastDrawn.elapsed() < 200)

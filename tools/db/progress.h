@@ -14,7 +14,8 @@ public:
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
 
-    /// `done` of `total` (bytes, rows); redraws at most a few times a second.
+    /// `done` of `total` (bytes, rows); redraws at most a few times a second. Also where a job
+    /// stops when a signal asked it to (throws Stopped, see stop.h).
     void update(qint64 done, qint64 total);
     /// Clears the bar.
     void finish();

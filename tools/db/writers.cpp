@@ -80,7 +80,7 @@ ExportCounts writeTbx(QIODevice& out, store::ConceptReader& reader,
         }
         xml.writeEndElement();
         ++counts.concepts;
-        progress.update(counts.concepts, 0);
+        progress.update(reader.rowsRead(), reader.rows());
         if (xml.hasError())
             throw Failure(out.errorString());
     }
@@ -114,7 +114,7 @@ ExportCounts writeDelimited(QIODevice& out, store::ConceptReader& reader,
             continue;
         write(out, line + end);
         ++counts.concepts;
-        progress.update(counts.concepts, 0);
+        progress.update(reader.rowsRead(), reader.rows());
     }
     return counts;
 }
