@@ -32,8 +32,12 @@ void printHelp(std::FILE* to) {
     std::fprintf(to, "Usage: lexandor-db COMMAND [OPTIONS] ARGUMENTS\n\nCommands:\n");
     for (const Command& c : commands)
         std::fprintf(to, "  %-11s %s\n", c.name, c.about);
-    std::fprintf(to, "\nlexandor-db COMMAND --help tells more. Exit codes: 0 done, 1 nothing "
-                     "found (lookup) or problems found (check), 2 bad usage or bad input.\n");
+    std::fprintf(to, "\nimport, export, lookup, check and copy take a dictionary file or a "
+                     "PostgreSQL database's URI\n(postgresql://host:port/database). lexandor-db "
+                     "COMMAND --help tells more. Exit codes:\n0 done, 1 nothing found (lookup) or "
+                     "problems found (check), 2 bad usage or bad input,\n128 + the signal's number "
+                     "(130, 143, 129) when SIGINT, SIGTERM or SIGHUP stopped an import\nor "
+                     "export.\n");
 }
 
 } // namespace
@@ -52,8 +56,6 @@ int main(int argc, char* argv[]) {
         printHelp(stdout);
         return 0;
     }
-    if (name == tools::db::accessChildCommand()) // the Access reader's own process
-        return tools::db::runAccessChild(args.mid(1));
     if (name == tools::db::accessChildCommand()) // the Access reader's own process
         return tools::db::runAccessChild(args.mid(1));
     for (const Command& c : commands)
