@@ -95,6 +95,26 @@ class TestDbServer final : public QObject {
             .toInt();
     }
 
+    // A database for an import: new and empty (`create`) or in use; what it holds.
+    QStringList prepare(const QString& db, bool create) const {
+        if (create)
+            m_server->createDatabase(db, false);
+        else
+            m_server->createDatabase(db, Existing);
+        return create ? QStringList() : contents(onServer(db));
+    }
+    QStringList importInto(const QString& db, const QString& source, bool create) const {
+        return create ? QStringList{"import", "--create", uri(db), source}
+                      : QStringList{"import", uri(db), source};
+    }
+    // Nothing of a failed import is left: a new database has no tables, one in use its rows.
+    void verifyAsBefore(const QString& db, bool create, const QStringList& before) const {
+        if (create)
+            QCOMPARE(tableCount(db), 0);
+        else
+            QCOMPARE(contents(onServer(db)), before);
+    }
+
 private slots:
     void initTestCase() {
         REQUIRE_PG_SERVER(server);
@@ -252,21 +272,12 @@ private slots:
         text += "3001,one cell too many,słowo,x\n";
         write(m_dir.filePath("late.csv"), text);
         const QString db = QStringLiteral("failing");
-        if (create)
-            m_server->createDatabase(db, false);
-        else
-            m_server->createDatabase(db, Existing);
-        const QStringList before = create ? QStringList() : contents(onServer(db));
-        QStringList arguments{"import", uri(db), "late.csv"};
-        if (create)
-            arguments.insert(1, "--create");
+        const QStringList before = prepare(db, create);
+        const QStringList arguments = importInto(db, "late.csv", create);
         const DbRun r = runDb(arguments, m_dir.path());
         QCOMPARE(r.exitCode, 2);
         QVERIFY2(r.err.contains("late.csv:3002:"), qPrintable(r.err));
-        if (create)
-            QCOMPARE(tableCount(db), 0);
-        else
-            QCOMPARE(contents(onServer(db)), before);
+        verifyAsBefore(db, create, before);
     }
 
     // A file to the server and back: the same concepts and words, and a delimited export of the
@@ -326,14 +337,8 @@ private slots:
             write(m_dir.filePath("long.tsv"), text);
         }
         const QString db = QStringLiteral("stopped");
-        if (create)
-            m_server->createDatabase(db, false);
-        else
-            m_server->createDatabase(db, Existing);
-        const QStringList before = create ? QStringList() : contents(onServer(db));
-        QStringList arguments{"import", uri(db), "long.tsv"};
-        if (create)
-            arguments.insert(1, "--create");
+        const QStringList before = prepare(db, create);
+        const QStringList arguments = importInto(db, "long.tsv", create);
         TerminalRun run(arguments, m_dir.path());
         QVERIFY(run.started());
         const QRegularExpressionMatch bar =
@@ -343,10 +348,7 @@ private slots:
         QCOMPARE(run.finish(60000), 128 + SIGTERM);
         QVERIFY2(run.output().contains("stopped by SIGTERM; nothing was changed"),
                  qPrintable(run.output()));
-        if (create)
-            QCOMPARE(tableCount(db), 0);
-        else
-            QCOMPARE(contents(onServer(db)), before);
+        verifyAsBefore(db, create, before);
     }
 };
 
