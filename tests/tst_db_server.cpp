@@ -63,6 +63,17 @@ const QByteArray Csv = "id,en,de,fr,hu,nl,pl\n"
                        ",Łódź region,,,,,łódzkie\n"
                        "11,,Umsatzsteuer,,,,\n";
 
+// `concepts` numbered concepts with a word in every language, some with a synonym.
+void writeNumbered(const QString& path, int concepts) {
+    QByteArray text = "id\ten\tde\tfr\thu\tnl\tpl\n";
+    for (int i = 1; i <= concepts; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += n + "\tword " + n + (i % 7 ? "" : "|term " + n) + "\tWort " + n + "\tmot " + n +
+                "\tszó " + n + "\twoord " + n + "\tsłowo " + n + "\n";
+    }
+    write(path, text);
+}
+
 const QString Existing = QStringLiteral("id\tEN\tDE\tPL\n"
                                         "1\ttax\tSteuer\tpodatek\n"
                                         "2\tduty\tZoll\tcło\n");
@@ -319,6 +330,22 @@ private slots:
         QCOMPARE(contents(inFile("back.mdb")), contents(inFile("original.mdb")));
     }
 
+    // More rows than one batch of the server's cursors: the export is the file's, byte for byte.
+    void largeExport() {
+        writeNumbered(m_dir.filePath("large.tsv"), 10000);
+        QFile::remove(m_dir.filePath("large.mdb"));
+        QCOMPARE(runDb({"import", "--create", "large.mdb", "large.tsv"}, m_dir.path()).exitCode, 0);
+        m_server->createDatabase(QStringLiteral("large"), false);
+        QCOMPARE(runDb({"import", "--create", uri("large"), "large.tsv"}, m_dir.path()).exitCode,
+                 0);
+        const DbRun file = runDb({"export", "--force", "large.mdb", "file.tsv"}, m_dir.path());
+        QVERIFY2(file.exitCode == 0, qPrintable(file.err));
+        const DbRun server = runDb({"export", "--force", uri("large"), "server.tsv"}, m_dir.path());
+        QVERIFY2(server.exitCode == 0, qPrintable(server.err));
+        QVERIFY2(server.out.contains("10000 concepts (en 11428,"), qPrintable(server.out));
+        QCOMPARE(fileHash(m_dir.filePath("server.tsv")), fileHash(m_dir.filePath("file.tsv")));
+    }
+
     // Stopped by a signal while it writes to the server: the transaction is rolled back.
     void stoppedImportRollsBack_data() {
         QTest::addColumn<bool>("create");
@@ -327,15 +354,8 @@ private slots:
     }
     void stoppedImportRollsBack() {
         QFETCH(bool, create);
-        if (!QFile::exists(m_dir.filePath("long.tsv"))) {
-            QByteArray text = "id\ten\tde\tfr\thu\tnl\tpl\n";
-            for (int i = 1; i <= 60000; ++i) {
-                const QByteArray n = QByteArray::number(i);
-                text += n + "\tword " + n + "\tWort " + n + "\tmot " + n + "\tszó " + n +
-                        "\twoord " + n + "\tsłowo " + n + "\n";
-            }
-            write(m_dir.filePath("long.tsv"), text);
-        }
+        if (!QFile::exists(m_dir.filePath("long.tsv")))
+            writeNumbered(m_dir.filePath("long.tsv"), 60000);
         const QString db = QStringLiteral("stopped");
         const QStringList before = prepare(db, create);
         const QStringList arguments = importInto(db, "long.tsv", create);
