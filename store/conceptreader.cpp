@@ -1,10 +1,9 @@
 #include "store/conceptreader.h"
 
 #include "store/copy.h"
+#include "store/detail/indexcache.h"
 #include "store/detail/pgsql.h"
 #include "store/detail/sqlerror.h"
-
-#include "store/detail/indexcache.h"
 #include "store/detail/sqlitecall.h"
 #include "store/detail/storesql.h"
 #include "store/error.h"

@@ -14,8 +14,9 @@
 
 namespace store::detail {
 
-/// Rows into one table of a PostgreSQL database (a word table, or maxcon when `l` is null),
-/// sent a few hundred at a time, each group one statement. Rows go in the order they were added.
+/// Rows into one table through Qt SQL (a word table, or maxcon when `l` is null), sent a few
+/// hundred at a time, each group one statement, in the order they were added: the writes to a
+/// server, and a copy's to a file.
 class RowInserter final {
 public:
     RowInserter(const QSqlDatabase& db, const Language* l);
