@@ -1,5 +1,5 @@
 // lexandor-db import and export on a terminal: the progress bar (and none without a terminal),
-// and a job stopped by a signal leaves nothing behind.
+// and a job stopped by a signal (copy's too) leaves nothing behind.
 #include "tests/support/dbtool.h"
 #include "tests/support/terminal.h"
 
@@ -28,7 +28,8 @@ QStringList listing(const QString& dir) {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-const QRegularExpression Bar(QStringLiteral("(importing|exporting) \\[[# ]{30}\\] +(\\d+)%"));
+const QRegularExpression
+    Bar(QStringLiteral("(importing|exporting|copying) \\[[# ]{30}\\] +(\\d+)%"));
 
 } // namespace
 
@@ -108,6 +109,8 @@ private slots:
             << int(SIGHUP) << QStringList{"import", "small.mdb", "big.tsv"};
         QTest::newRow("export, SIGINT")
             << int(SIGINT) << QStringList{"export", "big.mdb", "out.csv"};
+        QTest::newRow("copy --create, SIGINT")
+            << int(SIGINT) << QStringList{"copy", "--create", "big.mdb", "copy.mdb"};
         QTest::newRow("export --force, SIGTERM")
             << int(SIGTERM) << QStringList{"export", "--force", "big.mdb", "quiet.tsv"};
     }

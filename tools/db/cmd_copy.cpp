@@ -1,6 +1,7 @@
 // lexandor-db copy: a whole dictionary from a file to a PostgreSQL database, or back.
 #include "tools/db/cli.h"
 #include "tools/db/progress.h"
+#include "tools/db/stop.h"
 
 #include "store/copy.h"
 #include "store/language.h"
@@ -18,13 +19,16 @@ int runCopy(const QStringList& arguments) {
             "it is. Each is a dictionary file or a PostgreSQL database named by a URI\n"
             "(postgresql://host:port/database, postgresql:///database?service=NAME); the\n"
             "password comes from ~/.pgpass, PGPASSFILE or the service file, never from the\n"
-            "command line. Without --create TARGET's seven tables exist and are empty."));
+            "command line. Without --create TARGET's seven tables exist and are empty.\n"
+            "Stopped by SIGINT (Ctrl-C), SIGTERM or SIGHUP, it leaves TARGET as it was; the exit\n"
+            "code is then 128 + the signal's number (130, 143, 129)."));
     cl.addOption({QStringLiteral("create"),
                   QStringLiteral("Make TARGET: a new file, or the seven tables in a database "
                                  "without them.")});
     if (!cl.parse(arguments, 2, 2))
         return 0;
     const QString source = cl.positional().at(0), target = cl.positional().at(1);
+    const StopOnSignals stopping; // the copy stops at its next progress step, undone
     Progress progress(QStringLiteral("copying"));
     const store::CopyCounts counts =
         store::copyDictionary(source, target, cl.isSet(QStringLiteral("create")),

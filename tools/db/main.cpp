@@ -36,8 +36,8 @@ void printHelp(std::FILE* to) {
                      "PostgreSQL database's URI\n(postgresql://host:port/database). lexandor-db "
                      "COMMAND --help tells more. Exit codes:\n0 done, 1 nothing found (lookup) or "
                      "problems found (check), 2 bad usage or bad input,\n128 + the signal's number "
-                     "(130, 143, 129) when SIGINT, SIGTERM or SIGHUP stopped an import\nor "
-                     "export.\n");
+                     "(130, 143, 129) when SIGINT, SIGTERM or SIGHUP stopped an import,\n"
+                     "export or copy.\n");
 }
 
 } // namespace
