@@ -2,6 +2,7 @@
 // PostgreSQL server: every press gets a number of its own, and the dictionary records exactly
 // those. The test runs copies of itself (`--allocate N [URI]`), each pressing New word N times
 // in a real enlargement window and printing the concept each press opened.
+#include "store/connection.h"
 #include "store/serveraddress.h"
 #include "tests/support/enlargementdriver.h"
 #include "tests/support/errorboxes.h"
@@ -35,6 +36,10 @@ const QString Source = QStringLiteral("id\tEN\n7\tquota\n");
 // One of the programs: presses New word `presses` times; any error box ends it with code 2.
 int allocate(int presses, const QString& uri) {
     store::setDatabaseOverride(uri);
+    // SQLite's locks are not granted in turn: among eight programs writing without pause on a
+    // slow or loaded machine (sanitizers, two cores) one may wait beyond the usual 5 s. What is
+    // under test is that no two presses get one number, so each program waits as long as needed.
+    store::Connection::setBusyTimeoutMs(120000);
     ErrorBoxRecorder boxes;
     const EnlargementDriver window;
     for (int i = 0; i < presses; ++i) {

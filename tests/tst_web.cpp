@@ -722,7 +722,9 @@ private slots:
         pg->exec(QStringLiteral("webkept"),
                  QStringLiteral("insert into engl (connect, en) values (701, 'levy 0'); "
                                 "notify lexandor, 'engl'"));
-        QCOMPARE(get(server.port(), query).json().value("total").toInt(), 701);
+        // The server passes the notification on a moment after the insert's commit returns.
+        QTRY_COMPARE_WITH_TIMEOUT(get(server.port(), query).json().value("total").toInt(), 701,
+                                  10000);
         // Nothing the server did wrote to the database.
         QCOMPARE(pg->query(QStringLiteral("webkept"), QStringLiteral("select count(*) from engl")),
                  (QList<QStringList>{{"701"}}));
