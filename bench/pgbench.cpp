@@ -98,6 +98,12 @@ int runClient(const QString& uri, int keys, bool saving, quint32 seed) {
     pointAt(c, uri);
     QStringList words;
     firstRead(c, &words);
+    // All type at once: each waits until every client has read its index.
+    std::printf("ready\n");
+    std::fflush(stdout);
+    char go[8];
+    if (!std::fgets(go, sizeof go, stdin))
+        return 1;
     bench::Samples keystrokes;
     type(c, words, keys, seed, keystrokes, [&](int k) {
         if (saving && k % 20 == 19)
@@ -152,8 +158,12 @@ int main(int argc, char* argv[]) {
         const double readFile = firstRead(onFile, &sample);
         const double readServer = firstRead(onServer);
 
-        bench::Samples fileKeys;
+        bench::Samples fileKeys, oneKeys, oneSaves;
         type(onFile, sample, keys, 7, fileKeys);
+        type(onServer, sample, keys, 7, oneKeys, [&](int k) {
+            if (k % 20 == 19)
+                oneSaves.add(newWord(onServer, k));
+        });
 
         std::vector<std::unique_ptr<QProcess>> children;
         for (int i = 0; i < clients; ++i) {
@@ -163,16 +173,28 @@ int main(int argc, char* argv[]) {
                       QString::number(i)});
             children.push_back(std::move(p));
         }
+        for (auto& p : children)
+            while (!p->canReadLine() && p->state() == QProcess::Running)
+                p->waitForReadyRead(1000);
+        for (auto& p : children) {
+            p->readLine(); // "ready"
+            p->write("go\n");
+            p->waitForBytesWritten(-1);
+        }
         bench::Samples serverKeyP95, saves;
         for (auto& p : children) {
             p->waitForFinished(-1);
             for (const QString& line :
                  QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
                 const QStringList f = line.split(u' ');
-                if (f.at(0) == QLatin1String("k"))
+                if (f.at(0) == QLatin1String("k")) {
                     serverKeyP95.add(f.at(2).toDouble());
-                else
+                    if (qEnvironmentVariableIsSet("LEXANDOR_BENCH_VERBOSE"))
+                        std::fprintf(stderr, "client keystrokes median/p95/max: %s\n",
+                                     qPrintable(line));
+                } else if (f.at(0) == QLatin1String("n")) {
                     saves.add(f.at(1).toDouble());
+                }
             }
             if (p->exitCode() != 0)
                 std::fprintf(stderr, "a client failed: %s\n",
@@ -188,9 +210,14 @@ int main(int argc, char* argv[]) {
                     "unchanged |\n",
                     clients, qPrintable(bench::ms(fileKeys.p95())),
                     qPrintable(bench::ms(serverKeyP95.max())));
+        std::printf("| keystroke through the store, p95, one client on the server, saving | | %s | "
+                    "unchanged |\n",
+                    qPrintable(bench::ms(oneKeys.p95())));
         std::printf("| New word + Save word, p95 (%zu saves by %d clients while all type) | | %s "
                     "| < 20 |\n",
                     saves.size(), clients, qPrintable(bench::ms(saves.p95())));
+        std::printf("| New word + Save word, p95, one client | | %s | < 20 |\n",
+                    qPrintable(bench::ms(oneSaves.p95())));
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "lexandor-bench-pg: %s\n", e.what());

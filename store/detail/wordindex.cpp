@@ -135,6 +135,52 @@ void setBit(std::vector<std::uint64_t>& bits, std::size_t i) {
     bits[i >> 6] |= std::uint64_t(1) << (i & 63);
 }
 
+// Puts the sorted `add` into the sorted `v`, each after the elements not above it: a binary
+// search for each, then the runs of `v` moved up from the back, each once. Gives, for each
+// element of `add`, how many of `v`'s elements precede it.
+template <typename Less>
+std::vector<std::size_t> insertSorted(std::vector<std::uint32_t>& v,
+                                      const std::vector<std::uint32_t>& add, Less less) {
+    std::vector<std::size_t> at(add.size());
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < add.size(); ++i)
+        from = at[i] = static_cast<std::size_t>(
+            std::upper_bound(v.begin() + static_cast<std::ptrdiff_t>(from), v.end(), add[i], less) -
+            v.begin());
+    std::size_t end = v.size();
+    if (v.capacity() < end + add.size()) // room for the next few thousand rows as well
+        v.reserve(end + add.size() + end / 64 + 64);
+    v.resize(end + add.size());
+    for (std::size_t i = add.size(); i-- > 0;) {
+        std::copy_backward(v.begin() + static_cast<std::ptrdiff_t>(at[i]),
+                           v.begin() + static_cast<std::ptrdiff_t>(end),
+                           v.begin() + static_cast<std::ptrdiff_t>(end + i + 1));
+        v[at[i] + i] = add[i];
+        end = at[i];
+    }
+    return at;
+}
+
+// The display positions after `added` went into the order before the old positions `at`:
+// each old row moves up by the new rows placed before it, in one pass in id order.
+void shiftPositions(std::vector<std::uint32_t>& position, const std::vector<std::size_t>& at,
+                    const std::vector<std::uint32_t>& added) {
+    const std::size_t old = position.size();
+    if (at.size() == 1) {
+        const auto first = static_cast<std::uint32_t>(at[0]);
+        for (std::uint32_t& p : position)
+            p += p >= first;
+    } else if (!at.empty()) {
+        for (std::uint32_t& p : position)
+            p += static_cast<std::uint32_t>(std::upper_bound(at.begin(), at.end(), p) - at.begin());
+    }
+    if (position.capacity() < old + added.size())
+        position.reserve(old + added.size() + old / 64 + 64);
+    position.resize(old + added.size());
+    for (std::size_t i = 0; i < added.size(); ++i)
+        position[added[i]] = static_cast<std::uint32_t>(at[i] + i);
+}
+
 } // namespace
 
 // Rows read from one part of the table, folded and given the heads of their sort keys.
@@ -669,8 +715,10 @@ bool WordIndex::appendNewRows(sqlite3* handle, const TableSignature& signature) 
         return true;
     }
 
-    // Merge the new rows into the display order: they sort by the collation like all others,
-    // and after every equal old row since their rowids are higher.
+    // The new rows go into each order where they belong: they sort by the collation like all
+    // others, and after every equal old row since their ids are higher. A binary search places
+    // each, and one pass moves the runs between: a few rows added to a million-row order cost
+    // a few dozen comparisons and a copy, never a comparison per old row.
     SortKeys keys;
     keys.open(m_language->locale);
     std::vector<std::uint32_t> added;
@@ -687,25 +735,16 @@ bool WordIndex::appendNewRows(sqlite3* handle, const TableSignature& signature) 
         return a < b;
     };
     std::stable_sort(added.begin(), added.end(), displayLess);
-    const std::vector<std::uint32_t>& old = *m_order;
-    auto order = std::make_shared<std::vector<std::uint32_t>>();
-    order->reserve(n);
-    std::size_t at = 0;
-    for (std::uint32_t id : added) {
-        const auto to =
-            static_cast<std::size_t>(std::upper_bound(old.begin() + static_cast<std::ptrdiff_t>(at),
-                                                      old.end(), id, displayLess) -
-                                     old.begin());
-        order->insert(order->end(), old.begin() + static_cast<std::ptrdiff_t>(at),
-                      old.begin() + static_cast<std::ptrdiff_t>(to));
-        order->push_back(id);
-        at = to;
-        if (isNull(id))
-            ++m_nullWords;
-    }
-    order->insert(order->end(), old.begin() + static_cast<std::ptrdiff_t>(at), old.end());
+    // Lists still reading the old order keep it (the new one is then a copy); else it takes
+    // the rows where it is.
+    std::shared_ptr<std::vector<std::uint32_t>> order =
+        m_order.use_count() == 1 ? std::const_pointer_cast<std::vector<std::uint32_t>>(m_order)
+                                 : std::make_shared<std::vector<std::uint32_t>>(*m_order);
+    const std::vector<std::size_t> at = insertSorted(*order, added, displayLess);
+    for (std::uint32_t id : added)
+        m_nullWords += isNull(id);
     m_order = std::move(order);
-    Builder::positions(*this);
+    shiftPositions(m_position, at, added);
 
     // The folded order and the concept order take the new rows in the same way.
     std::vector<std::uint32_t> newWords;
@@ -718,10 +757,7 @@ bool WordIndex::appendNewRows(sqlite3* handle, const TableSignature& signature) 
         return a < b;
     };
     std::sort(newWords.begin(), newWords.end(), foldedLess);
-    std::vector<std::uint32_t> byFolded(m_byFolded.size() + newWords.size());
-    std::merge(m_byFolded.begin(), m_byFolded.end(), newWords.begin(), newWords.end(),
-               byFolded.begin(), foldedLess);
-    m_byFolded.swap(byFolded);
+    insertSorted(m_byFolded, newWords, foldedLess);
 
     std::vector<std::uint32_t> newConcepts;
     for (std::uint32_t id : added)
@@ -733,10 +769,7 @@ bool WordIndex::appendNewRows(sqlite3* handle, const TableSignature& signature) 
         return m_position[a] < m_position[b];
     };
     std::sort(newConcepts.begin(), newConcepts.end(), conceptLess);
-    std::vector<std::uint32_t> byConcept(m_byConcept.size() + newConcepts.size());
-    std::merge(m_byConcept.begin(), m_byConcept.end(), newConcepts.begin(), newConcepts.end(),
-               byConcept.begin(), conceptLess);
-    m_byConcept.swap(byConcept);
+    insertSorted(m_byConcept, newConcepts, conceptLess);
 
     m_signature = signature;
     return true;
