@@ -3,6 +3,7 @@
 #include "store/detail/pglink.h"
 
 #include "store/detail/indexcache.h"
+#include "store/detail/parallel.h"
 #include "store/detail/pgsql.h"
 #include "store/detail/sqlerror.h"
 #include "store/detail/sqlitecall.h"
@@ -18,9 +19,13 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace store::detail {
 namespace {
@@ -87,102 +92,178 @@ Result exec(PGconn* conn, const QString& sql) {
     return Result(conn, PQexec(conn, sql.toUtf8().constData()));
 }
 
-// Rows read from the server are handed to the word index through a table of the same shape in
-// an SQLite database of no file, so the index reads them as it reads data.mdb.
-class Mirror final {
-public:
-    explicit Mirror(const Language& l) {
-        if (sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                            nullptr) != SQLITE_OK)
-            throw ServerFailure{};
-        sqliteExec(m_db, QStringLiteral("CREATE TABLE %1 (connect INTEGER, %2 TEXT)")
-                             .arg(l.tableName(), l.column())
-                             .toUtf8()
-                             .constData());
-        sqliteExec(m_db, "BEGIN");
-        m_insert = std::make_unique<SqliteStatement>(
-            m_db, QStringLiteral("INSERT INTO %1 (rowid, connect, %2) VALUES (?, ?, ?)")
-                      .arg(l.tableName(), l.column()));
-    }
-    ~Mirror() {
-        m_insert.reset();
-        sqlite3_close(m_db);
-    }
-    Mirror(const Mirror&) = delete;
-    Mirror& operator=(const Mirror&) = delete;
-
-    // Adds the rows of a result (rowid, connect, word); the highest rowid added so far.
-    std::int64_t add(const Result& r) {
-        sqlite3_stmt* st = m_insert->get();
-        for (int i = 0; i < r.rows(); ++i) {
-            m_last = r.number(i, 0);
-            sqlite3_bind_int64(st, 1, m_last);
-            if (r.isNull(i, 1)) {
-                sqlite3_bind_null(st, 2);
-            } else {
-                // A concept that is no integer goes in as text: the index then leaves the table
-                // to SQL, as it does in a file.
-                char* end = nullptr;
-                const long long v = std::strtoll(r.text(i, 1), &end, 10);
-                if (*r.text(i, 1) && end && !*end)
-                    sqlite3_bind_int64(st, 2, v);
-                else
-                    sqlite3_bind_text(st, 2, r.text(i, 1), -1, SQLITE_TRANSIENT);
-            }
-            if (r.isNull(i, 2))
-                sqlite3_bind_null(st, 3);
-            else
-                sqlite3_bind_text(st, 3, r.text(i, 2), PQgetlength(r.get(), i, 2),
-                                  SQLITE_TRANSIENT);
-            m_insert->next();
-            sqlite3_reset(st);
-            ++m_rows;
-        }
-        return m_last;
-    }
-    sqlite3* handle() {
-        if (!sqlite3_get_autocommit(m_db))
-            sqliteExec(m_db, "COMMIT");
-        return m_db;
-    }
-    std::int64_t rows() const { return m_rows; }
-    std::int64_t last() const { return m_last; }
-
-private:
-    sqlite3* m_db = nullptr;
-    std::unique_ptr<SqliteStatement> m_insert;
-    std::int64_t m_rows = 0, m_last = 0;
-};
-
 TableSignature signatureOf(PGconn* conn, const Language& l) {
     const Result r = exec(conn, pgsql::signature(l));
     return TableSignature{r.number(0, 1), r.number(0, 0)};
 }
 
-// Reads the whole table within the caller's snapshot: half the progress, the build the rest.
+using TableRow = WordIndex::TableRow;
+
+// A field of COPY's text format as it was stored: its backslash escapes undone into `scratch`
+// (PostgreSQL writes \b \f \n \r \t \v and \\; octal and \x forms are read as well).
+std::string_view unescaped(std::string_view field, std::string& scratch) {
+    if (field.find('\\') == std::string_view::npos)
+        return field;
+    scratch.clear();
+    auto digits = [&](std::size_t& i, int base, int most) {
+        int v = 0;
+        for (int n = 0; n < most && i < field.size(); ++n, ++i) {
+            const char c = field[i];
+            const int d = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : 99;
+            if (d >= base)
+                break;
+            v = v * base + d;
+        }
+        return static_cast<char>(v);
+    };
+    for (std::size_t i = 0; i < field.size();) {
+        const char c = field[i++];
+        if (c != '\\' || i == field.size()) {
+            scratch.push_back(c);
+            continue;
+        }
+        const char e = field[i];
+        switch (e) {
+        case 'b': scratch.push_back('\b'), ++i; break;
+        case 'f': scratch.push_back('\f'), ++i; break;
+        case 'n': scratch.push_back('\n'), ++i; break;
+        case 'r': scratch.push_back('\r'), ++i; break;
+        case 't': scratch.push_back('\t'), ++i; break;
+        case 'v': scratch.push_back('\v'), ++i; break;
+        case 'x':
+            ++i;
+            scratch.push_back(digits(i, 16, 2));
+            break;
+        default:
+            if (e >= '0' && e <= '7')
+                scratch.push_back(digits(i, 8, 3));
+            else
+                scratch.push_back(e), ++i; // \\ and any other character as itself
+        }
+    }
+    return scratch;
+}
+
+bool integer(std::string_view text, std::int64_t& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+// A concept as the server gives it: none, an integer, or something the index leaves to SQL.
+void setConcept(TableRow& row, bool null, std::string_view text) {
+    row.conceptKind = null                           ? TableRow::Concept::Null
+                      : integer(text, row.conceptId) ? TableRow::Concept::Integer
+                                                     : TableRow::Concept::Other;
+}
+
+// One line of COPY's text format (rowid, connect, word) as a row; false when it is not one.
+bool parseLine(std::string_view line, TableRow& row, std::string& scratch) {
+    if (!line.empty() && line.back() == '\n')
+        line.remove_suffix(1);
+    const std::size_t t1 = line.find('\t');
+    const std::size_t t2 = t1 == std::string_view::npos ? t1 : line.find('\t', t1 + 1);
+    if (t2 == std::string_view::npos || !integer(line.substr(0, t1), row.rowid))
+        return false;
+    const std::string_view conceptText = line.substr(t1 + 1, t2 - t1 - 1);
+    const std::string_view word = line.substr(t2 + 1);
+    setConcept(row, conceptText == "\\N", conceptText);
+    row.nullWord = word == "\\N";
+    row.word = row.nullWord ? std::string_view() : unescaped(word, scratch);
+    return true;
+}
+
+// Runs a COPY ... TO STDOUT and hands each row to `add`; false when `add` refused one (the
+// rest is read and dropped, so that the connection is ready again). Throws ServerFailure.
+bool copyOut(PGconn* conn, const QString& copy, const WordIndex::AddRowFn& add) {
+    PGresult* started = PQexec(conn, copy.toUtf8().constData());
+    const bool copying = PQresultStatus(started) == PGRES_COPY_OUT;
+    PQclear(started);
+    if (!copying)
+        throw ServerFailure{PQstatus(conn) != CONNECTION_OK};
+    bool taken = true;
+    TableRow row;
+    std::string scratch;
+    char* line = nullptr;
+    int length;
+    while ((length = PQgetCopyData(conn, &line, 0)) > 0) {
+        if (taken)
+            taken = parseLine(std::string_view(line, static_cast<std::size_t>(length)), row,
+                              scratch) &&
+                    add(row);
+        PQfreemem(line);
+    }
+    bool failed = length != -1;
+    while (PGresult* r = PQgetResult(conn)) {
+        failed = failed || PQresultStatus(r) != PGRES_COMMAND_OK;
+        PQclear(r);
+    }
+    if (failed)
+        throw ServerFailure{PQstatus(conn) != CONNECTION_OK};
+    return taken;
+}
+
+// Another session to the same database as `conn`, with the same parameters; null when it
+// cannot be had (the server refuses more connections, say).
+PGconn* connectLike(PGconn* conn) {
+    PQconninfoOption* options = PQconninfo(conn);
+    std::vector<const char*> keys, values;
+    for (PQconninfoOption* o = options; o && o->keyword; ++o)
+        if (o->val && *o->val) {
+            keys.push_back(o->keyword);
+            values.push_back(o->val);
+        }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* other = PQconnectdbParams(keys.data(), values.data(), 0);
+    PQconninfoFree(options);
+    if (PQstatus(other) != CONNECTION_OK) {
+        PQfinish(other);
+        return nullptr;
+    }
+    return other;
+}
+
+// Large tables are read over this many sessions at once, each a run of rowids.
+constexpr std::int64_t ReadInPartsFrom = 150000;
+constexpr int MostSessions = 6;
+
+// Reads the whole table within the caller's snapshot, straight into the index's buffers: a
+// large table over several sessions at once, each importing that snapshot and copying a run of
+// rowids (the first on `conn` itself), so that the rows are those one session would read.
 std::shared_ptr<WordIndex> readWhole(PGconn* conn, const Language& l,
                                      const TableSignature& signature) {
     const ReadProgressHandler& handler = readProgressHandler();
-    auto report = [&](std::int64_t done) {
-        if (handler)
-            handler(ReadProgress{&l, done, 2 * signature.rows});
+    const bool large = signature.rows >= (fineSplitting() ? 64 : ReadInPartsFrom);
+    const int parts =
+        large ? std::min(MostSessions, piecesFor(static_cast<std::size_t>(signature.rows), 65536))
+              : 1;
+    QString snapshot;
+    if (parts > 1)
+        snapshot = QString::fromLatin1(exec(conn, QString::fromLatin1(pgsql::ExportSnapshot))
+                                           .text(0, 0));
+    const auto readPart = [&](std::int64_t lo, std::int64_t hi, const WordIndex::AddRowFn& add) {
+        const QString copy = pgsql::copyRows(l, lo, hi);
+        if (lo == std::numeric_limits<std::int64_t>::min())
+            return copyOut(conn, copy, add);
+        PGconn* other = connectLike(conn);
+        if (!other)
+            throw ServerFailure{};
+        const std::unique_ptr<PGconn, void (*)(PGconn*)> closing(other, PQfinish);
+        exec(other, pgsql::beginInSnapshot(snapshot));
+        return copyOut(other, copy, add);
     };
-    report(0);
-    Mirror mirror(l);
-    exec(conn, pgsql::declareRows(l));
-    for (;;) {
-        const Result r = exec(conn, QString::fromLatin1(pgsql::FetchRows));
-        if (r.rows() == 0)
-            break;
-        mirror.add(r);
-        report(mirror.rows());
-    }
-    const TableSignature read{mirror.last(), mirror.rows()};
-    if (read != signature)
+    auto index = WordIndex::build(
+        l, signature, QStringLiteral("connect"), l.column(), parts, readPart,
+        [&](std::int64_t done, std::int64_t total) {
+            if (handler)
+                handler(ReadProgress{&l, done, total});
+        });
+    if (index->usable() && index->signature() != signature)
         throw ServerFailure{}; // cannot be within one snapshot
-    return WordIndex::build(mirror.handle(), l, read, [&](std::int64_t done, std::int64_t) {
-        report(signature.rows + done);
-    });
+    return index;
 }
 
 // The rows after the index's highest rowid, merged in; false when the index cannot take them.
@@ -193,10 +274,21 @@ bool appendAfter(PGconn* conn, const Language& l, WordIndex& index) {
                                       values, nullptr, nullptr, 0));
     if (r.rows() == 0)
         return true;
-    Mirror mirror(l);
-    mirror.add(r);
-    const TableSignature grown{mirror.last(), index.signature().rows + mirror.rows()};
-    return index.appendNewRows(mirror.handle(), grown);
+    std::vector<TableRow> rows(static_cast<std::size_t>(r.rows()));
+    for (int i = 0; i < r.rows(); ++i) {
+        TableRow& row = rows[static_cast<std::size_t>(i)];
+        row.rowid = r.number(i, 0);
+        setConcept(row, r.isNull(i, 1),
+                   std::string_view(r.text(i, 1),
+                                    static_cast<std::size_t>(PQgetlength(r.get(), i, 1))));
+        row.nullWord = r.isNull(i, 2);
+        if (!row.nullWord)
+            row.word = std::string_view(r.text(i, 2),
+                                        static_cast<std::size_t>(PQgetlength(r.get(), i, 2)));
+    }
+    const TableSignature grown{rows.back().rowid,
+                               index.signature().rows + static_cast<std::int64_t>(rows.size())};
+    return index.appendRows(rows, grown);
 }
 
 Error lostError() {

@@ -136,7 +136,6 @@ const char* const Commit = "COMMIT";
 const char* const Rollback = "ROLLBACK";
 const char* const LockConcepts = "LOCK TABLE maxcon IN EXCLUSIVE MODE";
 const char* const BeginWrite = "BEGIN; LOCK TABLE maxcon IN EXCLUSIVE MODE";
-const char* const FetchRows = "FETCH 65536 FROM rows";
 
 QString notify(const QString& table) {
     return QStringLiteral("NOTIFY lexandor, '%1'").arg(table);
@@ -154,13 +153,6 @@ QString signature(const Language& l) {
     return perLanguage("SELECT count(*), max(rowid) FROM {table}", l);
 }
 
-QString declareRows(const Language& l) {
-    return perLanguage(
-        "DECLARE rows NO SCROLL CURSOR FOR SELECT rowid, connect, {column} FROM {table} "
-        "ORDER BY rowid",
-        l);
-}
-
 QString rowsAfter(const Language& l) {
     return perLanguage(
         "SELECT rowid, connect, {column} FROM {table} WHERE rowid > $1 ORDER BY rowid", l);
@@ -172,6 +164,21 @@ QString declareCursor(const QString& name, const QString& query) {
 
 QString fetchFrom(const QString& name, int rows) {
     return QStringLiteral("FETCH %1 FROM %2").arg(rows).arg(name);
+}
+
+QString copyRows(const Language& l, qint64 lo, qint64 hi) {
+    return perLanguage("COPY (SELECT rowid, connect, {column} FROM {table} WHERE rowid BETWEEN %1 "
+                       "AND %2 ORDER BY rowid) TO STDOUT",
+                       l)
+        .arg(lo)
+        .arg(hi);
+}
+
+const char* const ExportSnapshot = "SELECT pg_export_snapshot()";
+
+QString beginInSnapshot(const QString& id) {
+    return QStringLiteral("%1; SET TRANSACTION SNAPSHOT '%2'")
+        .arg(QLatin1String(BeginSnapshot), id);
 }
 
 QString copyWords(const Language& l) {

@@ -48,11 +48,14 @@ QString together(const QStringList& statements);
 
 /// count(*) and max(rowid) of a language's table, one row.
 QString signature(const Language& l);
-/// rowid, connect and the word of every row of a language's table by rowid, as a cursor
-/// `rows` to fetch from; and of the rows after a rowid ($1).
-QString declareRows(const Language& l);
-extern const char* const FetchRows;
+/// rowid, connect and the word of the rows after a rowid ($1), by rowid.
 QString rowsAfter(const Language& l);
+/// rowid, connect and the word of the rows lo <= rowid <= hi by rowid, in COPY's text format.
+QString copyRows(const Language& l, qint64 lo, qint64 hi);
+/// This transaction's snapshot, for other sessions to read in the same state.
+extern const char* const ExportSnapshot;
+/// A read-only transaction in the state of snapshot `id` (as ExportSnapshot gave it).
+QString beginInSnapshot(const QString& id);
 
 /// A cursor `name` of the open transaction over `query`, and the next `rows` rows of it.
 QString declareCursor(const QString& name, const QString& query);

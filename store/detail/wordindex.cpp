@@ -131,6 +131,16 @@ template <typename T, typename Less> void parallelSort(std::vector<T>& v, Less l
     }
 }
 
+// Large blocks straight from the system and back to it when freed: left to itself, glibc raises
+// this threshold after the first large free, and each later build's buffers then stay in the
+// heap.
+void mapLargeBlocks() {
+#if defined(__GLIBC__)
+    static const bool mapped = mallopt(M_MMAP_THRESHOLD, 1 << 17) != 0;
+    (void)mapped;
+#endif
+}
+
 void setBit(std::vector<std::uint64_t>& bits, std::size_t i) {
     bits[i >> 6] |= std::uint64_t(1) << (i & 63);
 }
@@ -265,8 +275,47 @@ namespace {
 constexpr std::int64_t RowsPerChunk = 65536;
 constexpr std::int64_t ReadInPartsFrom = 150000;
 
+// Adds a row to the last of `chunks`, or a new one when that holds RowsPerChunk rows; `onFull`
+// gets each chunk as soon as it is full, so that its raw words can go. False when the index
+// cannot hold the row.
+template <typename ChunkT, typename OnRows, typename OnFull>
+bool addToChunks(std::vector<ChunkT>& chunks, const RawRow& row, OnRows& onRows, OnFull& onFull) {
+    if (chunks.empty() || static_cast<std::int64_t>(chunks.back().rows()) >= RowsPerChunk) {
+        if (!chunks.empty())
+            onFull(chunks.back());
+        chunks.emplace_back();
+        chunks.back().words.reserve(RowsPerChunk * 20);
+        chunks.back().wordEnd.reserve(RowsPerChunk);
+        chunks.back().conceptId.reserve(RowsPerChunk);
+    }
+    if (!chunks.back().add(row))
+        return false;
+    if (chunks.back().rows() % 4096 == 0)
+        onRows(4096);
+    return true;
+}
+
+// A row read elsewhere, as the index reads it from SQLite; false for a value it cannot hold.
+bool fromTableRow(const WordIndex::TableRow& in, RawRow& row) {
+    row.rowid = in.rowid;
+    switch (in.conceptKind) {
+    case WordIndex::TableRow::Concept::Null:
+        row.conceptId = NullConcept;
+        break;
+    case WordIndex::TableRow::Concept::Integer:
+        if (in.conceptId <= NullConcept || in.conceptId > std::numeric_limits<std::int32_t>::max())
+            return false;
+        row.conceptId = static_cast<std::int32_t>(in.conceptId);
+        break;
+    case WordIndex::TableRow::Concept::Other:
+        return false;
+    }
+    row.nullWord = in.nullWord;
+    row.word = in.nullWord ? std::string_view() : in.word;
+    return true;
+}
+
 // Reads rows lo <= rowid <= hi (all rows when hi < lo) into chunks of RowsPerChunk rows.
-// `onFull` gets each chunk as soon as it is full, so that its raw words can go.
 template <typename ChunkT, typename OnRows, typename OnFull>
 bool readRows(sqlite3* handle, const Language& l, std::int64_t lo, std::int64_t hi,
               std::vector<ChunkT>& chunks, OnRows onRows, OnFull onFull) {
@@ -278,20 +327,9 @@ bool readRows(sqlite3* handle, const Language& l, std::int64_t lo, std::int64_t 
         st.bindInt64(2, hi);
     }
     RawRow row;
-    while (st.next()) {
-        if (chunks.empty() || static_cast<std::int64_t>(chunks.back().rows()) >= RowsPerChunk) {
-            if (!chunks.empty())
-                onFull(chunks.back());
-            chunks.emplace_back();
-            chunks.back().words.reserve(RowsPerChunk * 20);
-            chunks.back().wordEnd.reserve(RowsPerChunk);
-            chunks.back().conceptId.reserve(RowsPerChunk);
-        }
-        if (!readRow(st.get(), row) || !chunks.back().add(row))
+    while (st.next())
+        if (!readRow(st.get(), row) || !addToChunks(chunks, row, onRows, onFull))
             return false;
-        if (chunks.back().rows() % 4096 == 0)
-            onRows(4096);
-    }
     return true;
 }
 
@@ -322,6 +360,12 @@ struct WordIndex::Builder {
                 },
                 [](Chunk&) {})) // prepared below, on the workers
             return false;
+        prepareAll(l, out);
+        return true;
+    }
+
+    // Folds the chunks read on one thread and makes their keys, on the workers.
+    static void prepareAll(const Language& l, std::vector<Chunk>& out) {
         for (Chunk& c : out)
             c.keys.open(l.locale); // here: it may throw
         const int pieces = piecesFor(out.size(), 1);
@@ -330,6 +374,27 @@ struct WordIndex::Builder {
                  i < pieceBegin(out.size(), pieces, p + 1); ++i)
                 out[i].prepare();
         });
+    }
+
+    // Reads the whole table with `readPart` on the caller's thread into chunks, then prepares
+    // them on the workers. False when the index cannot hold a value.
+    static bool readWhole(const Language& l, const TableSignature& signature,
+                          const ReadProgressFn& progress, const PartReaderFn& readPart,
+                          std::vector<Chunk>& out) {
+        std::int64_t done = 0;
+        auto onRows = [&](std::int64_t rows) {
+            done += rows;
+            if (progress)
+                progress(done, signature.rows);
+        };
+        auto onFull = [](Chunk&) {};
+        RawRow raw;
+        if (!readPart(std::numeric_limits<std::int64_t>::min(),
+                      std::numeric_limits<std::int64_t>::max(), [&](const TableRow& row) {
+                          return fromTableRow(row, raw) && addToChunks(out, raw, onRows, onFull);
+                      }))
+            return false;
+        prepareAll(l, out);
         return true;
     }
 
@@ -344,42 +409,71 @@ struct WordIndex::Builder {
         bool opened = true;
         for (int p = 1; p < parts && opened; ++p)
             opened = (readers[static_cast<std::size_t>(p)] = openReader()) != nullptr;
-        std::vector<std::vector<Chunk>> pieces(static_cast<std::size_t>(parts));
-        std::vector<char> ok(static_cast<std::size_t>(parts), 0);
-        std::atomic<std::int64_t> done{0};
-        if (opened) {
-            const std::int64_t span = signature.maxRowid;
-            runPieces(parts, [&](int p) {
-                const auto i = static_cast<std::size_t>(p);
-                const std::int64_t lo =
-                    p == 0 ? std::numeric_limits<std::int64_t>::min() : span * p / parts + 1;
-                const std::int64_t hi = p + 1 == parts ? std::numeric_limits<std::int64_t>::max()
-                                                       : span * (p + 1) / parts;
-                try {
-                    auto prepare = [&](Chunk& c) {
-                        c.keys.open(l.locale);
-                        c.prepare();
-                    };
-                    ok[i] = readRows(
-                        readers[i], l, lo, hi, pieces[i],
-                        [&](std::int64_t rows) {
-                            done += rows;
-                            if (p == 0 && progress)
-                                progress(done.load(), signature.rows);
-                        },
-                        prepare);
-                    for (Chunk& c : pieces[i])
-                        if (!c.prepared)
-                            prepare(c);
-                } catch (...) {
-                    ok[i] = 0;
-                }
-            });
-        }
+        const bool read =
+            opened && readParts(l, signature, progress, parts, out,
+                                [&](int p, std::int64_t lo, std::int64_t hi, auto& chunks,
+                                    auto& onRows, auto& onFull) {
+                                    return readRows(readers[static_cast<std::size_t>(p)], l, lo,
+                                                    hi, chunks, onRows, onFull);
+                                });
         for (int p = 1; p < parts; ++p)
             if (readers[static_cast<std::size_t>(p)])
                 sqlite3_close(readers[static_cast<std::size_t>(p)]);
-        if (!opened || !std::all_of(ok.begin(), ok.end(), [](char c) { return c != 0; }))
+        return read;
+    }
+
+    // The same with a reader of rows from elsewhere, each part on a worker.
+    static bool readInParts(const Language& l, const TableSignature& signature,
+                            const ReadProgressFn& progress, const PartReaderFn& readPart,
+                            int parts, std::vector<Chunk>& out) {
+        return readParts(l, signature, progress, parts, out,
+                         [&](int, std::int64_t lo, std::int64_t hi, auto& chunks, auto& onRows,
+                             auto& onFull) {
+                             RawRow raw;
+                             return readPart(lo, hi, [&](const TableRow& row) {
+                                 return fromTableRow(row, raw) &&
+                                        addToChunks(chunks, raw, onRows, onFull);
+                             });
+                         });
+    }
+
+    // Runs `readPart(part, lo, hi, chunks, onRows, onFull)` for runs of rowids that together
+    // cover the table, one on each worker, each preparing its chunks as they fill; the caller's
+    // thread takes the first run and reports the progress. False when a part failed or the
+    // parts do not add up to the table.
+    template <typename ReadPart>
+    static bool readParts(const Language& l, const TableSignature& signature,
+                          const ReadProgressFn& progress, int parts, std::vector<Chunk>& out,
+                          const ReadPart& readPart) {
+        std::vector<std::vector<Chunk>> pieces(static_cast<std::size_t>(parts));
+        std::vector<char> ok(static_cast<std::size_t>(parts), 0);
+        std::atomic<std::int64_t> done{0};
+        const std::int64_t span = signature.maxRowid;
+        runPieces(parts, [&](int p) {
+            const auto i = static_cast<std::size_t>(p);
+            const std::int64_t lo =
+                p == 0 ? std::numeric_limits<std::int64_t>::min() : span * p / parts + 1;
+            const std::int64_t hi = p + 1 == parts ? std::numeric_limits<std::int64_t>::max()
+                                                   : span * (p + 1) / parts;
+            try {
+                auto prepare = [&](Chunk& c) {
+                    c.keys.open(l.locale);
+                    c.prepare();
+                };
+                auto onRows = [&](std::int64_t rows) {
+                    done += rows;
+                    if (p == 0 && progress)
+                        progress(done.load(), signature.rows);
+                };
+                ok[i] = readPart(p, lo, hi, pieces[i], onRows, prepare);
+                for (Chunk& c : pieces[i])
+                    if (!c.prepared)
+                        prepare(c);
+            } catch (...) {
+                ok[i] = 0;
+            }
+        });
+        if (!std::all_of(ok.begin(), ok.end(), [](char c) { return c != 0; }))
             return false;
         for (auto& piece : pieces)
             for (Chunk& c : piece)
@@ -620,13 +714,7 @@ std::shared_ptr<WordIndex> WordIndex::build(sqlite3* handle, const Language& l,
                                             const TableSignature& signature,
                                             const ReadProgressFn& progress,
                                             const ReaderFn& openReader) {
-#if defined(__GLIBC__)
-    // Large blocks straight from the system and back to it when freed: left to itself, glibc
-    // raises this threshold after the first large free, and each later build's buffers then
-    // stay in the heap.
-    static const bool mapped = mallopt(M_MMAP_THRESHOLD, 1 << 17) != 0;
-    (void)mapped;
-#endif
+    mapLargeBlocks();
     std::shared_ptr<WordIndex> x(new WordIndex);
     x->m_language = &l;
     x->m_signature = signature;
@@ -642,12 +730,44 @@ std::shared_ptr<WordIndex> WordIndex::build(sqlite3* handle, const Language& l,
     if (progress)
         progress(0, signature.rows);
     std::vector<Chunk> chunks;
-    if (!Builder::read(handle, l, signature, progress, openReader, chunks)) {
-        std::shared_ptr<WordIndex> unusable(new WordIndex);
-        unusable->m_language = &l;
-        unusable->m_signature = signature;
-        return unusable;
+    if (!Builder::read(handle, l, signature, progress, openReader, chunks))
+        return unusable(l, signature);
+    return finish(std::move(x), chunks, progress);
+}
+
+std::shared_ptr<WordIndex> WordIndex::build(const Language& l, const TableSignature& signature,
+                                            QString conceptColumn, QString wordColumn, int parts,
+                                            const PartReaderFn& readPart,
+                                            const ReadProgressFn& progress) {
+    mapLargeBlocks();
+    std::shared_ptr<WordIndex> x(new WordIndex);
+    x->m_language = &l;
+    x->m_signature = signature;
+    x->m_conceptColumn = std::move(conceptColumn);
+    x->m_wordColumn = std::move(wordColumn);
+    if (progress)
+        progress(0, signature.rows);
+    std::vector<Chunk> chunks;
+    if (!(parts > 1 && Builder::readInParts(l, signature, progress, readPart, parts, chunks))) {
+        chunks.clear(); // in one go, on the caller's thread
+        if (!Builder::readWhole(l, signature, progress, readPart, chunks))
+            return unusable(l, signature);
     }
+    return finish(std::move(x), chunks, progress);
+}
+
+std::shared_ptr<WordIndex> WordIndex::unusable(const Language& l,
+                                               const TableSignature& signature) {
+    std::shared_ptr<WordIndex> x(new WordIndex);
+    x->m_language = &l;
+    x->m_signature = signature;
+    return x;
+}
+
+std::shared_ptr<WordIndex> WordIndex::finish(std::shared_ptr<WordIndex> x,
+                                             std::vector<Chunk>& chunks,
+                                             const ReadProgressFn& progress) {
+    const Language& l = *x->m_language;
     std::int64_t rows = 0, maxRowid = 0;
     for (const Chunk& c : chunks) {
         rows += static_cast<std::int64_t>(c.rows());
@@ -677,38 +797,48 @@ std::shared_ptr<WordIndex> WordIndex::build(sqlite3* handle, const Language& l,
 bool WordIndex::appendNewRows(sqlite3* handle, const TableSignature& signature) {
     if (!m_usable)
         return false;
-    forgetRecent(); // the rows kept for a text lack the new rows
-    const std::size_t oldCount = rowCount();
-    // Read first, change nothing until every new row is known to fit.
-    struct Staged {
-        std::int32_t conceptId;
-        bool nullWord;
-        std::string word;
-    };
-    std::vector<Staged> staged;
-    std::int64_t maxRowid = m_signature.maxRowid;
+    std::vector<TableRow> rows;
+    std::vector<std::string> words; // the rows' words, kept until they are merged
     {
         SqliteStatement st(handle, sql::tableRows(*m_language, sql::RowRange::After));
         st.bindInt64(1, m_signature.maxRowid);
         RawRow row;
         while (st.next()) {
-            if (!readRow(st.get(), row) || staged.size() > oldCount / 4 + 64)
+            if (!readRow(st.get(), row) || rows.size() > rowCount() / 4 + 64)
                 return false; // odd values, or so many rows that reading afresh is as quick
-            staged.push_back(Staged{row.conceptId, row.nullWord, std::string(row.word)});
-            maxRowid = row.rowid;
+            words.emplace_back(row.word);
+            rows.push_back(TableRow{row.rowid,
+                                    row.conceptId == NullConcept ? TableRow::Concept::Null
+                                                                 : TableRow::Concept::Integer,
+                                    row.conceptId, row.nullWord, {}});
         }
     }
-    if (static_cast<std::int64_t>(oldCount + staged.size()) != signature.rows ||
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i].word = words[i];
+    return appendRows(rows, signature);
+}
+
+bool WordIndex::appendRows(const std::vector<TableRow>& rows, const TableSignature& signature) {
+    if (!m_usable)
+        return false;
+    forgetRecent(); // the rows kept for a text lack the new rows
+    const std::size_t oldCount = rowCount();
+    // Check first, change nothing until every new row is known to fit.
+    std::vector<RawRow> raw(rows.size());
+    std::int64_t maxRowid = m_signature.maxRowid;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!fromTableRow(rows[i], raw[i]) || raw[i].rowid <= maxRowid)
+            return false;
+        maxRowid = raw[i].rowid;
+    }
+    if (rows.size() > oldCount / 4 + 64 ||
+        static_cast<std::int64_t>(oldCount + rows.size()) != signature.rows ||
         maxRowid != signature.maxRowid)
-        return false; // rows were removed as well: the old ids no longer hold
-    for (const Staged& s : staged) {
-        RawRow row;
-        row.conceptId = s.conceptId;
-        row.nullWord = s.nullWord;
-        row.word = s.word;
+        return false; // rows were removed as well (the old ids no longer hold), or so many
+                      // were added that reading afresh is as quick
+    for (const RawRow& row : raw)
         if (!Builder::addRow(*this, row))
             return false;
-    }
     const std::size_t n = rowCount();
     if (n == oldCount) {
         m_signature = signature;

@@ -82,6 +82,23 @@ using ReaderFn = std::function<sqlite3*()>;
 /// Row ids number the rows in rowid order and never change; rows added later get new ids.
 class WordIndex final {
 public:
+    /// One row of a word table read elsewhere than through SQLite (from a server). The word's
+    /// bytes are the caller's, needed only until the call they are handed to returns.
+    struct TableRow {
+        std::int64_t rowid = 0;
+        enum class Concept { Null, Integer, Other } conceptKind = Concept::Null;
+        std::int64_t conceptId = 0; ///< when an Integer
+        bool nullWord = true;
+        std::string_view word;
+    };
+    /// Takes one row; false when the index cannot hold it (the reader then stops).
+    using AddRowFn = std::function<bool(const TableRow&)>;
+    /// Hands every row with lo <= rowid <= hi to `add`, in rowid order, all within one state of
+    /// the table; false when `add` refused one. Throws when the rows cannot be read. Called on
+    /// worker threads, several parts at once.
+    using PartReaderFn =
+        std::function<bool(std::int64_t lo, std::int64_t hi, const AddRowFn& add)>;
+
     /// Reads the table of `l` through `handle`, which the caller holds in a read transaction
     /// whose state `signature` describes. Returns an index that is not usable() when the table
     /// holds values the index does not represent (a word that is a number or a blob, a concept
@@ -94,10 +111,20 @@ public:
                                             const ReadProgressFn& progress,
                                             const ReaderFn& openReader = {});
 
+    /// Builds the index of `l`'s table from rows read elsewhere, in `parts` runs of rowids at
+    /// once when `parts` > 1 (the whole table on the caller's thread should that fail), with the
+    /// result column names the source gives. Not usable() as build() above.
+    static std::shared_ptr<WordIndex> build(const Language& l, const TableSignature& signature,
+                                            QString conceptColumn, QString wordColumn, int parts,
+                                            const PartReaderFn& readPart,
+                                            const ReadProgressFn& progress);
+
     /// Reads the rows added since (rowid above the last one read) and merges them in. Returns
     /// false when the table changed otherwise (rows removed) or holds values the index does not
     /// represent: the caller then builds a new index.
     bool appendNewRows(sqlite3* handle, const TableSignature& signature);
+    /// The same with the rows added since as read elsewhere, in rowid order.
+    bool appendRows(const std::vector<TableRow>& rows, const TableSignature& signature);
 
     bool usable() const { return m_usable; }
     const TableSignature& signature() const { return m_signature; }
@@ -136,6 +163,10 @@ private:
     struct Chunk;
     friend struct SavedIndex; // savedindex.cpp writes and reads the members as they are
     WordIndex() = default;
+    static std::shared_ptr<WordIndex> unusable(const Language& l, const TableSignature& signature);
+    static std::shared_ptr<WordIndex> finish(std::shared_ptr<WordIndex> x,
+                                             std::vector<Chunk>& chunks,
+                                             const ReadProgressFn& progress);
 
     // A word as stored: kept apart only when it differs from its folded form.
     std::string_view wordBytes(std::uint32_t id) const {
