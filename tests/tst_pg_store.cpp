@@ -5,6 +5,7 @@
 #include "store/connection.h"
 #include "store/copy.h"
 #include "store/detail/indexcache.h"
+#include "store/detail/parallel.h"
 #include "store/dictionarycheck.h"
 #include "store/error.h"
 #include "store/language.h"
@@ -167,6 +168,49 @@ private slots:
             QCOMPARE(server, file);
         }
         detail::setIndexedLookups(true);
+    }
+
+    // A large table is read over several sessions at once, each a run of rowids in one
+    // snapshot: the rows, their order and the words COPY escapes are those of one session's
+    // read and of SQL. Rowids with gaps, rows without a word or concept, tabs, line breaks,
+    // backslashes and a word that reads like COPY's null.
+    void readOverSeveralSessionsGivesOneSessionsRows() {
+        m_server->createDatabase(QStringLiteral("parts"));
+        m_server->exec(
+            QStringLiteral("parts"),
+            QStringLiteral("insert into engl (connect, en) select case when i % 17 = 0 then null "
+                           "else i / 3 end, case i % 9 when 0 then null when 1 then E'tab\\there' "
+                           "when 2 then E'line\\nbreak ' || i when 3 then E'back\\\\slash\\\\N' "
+                           "when 4 then E'\\\\N' when 5 then 'Ärger ' || i when 6 then 'arm' "
+                           "when 7 then 'ÁRVÍZ ' || (i % 5) else 'łódź 🙂 ' || i end "
+                           "from generate_series(1, 3000) as i"));
+        m_server->exec(QStringLiteral("parts"),
+                       QStringLiteral("delete from engl where rowid % 7 = 0 or rowid between "
+                                      "1000 and 1400"));
+        const Language& en = lang(LanguageCode::EN);
+        const QList<Statement> statements{listLanguageWords(en), searchWords(en, "%a%"),
+                                          searchWords(en, "ár%"), listTranslations(en, "400")};
+        auto read = [&](const QString& name) {
+            setDatabaseOverride(m_server->uri(QStringLiteral("parts")));
+            QList<QStringList> rows;
+            {
+                Connection c(name); // an index of its own: no other connection holds one
+                for (const Statement& s : statements)
+                    rows << rowsOf(c, s);
+            }
+            setDatabaseOverride(QString());
+            return rows;
+        };
+        detail::setFineSplitting(true); // several sessions even for a small table
+        const QList<QStringList> parts = read(QStringLiteral("in parts"));
+        detail::setFineSplitting(false);
+        const QList<QStringList> whole = read(QStringLiteral("whole"));
+        detail::setIndexedLookups(false);
+        const QList<QStringList> sql = read(QStringLiteral("sql"));
+        detail::setIndexedLookups(true);
+        QVERIFY(parts.size() > 2000); // the lists are not empty
+        QCOMPARE(parts, whole);
+        QCOMPARE(whole, sql);
     }
 
     void insertsLandAlike_data() {

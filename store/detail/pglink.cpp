@@ -127,12 +127,24 @@ std::string_view unescaped(std::string_view field, std::string& scratch) {
         }
         const char e = field[i];
         switch (e) {
-        case 'b': scratch.push_back('\b'), ++i; break;
-        case 'f': scratch.push_back('\f'), ++i; break;
-        case 'n': scratch.push_back('\n'), ++i; break;
-        case 'r': scratch.push_back('\r'), ++i; break;
-        case 't': scratch.push_back('\t'), ++i; break;
-        case 'v': scratch.push_back('\v'), ++i; break;
+        case 'b':
+            scratch.push_back('\b'), ++i;
+            break;
+        case 'f':
+            scratch.push_back('\f'), ++i;
+            break;
+        case 'n':
+            scratch.push_back('\n'), ++i;
+            break;
+        case 'r':
+            scratch.push_back('\r'), ++i;
+            break;
+        case 't':
+            scratch.push_back('\t'), ++i;
+            break;
+        case 'v':
+            scratch.push_back('\v'), ++i;
+            break;
         case 'x':
             ++i;
             scratch.push_back(digits(i, 16, 2));
@@ -190,9 +202,9 @@ bool copyOut(PGconn* conn, const QString& copy, const WordIndex::AddRowFn& add) 
     int length;
     while ((length = PQgetCopyData(conn, &line, 0)) > 0) {
         if (taken)
-            taken = parseLine(std::string_view(line, static_cast<std::size_t>(length)), row,
-                              scratch) &&
-                    add(row);
+            taken =
+                parseLine(std::string_view(line, static_cast<std::size_t>(length)), row, scratch) &&
+                add(row);
         PQfreemem(line);
     }
     bool failed = length != -1;
@@ -242,8 +254,8 @@ std::shared_ptr<WordIndex> readWhole(PGconn* conn, const Language& l,
               : 1;
     QString snapshot;
     if (parts > 1)
-        snapshot = QString::fromLatin1(exec(conn, QString::fromLatin1(pgsql::ExportSnapshot))
-                                           .text(0, 0));
+        snapshot =
+            QString::fromLatin1(exec(conn, QString::fromLatin1(pgsql::ExportSnapshot)).text(0, 0));
     const auto readPart = [&](std::int64_t lo, std::int64_t hi, const WordIndex::AddRowFn& add) {
         const QString copy = pgsql::copyRows(l, lo, hi);
         if (lo == std::numeric_limits<std::int64_t>::min())
@@ -255,12 +267,11 @@ std::shared_ptr<WordIndex> readWhole(PGconn* conn, const Language& l,
         exec(other, pgsql::beginInSnapshot(snapshot));
         return copyOut(other, copy, add);
     };
-    auto index = WordIndex::build(
-        l, signature, QStringLiteral("connect"), l.column(), parts, readPart,
-        [&](std::int64_t done, std::int64_t total) {
-            if (handler)
-                handler(ReadProgress{&l, done, total});
-        });
+    auto index = WordIndex::build(l, signature, QStringLiteral("connect"), l.column(), parts,
+                                  readPart, [&](std::int64_t done, std::int64_t total) {
+                                      if (handler)
+                                          handler(ReadProgress{&l, done, total});
+                                  });
     if (index->usable() && index->signature() != signature)
         throw ServerFailure{}; // cannot be within one snapshot
     return index;
@@ -278,9 +289,9 @@ bool appendAfter(PGconn* conn, const Language& l, WordIndex& index) {
     for (int i = 0; i < r.rows(); ++i) {
         TableRow& row = rows[static_cast<std::size_t>(i)];
         row.rowid = r.number(i, 0);
-        setConcept(row, r.isNull(i, 1),
-                   std::string_view(r.text(i, 1),
-                                    static_cast<std::size_t>(PQgetlength(r.get(), i, 1))));
+        setConcept(
+            row, r.isNull(i, 1),
+            std::string_view(r.text(i, 1), static_cast<std::size_t>(PQgetlength(r.get(), i, 1))));
         row.nullWord = r.isNull(i, 2);
         if (!row.nullWord)
             row.word = std::string_view(r.text(i, 2),

@@ -31,7 +31,7 @@ QString statementText(const Statement& s) {
     switch (s.id) {
     case StatementId::ListLanguageWords:
         return perLanguage("select connect, {column} AS \"{Column}\" from {table} "
-                           "ORDER BY {column} COLLATE \"{locale}-x-icu\", rowid",
+                           "ORDER BY {column} COLLATE \"{locale}-x-icu\" NULLS FIRST, rowid",
                            *s.language);
     case StatementId::SearchWords:
         // Only when the word indexes are switched off: ILIKE folds with ICU's lower case,
@@ -39,18 +39,18 @@ QString statementText(const Statement& s) {
         // languages' alphabets.
         return perLanguage("select connect, {column} AS \"{Column}\" from {table} "
                            "where {column} COLLATE \"{locale}-x-icu\" ILIKE ? ESCAPE '' "
-                           "ORDER BY {column} COLLATE \"{locale}-x-icu\", rowid",
+                           "ORDER BY {column} COLLATE \"{locale}-x-icu\" NULLS FIRST, rowid",
                            *s.language);
     case StatementId::ListTranslations:
         return perLanguage("select {column} AS \"{Column}\" from {table} where connect = ? "
-                           "ORDER BY {column} COLLATE \"{locale}-x-icu\", rowid",
+                           "ORDER BY {column} COLLATE \"{locale}-x-icu\" NULLS FIRST, rowid",
                            *s.language);
     case StatementId::FetchConceptWord:
         return perLanguage("select {column} AS \"{Column}\" from {table} where connect = ?",
                            *s.language);
     case StatementId::ListWordsForEnlargement:
         return perLanguage("select {column} AS \"{Column}\", connect from {table} "
-                           "order by {column} COLLATE \"{locale}-x-icu\", rowid",
+                           "order by {column} COLLATE \"{locale}-x-icu\" NULLS FIRST, rowid",
                            *s.language);
     case StatementId::FindConceptOfWord:
         return perLanguage("select connect from {table} where {column} = ? "
@@ -106,7 +106,7 @@ QString statementText(const Statement& s) {
             "regexp_replace(normalize({column}, NFD), '[\\u0300-\\u036f]', '', 'g') "
             "COLLATE \"{locale}-x-icu\" ILIKE "
             "regexp_replace(normalize(?, NFD), '[\\u0300-\\u036f]', '', 'g') ESCAPE '' "
-            "ORDER BY {column} COLLATE \"{locale}-x-icu\", rowid",
+            "ORDER BY {column} COLLATE \"{locale}-x-icu\" NULLS FIRST, rowid",
             *s.language);
     case StatementId::CheckIntegrity: // the server keeps its files sound itself
         return QStringLiteral("SELECT 'ok'");

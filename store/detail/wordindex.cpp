@@ -413,8 +413,8 @@ struct WordIndex::Builder {
             opened && readParts(l, signature, progress, parts, out,
                                 [&](int p, std::int64_t lo, std::int64_t hi, auto& chunks,
                                     auto& onRows, auto& onFull) {
-                                    return readRows(readers[static_cast<std::size_t>(p)], l, lo,
-                                                    hi, chunks, onRows, onFull);
+                                    return readRows(readers[static_cast<std::size_t>(p)], l, lo, hi,
+                                                    chunks, onRows, onFull);
                                 });
         for (int p = 1; p < parts; ++p)
             if (readers[static_cast<std::size_t>(p)])
@@ -424,17 +424,16 @@ struct WordIndex::Builder {
 
     // The same with a reader of rows from elsewhere, each part on a worker.
     static bool readInParts(const Language& l, const TableSignature& signature,
-                            const ReadProgressFn& progress, const PartReaderFn& readPart,
-                            int parts, std::vector<Chunk>& out) {
-        return readParts(l, signature, progress, parts, out,
-                         [&](int, std::int64_t lo, std::int64_t hi, auto& chunks, auto& onRows,
-                             auto& onFull) {
-                             RawRow raw;
-                             return readPart(lo, hi, [&](const TableRow& row) {
-                                 return fromTableRow(row, raw) &&
-                                        addToChunks(chunks, raw, onRows, onFull);
-                             });
-                         });
+                            const ReadProgressFn& progress, const PartReaderFn& readPart, int parts,
+                            std::vector<Chunk>& out) {
+        return readParts(
+            l, signature, progress, parts, out,
+            [&](int, std::int64_t lo, std::int64_t hi, auto& chunks, auto& onRows, auto& onFull) {
+                RawRow raw;
+                return readPart(lo, hi, [&](const TableRow& row) {
+                    return fromTableRow(row, raw) && addToChunks(chunks, raw, onRows, onFull);
+                });
+            });
     }
 
     // Runs `readPart(part, lo, hi, chunks, onRows, onFull)` for runs of rowids that together
@@ -453,8 +452,8 @@ struct WordIndex::Builder {
             const auto i = static_cast<std::size_t>(p);
             const std::int64_t lo =
                 p == 0 ? std::numeric_limits<std::int64_t>::min() : span * p / parts + 1;
-            const std::int64_t hi = p + 1 == parts ? std::numeric_limits<std::int64_t>::max()
-                                                   : span * (p + 1) / parts;
+            const std::int64_t hi =
+                p + 1 == parts ? std::numeric_limits<std::int64_t>::max() : span * (p + 1) / parts;
             try {
                 auto prepare = [&](Chunk& c) {
                     c.keys.open(l.locale);
@@ -756,8 +755,7 @@ std::shared_ptr<WordIndex> WordIndex::build(const Language& l, const TableSignat
     return finish(std::move(x), chunks, progress);
 }
 
-std::shared_ptr<WordIndex> WordIndex::unusable(const Language& l,
-                                               const TableSignature& signature) {
+std::shared_ptr<WordIndex> WordIndex::unusable(const Language& l, const TableSignature& signature) {
     std::shared_ptr<WordIndex> x(new WordIndex);
     x->m_language = &l;
     x->m_signature = signature;
@@ -810,7 +808,9 @@ bool WordIndex::appendNewRows(sqlite3* handle, const TableSignature& signature) 
             rows.push_back(TableRow{row.rowid,
                                     row.conceptId == NullConcept ? TableRow::Concept::Null
                                                                  : TableRow::Concept::Integer,
-                                    row.conceptId, row.nullWord, {}});
+                                    row.conceptId,
+                                    row.nullWord,
+                                    {}});
         }
     }
     for (std::size_t i = 0; i < rows.size(); ++i)

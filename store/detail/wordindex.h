@@ -96,8 +96,7 @@ public:
     /// Hands every row with lo <= rowid <= hi to `add`, in rowid order, all within one state of
     /// the table; false when `add` refused one. Throws when the rows cannot be read. Called on
     /// worker threads, several parts at once.
-    using PartReaderFn =
-        std::function<bool(std::int64_t lo, std::int64_t hi, const AddRowFn& add)>;
+    using PartReaderFn = std::function<bool(std::int64_t lo, std::int64_t hi, const AddRowFn& add)>;
 
     /// Reads the table of `l` through `handle`, which the caller holds in a read transaction
     /// whose state `signature` describes. Returns an index that is not usable() when the table
