@@ -169,7 +169,7 @@ int main(int argc, char* argv[]) {
         for (int i = 0; i < clients; ++i) {
             auto p = std::make_unique<QProcess>();
             p->start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--client"), uri, QString::number(keys), QStringLiteral("1"),
+                     {QStringLiteral("--client"), uri, QString::number(keys), QLatin1String(qEnvironmentVariableIsSet("NOSAVE") ? "0" : "1"),
                       QString::number(i)});
             children.push_back(std::move(p));
         }

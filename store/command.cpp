@@ -54,9 +54,8 @@ void Command::execute(const Statement& statement) {
     parameterValues(statement); // a parameter that does not convert fails before any lock
     c.ensureOpen();
     if (detail::ServerLink* server = c.state()->server()) {
-        QSqlQuery query(c.database());
-        detail::prepareOn(c.state()->file(), query, statement);
-        server->runInsert(query, targetTable(statement));
+        server->runInsert(statementText(statement, Engine::Postgres), parameterValues(statement),
+                          targetTable(statement));
     } else {
         // The insert and its check are one write: all of it is in the file, or none.
         WriteTransaction write(c);

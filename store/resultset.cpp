@@ -5,6 +5,7 @@
 #include "store/detail/rowsource.h"
 #include "store/detail/sqlerror.h"
 #include "store/error.h"
+#include "store/statements.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -80,8 +81,16 @@ std::shared_ptr<const detail::RowSource> ResultSet::fetchRows(QStringList& colum
     const detail::FileKey& file = m_connection->state()->file();
     QSqlQuery query(m_connection->database());
     query.setForwardOnly(true);
-    detail::prepareOn(file, query, m_statement);
-    if (!query.exec())
+    // On a server a statement without parameters goes as it is: one round trip where a
+    // prepared one takes three (New word reads the highest concept holding a lock).
+    bool ran = false;
+    if (m_connection->state()->server() && parameterValues(m_statement).isEmpty()) {
+        ran = query.exec(statementText(m_statement, Engine::Postgres));
+    } else {
+        detail::prepareOn(file, query, m_statement);
+        ran = query.exec();
+    }
+    if (!ran)
         throw detail::failureOn(file, query.lastError());
 
     columns.clear();

@@ -3,6 +3,7 @@
 #include "store/connection.h"
 #include "store/detail/damage.h"
 #include "store/detail/indexcache.h"
+#include "store/detail/pglink.h"
 #include "store/detail/pgsql.h"
 #include "store/detail/sqlerror.h"
 #include "store/detail/storesql.h"
@@ -46,6 +47,8 @@ WriteTransaction::WriteTransaction(Connection& connection) : m_connection(&conne
 WriteTransaction::~WriteTransaction() {
     if (!m_active || !m_connection || !m_connection->isOpen())
         return;
+    if (detail::ServerLink* server = m_connection->state()->server())
+        server->rolledBack();
     QSqlQuery q(m_connection->database());
     if (m_nested) {
         q.exec(QString::fromLatin1(detail::sql::RollbackToSavepoint));
@@ -58,7 +61,14 @@ WriteTransaction::~WriteTransaction() {
 void WriteTransaction::commit() {
     if (!m_active || !m_connection)
         return;
-    run(*m_connection, m_nested ? detail::sql::ReleaseSavepoint : detail::sql::Commit);
+    if (detail::ServerLink* server = m_connection->state()->server()) {
+        // The notifications of the inserts go with the commit, in one round trip.
+        QSqlQuery q(m_connection->database());
+        if (!q.exec(server->commitText()))
+            throw detail::failureOn(m_connection->state()->file(), q.lastError());
+    } else {
+        run(*m_connection, m_nested ? detail::sql::ReleaseSavepoint : detail::sql::Commit);
+    }
     m_active = false;
 }
 

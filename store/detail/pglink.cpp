@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -485,32 +486,125 @@ std::shared_ptr<const WordIndex> ServerLink::freshIndex(const Language& l) {
     }
 }
 
-void ServerLink::runInsert(QSqlQuery& insert, const QString& table) {
+namespace {
+
+// A failed statement as the store reports it (the server's message, or libpq's when the
+// connection went).
+Error serverError(PGconn* conn, const PGresult* r) {
+    const char* primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    return sqlError(QSqlError(QStringLiteral("Unable to run the statement"),
+                              QString::fromUtf8(primary ? primary : PQerrorMessage(conn)),
+                              QSqlError::StatementError, QString::fromLatin1(state ? state : "")));
+}
+
+// Runs `statements` (no parameters) and then `sql` with `values` in one round trip (libpq's
+// pipeline); the last one's result, which the caller clears. Throws Error when one failed (those
+// after it are not run).
+PGresult* inOneRoundTrip(PGconn* conn, const QStringList& statements, const QByteArray& sql,
+                         const std::vector<const char*>& values) {
+    if (!PQenterPipelineMode(conn))
+        throw serverError(conn, nullptr);
+    bool sent = true;
+    for (const QString& s : statements)
+        sent = sent && PQsendQueryParams(conn, s.toUtf8().constData(), 0, nullptr, nullptr, nullptr,
+                                         nullptr, 0);
+    sent = sent && PQsendQueryParams(conn, sql.constData(), static_cast<int>(values.size()),
+                                     nullptr, values.data(), nullptr, nullptr, 0);
+    sent = sent && PQpipelineSync(conn);
+    PGresult* last = nullptr;
+    std::optional<Error> failure;
+    if (!sent)
+        failure = serverError(conn, nullptr);
+    // Every statement's result and the end of each, then the sync (unless the connection went).
+    for (std::size_t i = 0; sent && i <= static_cast<std::size_t>(statements.size()); ++i) {
+        while (PGresult* r = PQgetResult(conn)) {
+            const ExecStatusType st = PQresultStatus(r);
+            if (st == PGRES_FATAL_ERROR && !failure)
+                failure = serverError(conn, r);
+            else if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && !failure)
+                failure = serverError(conn, nullptr);
+            if (i == static_cast<std::size_t>(statements.size()) && !failure) {
+                PQclear(last);
+                last = r;
+            } else {
+                PQclear(r);
+            }
+        }
+        if (PQstatus(conn) != CONNECTION_OK)
+            break;
+    }
+    while (sent && PQstatus(conn) == CONNECTION_OK) { // up to the sync
+        PGresult* r = PQgetResult(conn);
+        if (!r)
+            continue;
+        const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+        PQclear(r);
+        if (sync)
+            break;
+    }
+    PQexitPipelineMode(conn);
+    if (failure || !last) {
+        PQclear(last);
+        throw failure ? *failure : serverError(conn, nullptr);
+    }
+    return last;
+}
+
+} // namespace
+
+void ServerLink::runInsert(const QString& sql, const QVariantList& values, const QString& table) {
     const bool own = !inTransaction();
-    auto run = [&](QSqlQuery& q, const QString& text) {
-        if (!(text.isEmpty() ? q.exec() : q.exec(text)))
-            throw sqlError(q.lastError());
-    };
-    QSqlQuery q(m_db);
+    QString numbered = sql; // $1, $2 ... for the ? of the store's texts (none is in a literal)
+    for (int i = 1, at = 0; (at = static_cast<int>(numbered.indexOf(u'?', at))) >= 0; ++i)
+        numbered.replace(at, 1, QStringLiteral("$%1").arg(i));
+    std::vector<QByteArray> texts;
+    for (const QVariant& v : values)
+        texts.push_back(v.isNull() ? QByteArray() : v.toString().toUtf8());
+    std::vector<const char*> params;
+    for (int i = 0; i < values.size(); ++i)
+        params.push_back(values.at(i).isNull() ? nullptr
+                                               : texts[static_cast<std::size_t>(i)].constData());
     try {
         // Inside a write transaction maxcon is locked already (WriteTransaction).
+        QStringList before;
         if (own)
-            run(q,
-                pgsql::together({QString::fromLatin1(pgsql::Begin), pgsql::lockForInsert(table)}));
+            before << QString::fromLatin1(pgsql::Begin) << pgsql::lockForInsert(table);
         else if (table != QLatin1String("maxcon"))
-            run(q, pgsql::lockForInsert(table));
-        run(insert, QString());
-        if (insert.numRowsAffected() != 1) // a rule or trigger of the database's own took it
+            before << pgsql::lockForInsert(table);
+        PGresult* inserted = inOneRoundTrip(m_conn, before, numbered.toUtf8(), params);
+        const bool kept = qstrcmp(PQcmdTuples(inserted), "1") == 0;
+        PQclear(inserted);
+        if (!kept) // a rule or trigger of the database's own took it
             throw Error(QStringLiteral("The dictionary did not keep the row just added to %1; "
                                        "nothing was saved")
                             .arg(table));
-        run(q, own ? pgsql::together({pgsql::notify(table), QString::fromLatin1(pgsql::Commit)})
-                   : pgsql::notify(table));
+        m_notifications << pgsql::notify(table);
+        if (own) {
+            PGresult* done = PQexec(m_conn, commitText().toUtf8().constData());
+            const bool committed = PQresultStatus(done) == PGRES_COMMAND_OK;
+            if (!committed) {
+                const Error e = serverError(m_conn, done);
+                PQclear(done);
+                throw e;
+            }
+            PQclear(done);
+        }
     } catch (...) {
-        if (own && PQstatus(m_conn) == CONNECTION_OK && inTransaction())
-            PQclear(PQexec(m_conn, pgsql::Rollback));
+        if (own) {
+            m_notifications.clear();
+            if (PQstatus(m_conn) == CONNECTION_OK && inTransaction())
+                PQclear(PQexec(m_conn, pgsql::Rollback));
+        }
         throw;
     }
+}
+
+QString ServerLink::commitText() {
+    QStringList statements = m_notifications;
+    m_notifications.clear();
+    statements << QString::fromLatin1(pgsql::Commit);
+    return pgsql::together(statements);
 }
 
 } // namespace store::detail

@@ -6,6 +6,8 @@
 #include <QMetaObject>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 
 #include <array>
 #include <cstdint>
@@ -60,10 +62,17 @@ public:
     /// An SQLite handle of no file, on which the word indexes' helpers run.
     sqlite3* echoHandle() const { return m_echo; }
 
-    /// Runs a prepared insert into `table` so that the other clients see it in order and hear of
-    /// it: in a transaction of its own (unless one is open) that locks the table, followed by
-    /// a notification. Throws Error; nothing is then added.
-    void runInsert(QSqlQuery& insert, const QString& table);
+    /// Runs an insert into `table` (`sql` with `?` for each of `values`) so that the other
+    /// clients see it in order and hear of it: in a transaction of its own (unless one is open)
+    /// that locks the table, followed by a notification. The lock is held for one round trip to
+    /// the server: the transaction, the lock and the insert go in one, the notification and the
+    /// commit in the next; inside an open transaction the notification goes with its commit
+    /// (commitText()). Throws Error; nothing is then added.
+    void runInsert(const QString& sql, const QVariantList& values, const QString& table);
+    /// The text that commits the open transaction, with the notifications of its inserts.
+    QString commitText();
+    /// Forgets the notifications of a transaction rolled back.
+    void rolledBack() { m_notifications.clear(); }
 
 private:
     struct Binding {
@@ -80,6 +89,7 @@ private:
     sqlite3* m_echo = nullptr;
     QMetaObject::Connection m_listener;
     std::array<Binding, 6> m_bindings;
+    QStringList m_notifications; ///< of the open transaction's inserts
 };
 
 } // namespace store::detail
