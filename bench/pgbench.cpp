@@ -2,9 +2,10 @@
 // dictionary in a file. On a throwaway server of its own (loopback only):
 //   - the copy of the generated file onto the server (lexandor-db copy),
 //   - the first read of a language over the network and from the file,
-//   - keystrokes through the store with CLIENTS clients typing at once (child processes, bounded
-//     loops), each also pressing New word and Save word every 20th key, against one client on
-//     the file: p95 of each.
+//   - keystrokes through the store of one client and of CLIENTS clients typing at once (child
+//     processes, bounded loops), each also pressing New word and Save word every 20th key, on
+//     the server and on (a copy of) the file side by side, and CLIENTS clients on the server
+//     typing only: p95 of each, and of New word + Save word.
 //
 //   lexandor-bench-pg [--words N] [--clients N] [--keys N] [--cache DIR]
 #include "bench/generator.h"
@@ -13,6 +14,7 @@
 #include "store/connection.h"
 #include "store/copy.h"
 #include "store/detail/indexcache.h"
+#include "store/error.h"
 #include "store/language.h"
 #include "store/resultset.h"
 #include "store/statements.h"
@@ -106,12 +108,65 @@ int runClient(const QString& uri, int keys, bool saving, quint32 seed) {
         return 1;
     bench::Samples keystrokes;
     type(c, words, keys, seed, keystrokes, [&](int k) {
-        if (saving && k % 20 == 19)
+        if (!saving || k % 20 != 19)
+            return;
+        try {
             std::printf("n %.4f\n", newWord(c, k));
+        } catch (const Error&) { // a file locked by the others for longer than the store waits
+            std::printf("e\n");
+        }
     });
     std::printf("k %.4f %.4f %.4f\n", keystrokes.median(), keystrokes.p95(), keystrokes.max());
     std::fflush(stdout);
     return 0;
+}
+
+struct Clients {
+    bench::Samples keyP95; ///< each client's p95
+    bench::Samples saves;  ///< every New word + Save word of all clients
+    int failed = 0;        ///< saves that failed
+};
+
+// Starts `clients` client processes on `where` (a file or a server's URI), lets them type at once
+// when all have read English, and collects their figures.
+Clients runClients(const QString& where, int clients, int keys, bool saving) {
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (int i = 0; i < clients; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--client"), where, QString::number(keys),
+                  QLatin1String(saving ? "1" : "0"), QString::number(i)});
+        children.push_back(std::move(p));
+    }
+    for (auto& p : children)
+        while (!p->canReadLine() && p->state() == QProcess::Running)
+            p->waitForReadyRead(1000);
+    for (auto& p : children) {
+        p->readLine(); // "ready"
+        p->write("go\n");
+        p->waitForBytesWritten(-1);
+    }
+    Clients out;
+    for (auto& p : children) {
+        p->waitForFinished(-1);
+        for (const QString& line :
+             QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+            const QStringList f = line.split(u' ');
+            if (f.at(0) == QLatin1String("k")) {
+                out.keyP95.add(f.at(2).toDouble());
+                if (qEnvironmentVariableIsSet("LEXANDOR_BENCH_VERBOSE"))
+                    std::fprintf(stderr, "%s: keystrokes median / p95 / max %s\n",
+                                 qPrintable(where), qPrintable(line.mid(2)));
+            } else if (f.at(0) == QLatin1String("n")) {
+                out.saves.add(f.at(1).toDouble());
+            } else if (f.at(0) == QLatin1String("e")) {
+                ++out.failed;
+            }
+        }
+        if (p->exitCode() != 0)
+            std::fprintf(stderr, "a client failed: %s\n", p->readAllStandardError().constData());
+    }
+    return out;
 }
 
 } // namespace
@@ -143,7 +198,11 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "lexandor-bench-pg: %s\n", qPrintable(why));
             return 2;
         }
-        const QString file = bench::generatedDictionary(words, 1, cache);
+        // The clients save words into the file as well: a copy of its own, the cache untouched.
+        QTemporaryDir work;
+        const QString file = work.filePath(QStringLiteral("data.mdb"));
+        if (!QFile::copy(bench::generatedDictionary(words, 1, cache), file))
+            throw std::runtime_error("cannot copy the dictionary");
         server->createDatabase(QStringLiteral("bench"), false);
         const QString uri = server->uri(QStringLiteral("bench"));
         QElapsedTimer t;
@@ -158,66 +217,45 @@ int main(int argc, char* argv[]) {
         const double readFile = firstRead(onFile, &sample);
         const double readServer = firstRead(onServer);
 
-        bench::Samples fileKeys, oneKeys, oneSaves;
-        type(onFile, sample, keys, 7, fileKeys);
+        // One client typing and saving every 20th key, on the file and on the server.
+        bench::Samples fileKeys, fileSaves, oneKeys, oneSaves;
+        type(onFile, sample, keys, 7, fileKeys, [&](int k) {
+            if (k % 20 == 19)
+                fileSaves.add(newWord(onFile, k));
+        });
         type(onServer, sample, keys, 7, oneKeys, [&](int k) {
             if (k % 20 == 19)
                 oneSaves.add(newWord(onServer, k));
         });
 
-        std::vector<std::unique_ptr<QProcess>> children;
-        for (int i = 0; i < clients; ++i) {
-            auto p = std::make_unique<QProcess>();
-            p->start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--client"), uri, QString::number(keys), QLatin1String(qEnvironmentVariableIsSet("NOSAVE") ? "0" : "1"),
-                      QString::number(i)});
-            children.push_back(std::move(p));
-        }
-        for (auto& p : children)
-            while (!p->canReadLine() && p->state() == QProcess::Running)
-                p->waitForReadyRead(1000);
-        for (auto& p : children) {
-            p->readLine(); // "ready"
-            p->write("go\n");
-            p->waitForBytesWritten(-1);
-        }
-        bench::Samples serverKeyP95, saves;
-        for (auto& p : children) {
-            p->waitForFinished(-1);
-            for (const QString& line :
-                 QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
-                const QStringList f = line.split(u' ');
-                if (f.at(0) == QLatin1String("k")) {
-                    serverKeyP95.add(f.at(2).toDouble());
-                    if (qEnvironmentVariableIsSet("LEXANDOR_BENCH_VERBOSE"))
-                        std::fprintf(stderr, "client keystrokes median/p95/max: %s\n",
-                                     qPrintable(line));
-                } else if (f.at(0) == QLatin1String("n")) {
-                    saves.add(f.at(1).toDouble());
-                }
-            }
-            if (p->exitCode() != 0)
-                std::fprintf(stderr, "a client failed: %s\n",
-                             p->readAllStandardError().constData());
-        }
+        const Clients onServerSaving = runClients(uri, clients, keys, true);
+        const Clients onServerReading = runClients(uri, clients, keys, false);
+        const Clients onFileSaving = runClients(file, clients, keys, true);
         std::printf("| %lld words per language | file | server | target |\n|---|---|---|---|\n",
                     static_cast<long long>(words));
         std::printf("| copy onto the server (lexandor-db copy) | | %s | |\n",
                     qPrintable(bench::ms(copyMs)));
         std::printf("| first read of English | %s | %s | server ≤ 2× file |\n",
                     qPrintable(bench::ms(readFile)), qPrintable(bench::ms(readServer)));
-        std::printf("| keystroke through the store, p95 (server: worst client of %d) | %s | %s | "
-                    "unchanged |\n",
-                    clients, qPrintable(bench::ms(fileKeys.p95())),
-                    qPrintable(bench::ms(serverKeyP95.max())));
-        std::printf("| keystroke through the store, p95, one client on the server, saving | | %s | "
-                    "unchanged |\n",
-                    qPrintable(bench::ms(oneKeys.p95())));
-        std::printf("| New word + Save word, p95 (%zu saves by %d clients while all type) | | %s "
-                    "| < 20 |\n",
-                    saves.size(), clients, qPrintable(bench::ms(saves.p95())));
-        std::printf("| New word + Save word, p95, one client | | %s | < 20 |\n",
+        std::printf("| keystroke through the store, p95, one client saving every 20th key | %s | "
+                    "%s | unchanged |\n",
+                    qPrintable(bench::ms(fileKeys.p95())), qPrintable(bench::ms(oneKeys.p95())));
+        std::printf("| keystroke through the store, p95, worst of %d clients typing, each saving "
+                    "every 20th key | %s | %s | unchanged |\n",
+                    clients, qPrintable(bench::ms(onFileSaving.keyP95.max())),
+                    qPrintable(bench::ms(onServerSaving.keyP95.max())));
+        std::printf("| keystroke through the store, p95, worst of %d clients typing, none saving "
+                    "| | %s | |\n",
+                    clients, qPrintable(bench::ms(onServerReading.keyP95.max())));
+        std::printf("| New word + Save word, p95, one client (%zu saves) | %s | %s | < 20 |\n",
+                    oneSaves.size(), qPrintable(bench::ms(fileSaves.p95())),
                     qPrintable(bench::ms(oneSaves.p95())));
+        std::printf("| New word + Save word, p95, %d clients saving while all type (saves done / "
+                    "failed: file %zu / %d, server %zu / %d) | %s | %s | < 20 |\n",
+                    clients, onFileSaving.saves.size(), onFileSaving.failed,
+                    onServerSaving.saves.size(), onServerSaving.failed,
+                    qPrintable(bench::ms(onFileSaving.saves.p95())),
+                    qPrintable(bench::ms(onServerSaving.saves.p95())));
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "lexandor-bench-pg: %s\n", e.what());
