@@ -218,26 +218,36 @@ bool copyOut(PGconn* conn, const QString& copy, const WordIndex::AddRowFn& add) 
     return taken;
 }
 
-// Another session to the same database as `conn`, with the same parameters; null when it
-// cannot be had (the server refuses more connections, say).
-PGconn* connectLike(PGconn* conn) {
-    PQconninfoOption* options = PQconninfo(conn);
-    std::vector<const char*> keys, values;
-    for (PQconninfoOption* o = options; o && o->keyword; ++o)
-        if (o->val && *o->val) {
-            keys.push_back(o->keyword);
-            values.push_back(o->val);
-        }
-    keys.push_back(nullptr);
-    values.push_back(nullptr);
-    PGconn* other = PQconnectdbParams(keys.data(), values.data(), 0);
-    PQconninfoFree(options);
-    if (PQstatus(other) != CONNECTION_OK) {
+// The parameters a session was opened with, for opening more like it.
+class SessionParameters final {
+public:
+    explicit SessionParameters(PGconn* conn) : m_options(PQconninfo(conn)) {
+        for (PQconninfoOption* o = m_options; o && o->keyword; ++o)
+            if (o->val && *o->val) {
+                m_keys.push_back(o->keyword);
+                m_values.push_back(o->val);
+            }
+        m_keys.push_back(nullptr);
+        m_values.push_back(nullptr);
+    }
+    ~SessionParameters() { PQconninfoFree(m_options); }
+    SessionParameters(const SessionParameters&) = delete;
+    SessionParameters& operator=(const SessionParameters&) = delete;
+
+    // Another session to the same database; null when it cannot be had (the server refuses
+    // more connections, say).
+    PGconn* connect() const {
+        PGconn* other = PQconnectdbParams(m_keys.data(), m_values.data(), 0);
+        if (PQstatus(other) == CONNECTION_OK)
+            return other;
         PQfinish(other);
         return nullptr;
     }
-    return other;
-}
+
+private:
+    PQconninfoOption* m_options;
+    std::vector<const char*> m_keys, m_values;
+};
 
 // Large tables are read over this many sessions at once, each a run of rowids.
 constexpr std::int64_t ReadInPartsFrom = 150000;
@@ -257,11 +267,12 @@ std::shared_ptr<WordIndex> readWhole(PGconn* conn, const Language& l,
     if (parts > 1)
         snapshot =
             QString::fromLatin1(exec(conn, QString::fromLatin1(pgsql::ExportSnapshot)).text(0, 0));
+    const SessionParameters parameters(conn);
     const auto readPart = [&](std::int64_t lo, std::int64_t hi, const WordIndex::AddRowFn& add) {
         const QString copy = pgsql::copyRows(l, lo, hi);
         if (lo == std::numeric_limits<std::int64_t>::min())
             return copyOut(conn, copy, add);
-        PGconn* other = connectLike(conn);
+        PGconn* other = parameters.connect();
         if (!other)
             throw ServerFailure{};
         const std::unique_ptr<PGconn, void (*)(PGconn*)> closing(other, PQfinish);
@@ -534,10 +545,12 @@ PGresult* inOneRoundTrip(PGconn* conn, const QStringList& statements, const QByt
         if (PQstatus(conn) != CONNECTION_OK)
             break;
     }
-    while (sent && PQstatus(conn) == CONNECTION_OK) { // up to the sync
+    for (int ends = 0; sent && ends < 2 && PQstatus(conn) == CONNECTION_OK;) { // the sync
         PGresult* r = PQgetResult(conn);
-        if (!r)
+        if (!r) {
+            ++ends;
             continue;
+        }
         const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
         PQclear(r);
         if (sync)
