@@ -126,35 +126,19 @@ std::string_view unescaped(std::string_view field, std::string& scratch) {
             scratch.push_back(c);
             continue;
         }
+        static constexpr std::string_view letters = "bfnrtv", controls = "\b\f\n\r\t\v";
         const char e = field[i];
-        switch (e) {
-        case 'b':
-            scratch.push_back('\b'), ++i;
-            break;
-        case 'f':
-            scratch.push_back('\f'), ++i;
-            break;
-        case 'n':
-            scratch.push_back('\n'), ++i;
-            break;
-        case 'r':
-            scratch.push_back('\r'), ++i;
-            break;
-        case 't':
-            scratch.push_back('\t'), ++i;
-            break;
-        case 'v':
-            scratch.push_back('\v'), ++i;
-            break;
-        case 'x':
+        if (const std::size_t k = letters.find(e); k != std::string_view::npos) {
+            scratch.push_back(controls[k]);
+            ++i;
+        } else if (e == 'x') {
             ++i;
             scratch.push_back(digits(i, 16, 2));
-            break;
-        default:
-            if (e >= '0' && e <= '7')
-                scratch.push_back(digits(i, 8, 3));
-            else
-                scratch.push_back(e), ++i; // \\ and any other character as itself
+        } else if (e >= '0' && e <= '7') {
+            scratch.push_back(digits(i, 8, 3));
+        } else { // \\ and any other character as itself
+            scratch.push_back(e);
+            ++i;
         }
     }
     return scratch;

@@ -713,10 +713,7 @@ std::shared_ptr<WordIndex> WordIndex::build(sqlite3* handle, const Language& l,
                                             const TableSignature& signature,
                                             const ReadProgressFn& progress,
                                             const ReaderFn& openReader) {
-    mapLargeBlocks();
-    std::shared_ptr<WordIndex> x(new WordIndex);
-    x->m_language = &l;
-    x->m_signature = signature;
+    std::shared_ptr<WordIndex> x = unbuilt(l, signature);
     {
         SqliteStatement names(handle, sql::columnNames(l));
         x->m_conceptColumn = names.columnName(0);
@@ -730,7 +727,7 @@ std::shared_ptr<WordIndex> WordIndex::build(sqlite3* handle, const Language& l,
         progress(0, signature.rows);
     std::vector<Chunk> chunks;
     if (!Builder::read(handle, l, signature, progress, openReader, chunks))
-        return unusable(l, signature);
+        return unbuilt(l, signature);
     return finish(std::move(x), chunks, progress);
 }
 
@@ -738,10 +735,7 @@ std::shared_ptr<WordIndex> WordIndex::build(const Language& l, const TableSignat
                                             QString conceptColumn, QString wordColumn, int parts,
                                             const PartReaderFn& readPart,
                                             const ReadProgressFn& progress) {
-    mapLargeBlocks();
-    std::shared_ptr<WordIndex> x(new WordIndex);
-    x->m_language = &l;
-    x->m_signature = signature;
+    std::shared_ptr<WordIndex> x = unbuilt(l, signature);
     x->m_conceptColumn = std::move(conceptColumn);
     x->m_wordColumn = std::move(wordColumn);
     if (progress)
@@ -750,12 +744,13 @@ std::shared_ptr<WordIndex> WordIndex::build(const Language& l, const TableSignat
     if (!(parts > 1 && Builder::readInParts(l, signature, progress, readPart, parts, chunks))) {
         chunks.clear(); // in one go, on the caller's thread
         if (!Builder::readWhole(l, signature, progress, readPart, chunks))
-            return unusable(l, signature);
+            return unbuilt(l, signature);
     }
     return finish(std::move(x), chunks, progress);
 }
 
-std::shared_ptr<WordIndex> WordIndex::unusable(const Language& l, const TableSignature& signature) {
+std::shared_ptr<WordIndex> WordIndex::unbuilt(const Language& l, const TableSignature& signature) {
+    mapLargeBlocks();
     std::shared_ptr<WordIndex> x(new WordIndex);
     x->m_language = &l;
     x->m_signature = signature;

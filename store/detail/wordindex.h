@@ -162,7 +162,8 @@ private:
     struct Chunk;
     friend struct SavedIndex; // savedindex.cpp writes and reads the members as they are
     WordIndex() = default;
-    static std::shared_ptr<WordIndex> unusable(const Language& l, const TableSignature& signature);
+    /// An index of no rows, not usable(): what a build starts from, and gives when it fails.
+    static std::shared_ptr<WordIndex> unbuilt(const Language& l, const TableSignature& signature);
     static std::shared_ptr<WordIndex> finish(std::shared_ptr<WordIndex> x,
                                              std::vector<Chunk>& chunks,
                                              const ReadProgressFn& progress);
