@@ -2,6 +2,7 @@
 
 #include "store/connection.h"
 #include "store/detail/indexcache.h"
+#include "store/detail/pglink.h"
 #include "store/detail/rowsource.h"
 #include "store/detail/sqlerror.h"
 #include "store/error.h"
@@ -84,9 +85,18 @@ std::shared_ptr<const detail::RowSource> ResultSet::fetchRows(QStringList& colum
     // On a server a statement without parameters goes as it is: one round trip where a
     // prepared one takes three (New word reads the highest concept holding a lock).
     bool ran = false;
-    if (m_connection->state()->server() && parameterValues(m_statement).isEmpty()) {
+    detail::ServerLink* server = m_connection->state()->server();
+    // A write transaction begun just before goes first (New word: its lock with the read).
+    const QStringList beginning = server ? server->takeBeginning() : QStringList();
+    const bool plain = server && parameterValues(m_statement).isEmpty();
+    if (plain && !beginning.isEmpty())
+        return server->selectAfter(beginning, statementText(m_statement, Engine::Postgres),
+                                   columns);
+    if (plain) {
         ran = query.exec(statementText(m_statement, Engine::Postgres));
     } else {
+        if (!beginning.isEmpty() && !query.exec(beginning.join(QLatin1String("; "))))
+            throw detail::failureOn(file, query.lastError());
         detail::prepareOn(file, query, m_statement);
         ran = query.exec();
     }

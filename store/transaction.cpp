@@ -25,16 +25,11 @@ void run(Connection& c, const char* text) {
 
 WriteTransaction::WriteTransaction(Connection& connection) : m_connection(&connection) {
     connection.ensureOpen();
-    if (connection.state()->server()) {
-        // The server's rows are not locked by a transaction as a file is: take the lock that
-        // New word and the imports need.
-        try { // one round trip: the lock is held for as short a time as can be
-            run(connection, detail::pgsql::BeginWrite);
-        } catch (...) {
-            QSqlQuery q(connection.database());
-            q.exec(QString::fromLatin1(detail::sql::Rollback));
-            throw;
-        }
+    if (detail::ServerLink* server = connection.state()->server()) {
+        // The server's rows are not locked by a transaction as a file is: the lock that New
+        // word and the imports need goes with the first statement, so that it is held for as
+        // few round trips as can be.
+        server->beginWithNext();
         m_active = true;
         return;
     }
@@ -48,7 +43,8 @@ WriteTransaction::~WriteTransaction() {
     if (!m_active || !m_connection || !m_connection->isOpen())
         return;
     if (detail::ServerLink* server = m_connection->state()->server())
-        server->rolledBack();
+        if (!server->rolledBack())
+            return; // nothing was sent
     QSqlQuery q(m_connection->database());
     if (m_nested) {
         q.exec(QString::fromLatin1(detail::sql::RollbackToSavepoint));
@@ -64,7 +60,7 @@ void WriteTransaction::commit() {
     if (detail::ServerLink* server = m_connection->state()->server()) {
         // The notifications of the inserts go with the commit, in one round trip.
         QSqlQuery q(m_connection->database());
-        if (!q.exec(server->commitText()))
+        if (const QString text = server->commitText(); !text.isEmpty() && !q.exec(text))
             throw detail::failureOn(m_connection->state()->file(), q.lastError());
     } else {
         run(*m_connection, m_nested ? detail::sql::ReleaseSavepoint : detail::sql::Commit);

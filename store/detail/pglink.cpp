@@ -5,6 +5,7 @@
 #include "store/detail/indexcache.h"
 #include "store/detail/parallel.h"
 #include "store/detail/pgsql.h"
+#include "store/detail/rowsource.h"
 #include "store/detail/sqlerror.h"
 #include "store/detail/sqlitecall.h"
 #include "store/detail/storesql.h"
@@ -26,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace store::detail {
@@ -413,7 +415,21 @@ bool ServerLink::alive() {
 }
 
 bool ServerLink::inTransaction() const {
-    return PQtransactionStatus(m_conn) != PQTRANS_IDLE;
+    return !m_beginning.isEmpty() || PQtransactionStatus(m_conn) != PQTRANS_IDLE;
+}
+
+void ServerLink::beginWithNext() {
+    m_beginning =
+        QStringList{QString::fromLatin1(pgsql::Begin), QString::fromLatin1(pgsql::LockConcepts)};
+}
+
+QStringList ServerLink::takeBeginning() {
+    return std::exchange(m_beginning, QStringList());
+}
+
+bool ServerLink::rolledBack() {
+    m_notifications.clear();
+    return takeBeginning().isEmpty();
 }
 
 std::uint64_t ServerLink::insertsHeard() const {
@@ -563,8 +579,9 @@ void ServerLink::runInsert(const QString& sql, const QVariantList& values, const
         params.push_back(values.at(i).isNull() ? nullptr
                                                : texts[static_cast<std::size_t>(i)].constData());
     try {
-        // Inside a write transaction maxcon is locked already (WriteTransaction).
-        QStringList before;
+        // Inside a write transaction maxcon is locked already (WriteTransaction), or is locked
+        // now when this is its first statement.
+        QStringList before = takeBeginning();
         if (own)
             before << QString::fromLatin1(pgsql::Begin) << pgsql::lockForInsert(table);
         else if (table != QLatin1String("maxcon"))
@@ -597,7 +614,32 @@ void ServerLink::runInsert(const QString& sql, const QVariantList& values, const
     }
 }
 
+std::shared_ptr<const RowSource> ServerLink::selectAfter(const QStringList& statements,
+                                                         const QString& select,
+                                                         QStringList& columns) {
+    // Given as one text, the server answers with the last statement's rows.
+    PGresult* r =
+        PQexec(m_conn, pgsql::together(QStringList(statements) << select).toUtf8().constData());
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+        const Error e = serverError(m_conn, r);
+        PQclear(r);
+        throw e;
+    }
+    const std::unique_ptr<PGresult, void (*)(PGresult*)> clearing(r, PQclear);
+    columns.clear();
+    for (int c = 0; c < PQnfields(r); ++c)
+        columns << QString::fromUtf8(PQfname(r, c));
+    std::vector<QString> cells;
+    for (int row = 0; row < PQntuples(r); ++row)
+        for (int c = 0; c < PQnfields(r); ++c)
+            cells.push_back(PQgetisnull(r, row, c) ? QString()
+                                                   : QString::fromUtf8(PQgetvalue(r, row, c)));
+    return fetchedRows(std::move(cells), PQnfields(r));
+}
+
 QString ServerLink::commitText() {
+    if (!takeBeginning().isEmpty()) // nothing was sent: nothing to commit
+        return QString();
     QStringList statements = m_notifications;
     m_notifications.clear();
     statements << QString::fromLatin1(pgsql::Commit);

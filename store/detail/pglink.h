@@ -19,6 +19,7 @@ class QSqlQuery;
 
 namespace store::detail {
 
+class RowSource;
 class WordIndex;
 
 /// Opens the QPSQL connection `name` to `address`, checks that the database holds the
@@ -49,7 +50,13 @@ public:
     /// Takes in the notifications that have arrived; false when the connection is lost (the
     /// server went away or restarted).
     bool alive();
+    /// A transaction is open, or begun and waiting for its first statement (beginWithNext()).
     bool inTransaction() const;
+    /// Begins a write transaction that takes maxcon's lock together with its first statement,
+    /// so that the lock is held for as few round trips as can be.
+    void beginWithNext();
+    /// The statements of a transaction begun but not yet sent, now to go first; empty when none.
+    QStringList takeBeginning();
     /// A number that moves whenever this process hears of (or makes) an insert into one of the
     /// word tables of this database.
     std::uint64_t insertsHeard() const;
@@ -69,10 +76,15 @@ public:
     /// commit in the next; inside an open transaction the notification goes with its commit
     /// (commitText()). Throws Error; nothing is then added.
     void runInsert(const QString& sql, const QVariantList& values, const QString& table);
+    /// Runs `statements` and then the query `select` in one round trip; its rows as text and
+    /// its column names. Throws Error.
+    std::shared_ptr<const RowSource> selectAfter(const QStringList& statements,
+                                                 const QString& select, QStringList& columns);
     /// The text that commits the open transaction, with the notifications of its inserts.
     QString commitText();
-    /// Forgets the notifications of a transaction rolled back.
-    void rolledBack() { m_notifications.clear(); }
+    /// Forgets the notifications of a transaction rolled back; false when none was sent (the
+    /// server has nothing to roll back).
+    bool rolledBack();
 
 private:
     struct Binding {
@@ -90,6 +102,7 @@ private:
     QMetaObject::Connection m_listener;
     std::array<Binding, 6> m_bindings;
     QStringList m_notifications; ///< of the open transaction's inserts
+    QStringList m_beginning;     ///< of a transaction begun but not yet sent
 };
 
 } // namespace store::detail
