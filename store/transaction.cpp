@@ -42,9 +42,10 @@ WriteTransaction::WriteTransaction(Connection& connection) : m_connection(&conne
 WriteTransaction::~WriteTransaction() {
     if (!m_active || !m_connection || !m_connection->isOpen())
         return;
-    if (detail::ServerLink* server = m_connection->state()->server())
-        if (!server->rolledBack())
-            return; // nothing was sent
+    if (detail::ServerLink* server = m_connection->state()->server()) {
+        server->rolledBack();
+        return;
+    }
     QSqlQuery q(m_connection->database());
     if (m_nested) {
         q.exec(QString::fromLatin1(detail::sql::RollbackToSavepoint));
@@ -58,10 +59,7 @@ void WriteTransaction::commit() {
     if (!m_active || !m_connection)
         return;
     if (detail::ServerLink* server = m_connection->state()->server()) {
-        // The notifications of the inserts go with the commit, in one round trip.
-        QSqlQuery q(m_connection->database());
-        if (const QString text = server->commitText(); !text.isEmpty() && !q.exec(text))
-            throw detail::failureOn(m_connection->state()->file(), q.lastError());
+        server->commit(); // with the inserts and their notifications, in one round trip
     } else {
         run(*m_connection, m_nested ? detail::sql::ReleaseSavepoint : detail::sql::Commit);
     }

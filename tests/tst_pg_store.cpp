@@ -12,6 +12,7 @@
 #include "store/resultset.h"
 #include "store/serveraddress.h"
 #include "store/statements.h"
+#include "store/transaction.h"
 #include "tests/support/fixture.h"
 #include "tests/support/pgserver.h"
 
@@ -233,6 +234,49 @@ private slots:
         if (statement.language) // and the lists show it at once
             QCOMPARE(rowsOf(*m_pg, listLanguageWords(*statement.language)),
                      rowsOf(*m_sqlite, listLanguageWords(*statement.language)));
+    }
+
+    // A row the database's own trigger takes back is reported and nothing of the insert is
+    // committed, neither the row nor what the trigger wrote; alone and at New word's commit.
+    void rowTheDatabaseDoesNotKeepIsReported_data() {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("Save word") << "engl";
+        QTest::newRow("New word") << "maxcon";
+    }
+    void rowTheDatabaseDoesNotKeepIsReported() {
+        QFETCH(QString, table);
+        const QString db = QStringLiteral("kept");
+        m_server->createDatabase(db, Source);
+        m_server->exec(db, QStringLiteral("CREATE TABLE seen (n integer)"));
+        m_server->exec(db, QStringLiteral("CREATE FUNCTION take() RETURNS trigger AS $$ BEGIN "
+                                          "INSERT INTO seen VALUES (1); RETURN NULL; END $$ "
+                                          "LANGUAGE plpgsql"));
+        m_server->exec(db, QStringLiteral("CREATE TRIGGER take BEFORE INSERT ON %1 FOR EACH ROW "
+                                          "EXECUTE FUNCTION take()")
+                               .arg(table));
+        const QString count =
+            QStringLiteral("select (select count(*) from %1) + (select count(*) from seen)")
+                .arg(table);
+        const QList<QStringList> before = m_server->query(db, count);
+        setDatabaseOverride(m_server->uri(db));
+        Connection c(QStringLiteral("kept"));
+        const QString failure = failureOf([&] {
+            if (table == QLatin1String("engl")) {
+                Command(&c).execute(insertWord(lang(LanguageCode::EN), "9", "tariff"));
+                return;
+            }
+            ResultSet highest(&c);
+            highest.setStatement(readHighestConcept());
+            WriteTransaction allocation(c);
+            highest.open();
+            Command(&c).execute(recordConcept(highest.currentValue(0).toInt() + 1));
+            allocation.commit();
+        });
+        setDatabaseOverride(QString());
+        QCOMPARE(failure, QStringLiteral("The dictionary did not keep the row just added to %1; "
+                                         "nothing was saved")
+                              .arg(table));
+        QCOMPARE(m_server->query(db, count), before);
     }
 
     void failedInsertAddsNothing() {

@@ -31,6 +31,13 @@
 #include <vector>
 
 namespace store::detail {
+
+// One statement of a pipeline, with its parameters' text (null for SQL's null).
+struct PipelineStep {
+    QByteArray sql;
+    std::vector<std::optional<QByteArray>> values;
+};
+
 namespace {
 
 // One index per database and language, shared by this process's connections; `version` moves
@@ -415,7 +422,8 @@ bool ServerLink::alive() {
 }
 
 bool ServerLink::inTransaction() const {
-    return !m_beginning.isEmpty() || PQtransactionStatus(m_conn) != PQTRANS_IDLE;
+    return !m_beginning.isEmpty() || !m_deferred.empty() ||
+           PQtransactionStatus(m_conn) != PQTRANS_IDLE;
 }
 
 void ServerLink::beginWithNext() {
@@ -425,11 +433,6 @@ void ServerLink::beginWithNext() {
 
 QStringList ServerLink::takeBeginning() {
     return std::exchange(m_beginning, QStringList());
-}
-
-bool ServerLink::rolledBack() {
-    m_notifications.clear();
-    return takeBeginning().isEmpty();
 }
 
 std::uint64_t ServerLink::insertsHeard() const {
@@ -509,42 +512,39 @@ Error serverError(PGconn* conn, const PGresult* r) {
                               QSqlError::StatementError, QString::fromLatin1(state ? state : "")));
 }
 
-// Runs `statements` (no parameters) and then `sql` with `values` in one round trip (libpq's
-// pipeline); the last one's result, which the caller clears. Throws Error when one failed (those
-// after it are not run).
-PGresult* inOneRoundTrip(PGconn* conn, const QStringList& statements, const QByteArray& sql,
-                         const std::vector<const char*>& values) {
+PipelineStep step(const QString& sql) {
+    return PipelineStep{sql.toUtf8(), {}};
+}
+
+// Runs the steps in one round trip (libpq's pipeline). Throws Error for the first that failed
+// (those after it are not run), `refused` instead when it failed with a division by zero: a
+// checked insert (pgsql::checkedInsert) whose row the database did not keep.
+void inOneRoundTrip(PGconn* conn, const std::vector<PipelineStep>& steps, const Error& refused) {
     if (!PQenterPipelineMode(conn))
         throw serverError(conn, nullptr);
     bool sent = true;
-    for (const QString& s : statements)
-        sent = sent && PQsendQueryParams(conn, s.toUtf8().constData(), 0, nullptr, nullptr, nullptr,
-                                         nullptr, 0);
-    sent = sent && PQsendQueryParams(conn, sql.constData(), static_cast<int>(values.size()),
-                                     nullptr, values.data(), nullptr, nullptr, 0);
+    for (const PipelineStep& s : steps) {
+        std::vector<const char*> values;
+        for (const auto& v : s.values)
+            values.push_back(v ? v->constData() : nullptr);
+        sent = sent && PQsendQueryParams(conn, s.sql.constData(), static_cast<int>(values.size()),
+                                         nullptr, values.data(), nullptr, nullptr, 0);
+    }
     sent = sent && PQpipelineSync(conn);
-    PGresult* last = nullptr;
     std::optional<Error> failure;
     if (!sent)
         failure = serverError(conn, nullptr);
-    // Every statement's result and the end of each, then the sync (unless the connection went).
-    for (std::size_t i = 0; sent && i <= static_cast<std::size_t>(statements.size()); ++i) {
+    // Every step's results and the end of each, then the sync (unless the connection went).
+    for (std::size_t i = 0; sent && i < steps.size() && PQstatus(conn) == CONNECTION_OK; ++i)
         while (PGresult* r = PQgetResult(conn)) {
             const ExecStatusType st = PQresultStatus(r);
+            const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
             if (st == PGRES_FATAL_ERROR && !failure)
-                failure = serverError(conn, r);
+                failure = state && qstrcmp(state, "22012") == 0 ? refused : serverError(conn, r);
             else if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && !failure)
                 failure = serverError(conn, nullptr);
-            if (i == static_cast<std::size_t>(statements.size()) && !failure) {
-                PQclear(last);
-                last = r;
-            } else {
-                PQclear(r);
-            }
+            PQclear(r);
         }
-        if (PQstatus(conn) != CONNECTION_OK)
-            break;
-    }
     for (int ends = 0; sent && ends < 2 && PQstatus(conn) == CONNECTION_OK;) { // the sync
         PGresult* r = PQgetResult(conn);
         if (!r) {
@@ -557,61 +557,65 @@ PGresult* inOneRoundTrip(PGconn* conn, const QStringList& statements, const QByt
             break;
     }
     PQexitPipelineMode(conn);
-    if (failure || !last) {
-        PQclear(last);
-        throw failure ? *failure : serverError(conn, nullptr);
-    }
-    return last;
+    if (failure)
+        throw *failure;
+    if (PQstatus(conn) != CONNECTION_OK)
+        throw serverError(conn, nullptr);
 }
 
 } // namespace
 
 void ServerLink::runInsert(const QString& sql, const QVariantList& values, const QString& table) {
-    const bool own = !inTransaction();
     QString numbered = sql; // $1, $2 ... for the ? of the store's texts (none is in a literal)
     for (int i = 1, at = 0; (at = static_cast<int>(numbered.indexOf(u'?', at))) >= 0; ++i)
         numbered.replace(at, 1, QStringLiteral("$%1").arg(i));
-    std::vector<QByteArray> texts;
+    PipelineStep insert{pgsql::checkedInsert(numbered).toUtf8(), {}};
     for (const QVariant& v : values)
-        texts.push_back(v.isNull() ? QByteArray() : v.toString().toUtf8());
-    std::vector<const char*> params;
-    for (int i = 0; i < values.size(); ++i)
-        params.push_back(values.at(i).isNull() ? nullptr
-                                               : texts[static_cast<std::size_t>(i)].constData());
+        insert.values.push_back(v.isNull() ? std::nullopt
+                                           : std::optional<QByteArray>(v.toString().toUtf8()));
+    // Inside a write transaction the insert goes with its commit: maxcon is locked already
+    // (WriteTransaction), or with the first statement, which may be this one.
+    const bool own = !inTransaction();
+    for (const QString& s : takeBeginning())
+        m_deferred.push_back(step(s));
+    if (own)
+        m_deferred.push_back(step(QString::fromLatin1(pgsql::Begin)));
+    if (own || table != QLatin1String("maxcon"))
+        m_deferred.push_back(step(pgsql::lockForInsert(table)));
+    m_deferred.push_back(std::move(insert));
+    m_notifications << pgsql::notify(table);
+    m_refusedTable = table;
+    if (own) // all of it in one round trip
+        commit();
+}
+
+void ServerLink::commit() {
+    std::vector<PipelineStep> steps = std::exchange(m_deferred, {});
+    for (const QString& n : std::exchange(m_notifications, {}))
+        steps.push_back(step(n));
+    takeBeginning(); // a transaction begun but never sent
+    if (steps.empty() && PQtransactionStatus(m_conn) == PQTRANS_IDLE)
+        return; // nothing to commit
+    steps.push_back(step(QString::fromLatin1(pgsql::Commit)));
     try {
-        // Inside a write transaction maxcon is locked already (WriteTransaction), or is locked
-        // now when this is its first statement.
-        QStringList before = takeBeginning();
-        if (own)
-            before << QString::fromLatin1(pgsql::Begin) << pgsql::lockForInsert(table);
-        else if (table != QLatin1String("maxcon"))
-            before << pgsql::lockForInsert(table);
-        PGresult* inserted = inOneRoundTrip(m_conn, before, numbered.toUtf8(), params);
-        const bool kept = qstrcmp(PQcmdTuples(inserted), "1") == 0;
-        PQclear(inserted);
-        if (!kept) // a rule or trigger of the database's own took it
-            throw Error(QStringLiteral("The dictionary did not keep the row just added to %1; "
-                                       "nothing was saved")
-                            .arg(table));
-        m_notifications << pgsql::notify(table);
-        if (own) {
-            PGresult* done = PQexec(m_conn, commitText().toUtf8().constData());
-            const bool committed = PQresultStatus(done) == PGRES_COMMAND_OK;
-            if (!committed) {
-                const Error e = serverError(m_conn, done);
-                PQclear(done);
-                throw e;
-            }
-            PQclear(done);
-        }
+        inOneRoundTrip(m_conn, steps,
+                       Error(QStringLiteral("The dictionary did not keep the row just added to "
+                                            "%1; nothing was saved")
+                                 .arg(m_refusedTable)));
     } catch (...) {
-        if (own) {
-            m_notifications.clear();
-            if (PQstatus(m_conn) == CONNECTION_OK && inTransaction())
-                PQclear(PQexec(m_conn, pgsql::Rollback));
-        }
+        rolledBack();
         throw;
     }
+}
+
+bool ServerLink::rolledBack() {
+    m_deferred.clear();
+    m_notifications.clear();
+    m_beginning.clear();
+    if (PQstatus(m_conn) != CONNECTION_OK || PQtransactionStatus(m_conn) == PQTRANS_IDLE)
+        return false;
+    PQclear(PQexec(m_conn, pgsql::Rollback));
+    return true;
 }
 
 std::shared_ptr<const RowSource> ServerLink::selectAfter(const QStringList& statements,
@@ -635,15 +639,6 @@ std::shared_ptr<const RowSource> ServerLink::selectAfter(const QStringList& stat
             cells.push_back(PQgetisnull(r, row, c) ? QString()
                                                    : QString::fromUtf8(PQgetvalue(r, row, c)));
     return fetchedRows(std::move(cells), PQnfields(r));
-}
-
-QString ServerLink::commitText() {
-    if (!takeBeginning().isEmpty()) // nothing was sent: nothing to commit
-        return QString();
-    QStringList statements = m_notifications;
-    m_notifications.clear();
-    statements << QString::fromLatin1(pgsql::Commit);
-    return pgsql::together(statements);
 }
 
 } // namespace store::detail

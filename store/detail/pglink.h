@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 struct pg_conn;
 struct sqlite3;
@@ -19,6 +20,7 @@ class QSqlQuery;
 
 namespace store::detail {
 
+struct PipelineStep;
 class RowSource;
 class WordIndex;
 
@@ -71,19 +73,20 @@ public:
 
     /// Runs an insert into `table` (`sql` with `?` for each of `values`) so that the other
     /// clients see it in order and hear of it: in a transaction of its own (unless one is open)
-    /// that locks the table, followed by a notification. The lock is held for one round trip to
-    /// the server: the transaction, the lock and the insert go in one, the notification and the
-    /// commit in the next; inside an open transaction the notification goes with its commit
-    /// (commitText()). Throws Error; nothing is then added.
+    /// that locks the table, followed by a notification, all in one round trip to the server;
+    /// the server itself checks that the row was kept, else nothing is committed. Inside an
+    /// open transaction the insert goes with its commit (commit()). Throws Error; nothing is
+    /// then added.
     void runInsert(const QString& sql, const QVariantList& values, const QString& table);
-    /// Runs `statements` and then the query `select` in one round trip; its rows as text and
-    /// its column names. Throws Error.
+    /// Runs a query after `statements` in one round trip; its rows as text and its column
+    /// names. Throws Error.
     std::shared_ptr<const RowSource> selectAfter(const QStringList& statements,
                                                  const QString& select, QStringList& columns);
-    /// The text that commits the open transaction, with the notifications of its inserts.
-    QString commitText();
-    /// Forgets the notifications of a transaction rolled back; false when none was sent (the
-    /// server has nothing to roll back).
+    /// Commits the open transaction with its inserts and their notifications, in one round
+    /// trip. Throws Error; the transaction is then rolled back.
+    void commit();
+    /// Rolls the open transaction back and forgets what was to go with its commit; false when
+    /// the server had none to roll back.
     bool rolledBack();
 
 private:
@@ -101,8 +104,10 @@ private:
     sqlite3* m_echo = nullptr;
     QMetaObject::Connection m_listener;
     std::array<Binding, 6> m_bindings;
-    QStringList m_notifications; ///< of the open transaction's inserts
-    QStringList m_beginning;     ///< of a transaction begun but not yet sent
+    QStringList m_notifications;          ///< of the open transaction's inserts
+    std::vector<PipelineStep> m_deferred; ///< the inserts to go with the commit
+    QString m_refusedTable;               ///< the last of them, for the message
+    QStringList m_beginning;              ///< of a transaction begun but not yet sent
 };
 
 } // namespace store::detail

@@ -137,6 +137,11 @@ const char* const Rollback = "ROLLBACK";
 const char* const LockConcepts = "LOCK TABLE maxcon IN EXCLUSIVE MODE";
 const char* const BeginWrite = "BEGIN; LOCK TABLE maxcon IN EXCLUSIVE MODE";
 
+QString checkedInsert(const QString& insert) {
+    return QStringLiteral("WITH added AS (%1 RETURNING 1) SELECT 1 / count(*) FROM added")
+        .arg(insert);
+}
+
 QString notify(const QString& table) {
     return QStringLiteral("NOTIFY lexandor, '%1'").arg(table);
 }

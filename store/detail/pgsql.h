@@ -41,6 +41,9 @@ extern const char* const BeginWrite;
 /// Taken by every insert into a table: rows become visible in the order of their rowids, so
 /// that a client reading "the rows after the last it saw" never misses one.
 QString lockForInsert(const QString& table);
+/// An insert (one row, by VALUES) that fails with a division by zero when the table did not keep
+/// the row (a rule or trigger of the database's own took it), so that nothing is committed.
+QString checkedInsert(const QString& insert);
 /// The notification of an insert into `table` (a name of the catalogue, never outside input).
 QString notify(const QString& table);
 /// Several statements in one round trip to the server, in order.
