@@ -176,6 +176,13 @@ int main(int argc, char* argv[]) {
     const QStringList a = app.arguments();
     if (a.size() == 6 && a.at(1) == QLatin1String("--client"))
         return runClient(a.at(2), a.at(3).toInt(), a.at(4) == QLatin1String("1"), a.at(5).toUInt());
+    if (a.contains(QLatin1String("--help"))) {
+        std::printf("Usage: lexandor-bench-pg [--words N] [--clients N] [--keys N] [--cache DIR]\n"
+                    "The shared dictionary on a throwaway PostgreSQL server beside the same "
+                    "dictionary in a file:\nfirst read, keystrokes and New word with N clients at "
+                    "once (bench/README.md).\n");
+        return 0;
+    }
     qint64 words = 1000000;
     int clients = 16, keys = 600;
     QString cache = QStringLiteral("/tmp/lexandor-bench");
