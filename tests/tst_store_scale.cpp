@@ -455,6 +455,7 @@ private slots:
             Connection first("first");
             COMPARE_WITH_SQL(first, listLanguageWords(hu), "the first program");
         }
+        detail::waitForSavedIndexes(); // the first program saves in the background
         const QDir folder(cache.path() + QStringLiteral("/lexandor"));
         const QStringList saved = folder.entryList({"*.idx"}, QDir::Files);
         QCOMPARE(saved.size(), between == "wal" ? 0 : 1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/detail/tablefingerprint.h"
 #include "store/detail/wordindex.h"
 #include "store/savedindexes.h"
 
@@ -26,16 +27,23 @@ struct SourceState {
 };
 SourceState sourceStateOf(sqlite3* handle, const QString& path, const TableSignature& signature);
 
-/// The index of `l`'s table saved for the file at `path` in the state `state`, or nullptr when
-/// there is none, it was saved for another state of the file, or the saved file is damaged,
-/// truncated or foreign (which is then removed). Never throws.
+/// The index of `l`'s table saved for the file at `path` in the state `state`, with the table's
+/// fingerprint as it was built (`fingerprint`), or nullptr when there is none, it was saved for
+/// another state of the file, or the saved file is damaged, truncated or foreign (which is then
+/// removed). The index looks into the saved file mapped into memory. Never throws.
 std::shared_ptr<WordIndex> loadSavedIndex(const QString& path, const Language& l,
-                                          const SourceState& state);
+                                          const SourceState& state, TableFingerprint& fingerprint);
 
-/// Saves a usable index built in state `state` for the next program on the same file; the
-/// oldest saved indexes go when the folder holds more than its bound (1 GiB, or
-/// `LEXANDOR_INDEX_CACHE_MIB`). Failures leave no file behind and are otherwise ignored.
-void saveIndex(const QString& path, const WordIndex& index, const SourceState& state);
+/// Saves a usable index built in state `state`, where the table's fingerprint is `fingerprint`,
+/// for the next program on the same file, on a thread of its own; the oldest saved indexes go
+/// when the folder holds more than its bound (1 GiB, or `LEXANDOR_INDEX_CACHE_MIB`). Failures
+/// leave no file behind and are otherwise ignored. The index must not change until the save
+/// has finished: waitForSavedIndexes().
+void saveIndex(const QString& path, std::shared_ptr<const WordIndex> index,
+               const SourceState& state, const TableFingerprint& fingerprint);
+
+/// Returns when every save started so far has finished (the program's end waits as well).
+void waitForSavedIndexes();
 
 /// How many indexes were loaded from saved files so far (for the tests and the benchmark).
 std::uint64_t savedIndexLoads();

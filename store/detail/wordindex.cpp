@@ -368,32 +368,34 @@ struct WordIndex::Builder {
         }
         // Reserved, not filled: pages are taken only as the chunks' rows move in, one chunk
         // after the other, each handed back at once, so the rows are held about once.
-        x.m_folded.reserve(folded);
-        x.m_foldStart.reserve(n + 1);
-        x.m_concept.reserve(n);
-        x.m_words.reserve(differingBytes);
-        x.m_wordStart.reserve(differing + 1);
+        std::string allFolded, words;
+        std::vector<std::uint32_t> foldStart, wordStart;
+        std::vector<std::int32_t> concepts;
+        allFolded.reserve(folded);
+        foldStart.reserve(n + 1);
+        concepts.reserve(n);
+        words.reserve(differingBytes);
+        wordStart.reserve(differing + 1);
         entries.reserve(withWord);
         tails.reserve(n);
-        x.m_foldStart.assign(1, 0);
-        x.m_wordStart.assign(1, 0);
-        x.m_null.assign((n + 63) / 64, 0);
-        x.m_differs.assign((n + 63) / 64, 0);
+        foldStart.assign(1, 0);
+        wordStart.assign(1, 0);
+        std::vector<std::uint64_t> nulls((n + 63) / 64, 0), differs((n + 63) / 64, 0);
         std::size_t firstId = 0;
         for (Chunk& c : chunks) {
-            const auto foldBase = static_cast<std::uint32_t>(x.m_folded.size());
-            const auto wordBase = static_cast<std::uint32_t>(x.m_words.size());
-            x.m_folded.append(c.folded);
+            const auto foldBase = static_cast<std::uint32_t>(allFolded.size());
+            const auto wordBase = static_cast<std::uint32_t>(words.size());
+            allFolded.append(c.folded);
             for (std::uint32_t end : c.foldEnd)
-                x.m_foldStart.push_back(foldBase + end);
-            x.m_concept.insert(x.m_concept.end(), c.conceptId.begin(), c.conceptId.end());
-            x.m_words.append(c.differing);
+                foldStart.push_back(foldBase + end);
+            concepts.insert(concepts.end(), c.conceptId.begin(), c.conceptId.end());
+            words.append(c.differing);
             for (std::uint32_t end : c.differingEnd)
-                x.m_wordStart.push_back(wordBase + end);
+                wordStart.push_back(wordBase + end);
             for (std::uint32_t i : c.nulls)
-                setBit(x.m_null, firstId + i);
+                setBit(nulls, firstId + i);
             for (std::uint32_t i : c.differs)
-                setBit(x.m_differs, firstId + i);
+                setBit(differs, firstId + i);
             tails.insert(tails.end(), c.tails.begin(), c.tails.end());
             std::size_t nextNull = 0;
             for (std::size_t i = 0; i < c.rows(); ++i) {
@@ -408,6 +410,13 @@ struct WordIndex::Builder {
             std::vector<std::int32_t>().swap(c.conceptId);
             std::vector<std::uint64_t>().swap(c.tails);
         }
+        x.m_folded = std::move(allFolded);
+        x.m_foldStart = std::move(foldStart);
+        x.m_concept = std::move(concepts);
+        x.m_words = std::move(words);
+        x.m_wordStart = std::move(wordStart);
+        x.m_null = std::move(nulls);
+        x.m_differs = std::move(differs);
         x.countDiffering();
     }
 
@@ -476,19 +485,19 @@ struct WordIndex::Builder {
             throw std::runtime_error("no collation for the word order");
 
         const std::size_t n = x.rowCount();
-        auto order = std::make_shared<std::vector<std::uint32_t>>(n);
+        std::vector<std::uint32_t> order(n);
         std::size_t nulls = 0;
         for (std::uint32_t id = 0; id < n; ++id)
             if (x.isNull(id))
-                (*order)[nulls++] = id;
+                order[nulls++] = id;
         const int ps = piecesFor(entries.size());
         runPieces(ps, [&](int p) {
             for (std::size_t i = pieceBegin(entries.size(), ps, p);
                  i < pieceBegin(entries.size(), ps, p + 1); ++i)
-                (*order)[nulls + i] = entries[i].id;
+                order[nulls + i] = entries[i].id;
         });
         x.m_nullWords = nulls;
-        x.m_order = std::move(order);
+        x.m_order = std::make_shared<const Ids>(std::move(order));
     }
 
     // The folded order, with the same entries: by folded bytes, then row id.
@@ -507,20 +516,22 @@ struct WordIndex::Builder {
                 return c < 0;
             return a.id < b.id;
         });
-        x.m_byFolded.resize(entries.size());
+        std::vector<std::uint32_t> byFolded(entries.size());
         for (std::size_t i = 0; i < entries.size(); ++i)
-            x.m_byFolded[i] = entries[i].id;
+            byFolded[i] = entries[i].id;
+        x.m_byFolded = std::move(byFolded);
     }
 
     static void positions(WordIndex& x) {
-        const std::vector<std::uint32_t>& order = *x.m_order;
-        x.m_position.assign(order.size(), 0);
+        const Ids& order = *x.m_order;
+        std::vector<std::uint32_t> position(order.size(), 0);
         for (std::uint32_t pos = 0; pos < order.size(); ++pos)
-            x.m_position[order[pos]] = pos;
+            position[order[pos]] = pos;
+        x.m_position = std::move(position);
     }
 
     static void concepts(WordIndex& x) {
-        const std::vector<std::uint32_t>& order = *x.m_order;
+        const Ids& order = *x.m_order;
         std::vector<std::uint64_t> keyed; // concept (biased to sort as unsigned), then position
         keyed.reserve(order.size());
         for (std::uint32_t pos = 0; pos < order.size(); ++pos) {
@@ -530,9 +541,10 @@ struct WordIndex::Builder {
                                 pos);
         }
         parallelSort(keyed, std::less<std::uint64_t>());
-        x.m_byConcept.resize(keyed.size());
+        std::vector<std::uint32_t> byConcept(keyed.size());
         for (std::size_t i = 0; i < keyed.size(); ++i)
-            x.m_byConcept[i] = order[static_cast<std::uint32_t>(keyed[i])];
+            byConcept[i] = order[static_cast<std::uint32_t>(keyed[i])];
+        x.m_byConcept = std::move(byConcept);
     }
 
     // Adds one row read from the table, folded; false when the index cannot hold it.
@@ -540,34 +552,42 @@ struct WordIndex::Builder {
         const std::size_t id = x.m_concept.size();
         if (x.m_folded.size() + row.word.size() > std::numeric_limits<std::uint32_t>::max() / 4)
             return false;
-        x.m_concept.push_back(row.conceptId);
+        x.m_concept.change([&](auto& v) { v.push_back(row.conceptId); });
         if ((id & 63) == 0) {
-            x.m_null.push_back(0);
-            x.m_differs.push_back(0);
-            x.m_differingBefore.push_back(static_cast<std::uint32_t>(x.m_wordStart.size() - 1));
+            x.m_null.change([](auto& v) { v.push_back(0); });
+            x.m_differs.change([](auto& v) { v.push_back(0); });
+            const auto before = static_cast<std::uint32_t>(x.m_wordStart.size() - 1);
+            x.m_differingBefore.change([&](auto& v) { v.push_back(before); });
         }
         if (row.nullWord)
-            setBit(x.m_null, id);
-        const std::size_t at = x.m_folded.size();
-        appendFolded(x.m_folded, row.word);
-        if (std::string_view(x.m_folded.data() + at, x.m_folded.size() - at) != row.word) {
-            setBit(x.m_differs, id);
-            x.m_words.append(row.word);
-            x.m_wordStart.push_back(static_cast<std::uint32_t>(x.m_words.size()));
+            x.m_null.change([&](auto& v) { setBit(v, id); });
+        bool differs = false;
+        x.m_folded.change([&](std::string& folded) {
+            const std::size_t at = folded.size();
+            appendFolded(folded, row.word);
+            differs = std::string_view(folded.data() + at, folded.size() - at) != row.word;
+            folded.push_back('\0');
+        });
+        if (differs) {
+            x.m_differs.change([&](auto& v) { setBit(v, id); });
+            x.m_words.change([&](std::string& w) { w.append(row.word); });
+            const auto end = static_cast<std::uint32_t>(x.m_words.size());
+            x.m_wordStart.change([&](auto& v) { v.push_back(end); });
         }
-        x.m_folded.push_back('\0');
-        x.m_foldStart.push_back(static_cast<std::uint32_t>(x.m_folded.size()));
+        const auto end = static_cast<std::uint32_t>(x.m_folded.size());
+        x.m_foldStart.change([&](auto& v) { v.push_back(end); });
         return true;
     }
 };
 
 void WordIndex::countDiffering() {
-    m_differingBefore.resize(m_differs.size());
+    std::vector<std::uint32_t> differingBefore(m_differs.size());
     std::uint32_t before = 0;
     for (std::size_t w = 0; w < m_differs.size(); ++w) {
-        m_differingBefore[w] = before;
+        differingBefore[w] = before;
         before += static_cast<std::uint32_t>(std::popcount(m_differs[w]));
     }
+    m_differingBefore = std::move(differingBefore);
 }
 
 std::shared_ptr<WordIndex> WordIndex::build(sqlite3* handle, const Language& l,
@@ -687,7 +707,7 @@ bool WordIndex::appendNewRows(sqlite3* handle, const TableSignature& signature) 
         return a < b;
     };
     std::stable_sort(added.begin(), added.end(), displayLess);
-    const std::vector<std::uint32_t>& old = *m_order;
+    const Ids& old = *m_order;
     auto order = std::make_shared<std::vector<std::uint32_t>>();
     order->reserve(n);
     std::size_t at = 0;
@@ -704,7 +724,7 @@ bool WordIndex::appendNewRows(sqlite3* handle, const TableSignature& signature) 
             ++m_nullWords;
     }
     order->insert(order->end(), old.begin() + static_cast<std::ptrdiff_t>(at), old.end());
-    m_order = std::move(order);
+    m_order = std::make_shared<const Ids>(std::move(*order));
     Builder::positions(*this);
 
     // The folded order and the concept order take the new rows in the same way.
@@ -721,7 +741,7 @@ bool WordIndex::appendNewRows(sqlite3* handle, const TableSignature& signature) 
     std::vector<std::uint32_t> byFolded(m_byFolded.size() + newWords.size());
     std::merge(m_byFolded.begin(), m_byFolded.end(), newWords.begin(), newWords.end(),
                byFolded.begin(), foldedLess);
-    m_byFolded.swap(byFolded);
+    m_byFolded = std::move(byFolded);
 
     std::vector<std::uint32_t> newConcepts;
     for (std::uint32_t id : added)
@@ -736,7 +756,7 @@ bool WordIndex::appendNewRows(sqlite3* handle, const TableSignature& signature) 
     std::vector<std::uint32_t> byConcept(m_byConcept.size() + newConcepts.size());
     std::merge(m_byConcept.begin(), m_byConcept.end(), newConcepts.begin(), newConcepts.end(),
                byConcept.begin(), conceptLess);
-    m_byConcept.swap(byConcept);
+    m_byConcept = std::move(byConcept);
 
     m_signature = signature;
     return true;

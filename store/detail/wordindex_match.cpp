@@ -125,7 +125,7 @@ Selection WordIndex::all() const {
 
 std::uint32_t RowMarks::id(std::size_t n) const {
     const std::lock_guard lock(m_mutex);
-    const std::vector<std::uint32_t>& order = *m_order;
+    const Ids& order = *m_order;
     while (m_listed.size() <= n) {
         if (m_over == Over::Positions) {
             const std::size_t w = m_walked++;
@@ -149,7 +149,7 @@ Selection WordIndex::fromBits(RowMarks::Over over, std::vector<std::uint64_t> bi
         s.marks = std::make_shared<RowMarks>(over, std::move(bits), count, m_order);
         return s;
     }
-    const std::vector<std::uint32_t>& order = *m_order;
+    const Ids& order = *m_order;
     std::vector<std::uint32_t> ids;
     ids.reserve(count);
     for (std::size_t w = 0; w < bits.size(); ++w)
@@ -174,7 +174,7 @@ Selection WordIndex::inDisplayOrder(std::vector<std::uint32_t> ids) const {
         for (std::uint32_t& id : ids)
             id = m_position[id];
         sortPositions(ids);
-        const std::vector<std::uint32_t>& order = *m_order;
+        const Ids& order = *m_order;
         for (std::uint32_t& pos : ids)
             pos = order[pos];
         Selection s;
@@ -429,7 +429,7 @@ Selection WordIndex::equalIgnoringCase(std::string_view word) const {
         return ucol_strcollUTF8(collator, w.data(), static_cast<int32_t>(w.size()), word.data(),
                                 static_cast<int32_t>(word.size()), &st);
     };
-    const std::vector<std::uint32_t>& order = *m_order;
+    const Ids& order = *m_order;
     const auto first = order.begin() + static_cast<std::ptrdiff_t>(m_nullWords);
     const auto lo = std::partition_point(
         first, order.end(), [&](std::uint32_t id) { return compare(id) == UCOL_LESS; });
