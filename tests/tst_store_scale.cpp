@@ -491,6 +491,41 @@ private slots:
         qunsetenv("XDG_CACHE_HOME");
     }
 
+    // An index used where it lies in its saved file changes like any other when another
+    // program then adds rows or changes one: each answer is still what SQL gives.
+    void savedIndexTakesLaterChanges_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("rows added") << "insert into hung values (3, 'új szó'), (4, 'ab')";
+        QTest::newRow("a word changed") << "update hung set HU = 'zzz' where rowid = 7";
+        QTest::newRow("a row removed") << "delete from hung where rowid = 9";
+    }
+    void savedIndexTakesLaterChanges() {
+        QFETCH(QString, change);
+        QTemporaryDir cache;
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+        detail::setSavedIndexMinimumRows(0);
+        DictionaryFixture fixture;
+        fixture.build(generatedSource());
+        const Language& hu = language(LanguageCode::HU);
+        {
+            Connection first("first");
+            COMPARE_WITH_SQL(first, listLanguageWords(hu), "the first program");
+        }
+        detail::waitForSavedIndexes();
+        const std::uint64_t loadsBefore = detail::savedIndexLoads();
+        {
+            Connection second("second");
+            COMPARE_WITH_SQL(second, searchWords(hu, "a%"), "from the saved index");
+            QCOMPARE(detail::savedIndexLoads(), loadsBefore + 1);
+            fixture.exec(change);
+            for (const Statement& s : {listLanguageWords(hu), searchWords(hu, "a%"),
+                                       searchWords(hu, "%sz%"), listTranslations(hu, "17")})
+                COMPARE_WITH_SQL(second, s, "after the change");
+        }
+        detail::setSavedIndexMinimumRows(20000);
+        qunsetenv("XDG_CACHE_HOME");
+    }
+
     void firstReadReportsProgress() {
         DictionaryFixture fixture;
         fixture.install(generatedFile());
