@@ -89,46 +89,88 @@ int compareBytes(std::string_view a, std::string_view b) {
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-// Sorts in pieces on the workers, then merges the pieces pairwise, each merge cut into parts
-// that the workers share. `less` must be a strict total order (no two elements equal).
-template <typename T, typename Less> void parallelSort(std::vector<T>& v, Less less) {
-    int pieces = piecesFor(v.size(), 65536);
-    while (pieces & (pieces - 1))
-        --pieces; // a power of two, so the merges pair up
+// An array of `n` values whose pages the system gives only as they are written (a vector
+// would write zeros to all of them first, on one thread), then looked into by an Array.
+template <typename T> class Unfilled {
+public:
+    explicit Unfilled(std::size_t n) : m_values(new T[n]), m_size(n) {}
+    T* data() { return m_values.get(); }
+    T& operator[](std::size_t i) { return m_values[i]; }
+    template <typename Container> Array<Container> array() const {
+        return Array<Container>(m_values.get(), m_size, m_values);
+    }
+
+private:
+    std::shared_ptr<T[]> m_values;
+    std::size_t m_size;
+};
+
+// Sorts `v` by `less`, a strict total order in which an element of a smaller key(), an unsigned
+// 64-bit number, always comes first. The elements are dealt into buckets by the top bits of
+// their keys' distance from the least (on the workers, a piece of `v` each), then each bucket is
+// sorted on its own, the workers taking the next run of buckets: one pass over the elements
+// instead of a merge per doubling of sorted runs, and every worker busy throughout.
+template <typename T, typename Key, typename Less>
+void sortByKey(std::vector<T>& v, const Key& key, const Less& less) {
+    constexpr std::size_t Buckets = std::size_t(1) << 16;
+    const std::size_t n = v.size();
+    const int pieces = piecesFor(n, 65536);
     if (pieces <= 1) {
         std::sort(v.begin(), v.end(), less);
         return;
     }
-    std::vector<std::size_t> bounds;
-    for (int p = 0; p <= pieces; ++p)
-        bounds.push_back(pieceBegin(v.size(), pieces, p));
-    runPieces(pieces, [&](int p) {
-        std::sort(v.begin() + static_cast<std::ptrdiff_t>(bounds[p]),
-                  v.begin() + static_cast<std::ptrdiff_t>(bounds[p + 1]), less);
-    });
-    std::vector<T> buffer(v.size());
-    for (int width = 1; width < pieces; width *= 2) {
-        const int merges = pieces / (2 * width);
-        const int parts = pieces / merges; // every worker busy in every round
-        runPieces(merges * parts, [&](int task) {
-            const int m = task / parts, part = task % parts;
-            const T* a = v.data() + bounds[2 * width * m];
-            const T* b = v.data() + bounds[2 * width * m + width];
-            const T* c = v.data() + bounds[2 * width * (m + 1)];
-            const std::size_t na = static_cast<std::size_t>(b - a);
-            // This part merges a's elements [i0, i1) with b's below the same bounds.
-            const std::size_t i0 = pieceBegin(na, parts, part),
-                              i1 = pieceBegin(na, parts, part + 1);
-            auto cut = [&](std::size_t i) {
-                return i >= na ? c : std::lower_bound(b, c, a[i], less);
-            };
-            const T* j0 = part == 0 ? b : cut(i0);
-            const T* j1 = part + 1 == parts ? c : cut(i1);
-            T* out = buffer.data() + bounds[2 * width * m] + i0 + static_cast<std::size_t>(j0 - b);
-            std::merge(a + i0, a + i1, j0, j1, out, less);
-        });
-        v.swap(buffer);
+    std::uint64_t lo = ~std::uint64_t(0), hi = 0;
+    for (const T& t : v) {
+        lo = std::min(lo, key(t));
+        hi = std::max(hi, key(t));
     }
+    int shift = 0;
+    while (((hi - lo) >> shift) >= Buckets)
+        ++shift;
+    auto bucketOf = [&](const T& t) { return static_cast<std::size_t>((key(t) - lo) >> shift); };
+    // Each piece's place in each bucket: counted, then the pieces one after the other.
+    std::vector<std::vector<std::uint32_t>> at(static_cast<std::size_t>(pieces));
+    runPieces(pieces, [&](int p) {
+        std::vector<std::uint32_t>& count = at[static_cast<std::size_t>(p)];
+        count.assign(Buckets, 0);
+        for (std::size_t i = pieceBegin(n, pieces, p); i < pieceBegin(n, pieces, p + 1); ++i)
+            ++count[bucketOf(v[i])];
+    });
+    std::vector<std::size_t> bucketBegin(Buckets + 1);
+    std::size_t running = 0;
+    for (std::size_t b = 0; b < Buckets; ++b) {
+        bucketBegin[b] = running;
+        for (auto& count : at) {
+            const std::uint32_t c = count[b];
+            count[b] = static_cast<std::uint32_t>(running);
+            running += c;
+        }
+    }
+    bucketBegin[Buckets] = n;
+    Unfilled<T> out(n); // its pages come on the workers, as they are written
+    runPieces(pieces, [&](int p) {
+        std::vector<std::uint32_t>& next = at[static_cast<std::size_t>(p)];
+        for (std::size_t i = pieceBegin(n, pieces, p); i < pieceBegin(n, pieces, p + 1); ++i)
+            out[next[bucketOf(v[i])]++] = v[i];
+    });
+    // Runs of whole buckets of about equal size, more than there are workers.
+    std::vector<std::size_t> runs{0};
+    const std::size_t share = std::max<std::size_t>(n / (std::size_t(pieces) * 8), 1);
+    for (std::size_t b = 1; b < Buckets; ++b)
+        if (bucketBegin[b] - bucketBegin[runs.back()] >= share)
+            runs.push_back(b);
+    runs.push_back(Buckets);
+    std::atomic<std::size_t> nextRun{0};
+    runPieces(pieces, [&](int) {
+        for (std::size_t r; (r = nextRun++) + 1 < runs.size();)
+            for (std::size_t b = runs[r]; b < runs[r + 1]; ++b)
+                if (bucketBegin[b + 1] - bucketBegin[b] > 1)
+                    std::sort(out.data() + bucketBegin[b], out.data() + bucketBegin[b + 1], less);
+    });
+    runPieces(pieces, [&](int p) {
+        std::copy(out.data() + pieceBegin(n, pieces, p), out.data() + pieceBegin(n, pieces, p + 1),
+                  v.begin() + static_cast<std::ptrdiff_t>(pieceBegin(n, pieces, p)));
+    });
 }
 
 void setBit(std::vector<std::uint64_t>& bits, std::size_t i) {
@@ -354,67 +396,73 @@ struct WordIndex::Builder {
         return rows == signature.rows && last == signature.maxRowid;
     }
 
-    // Copies the chunks' rows into the index, in rowid order, each chunk's memory handed back
-    // as soon as it is copied; keeps a word itself only where it differs from its folded form.
+    // Copies the chunks' rows into the index, in rowid order, on the workers a chunk each, each
+    // chunk's memory handed back as soon as it is copied; keeps a word itself only where it
+    // differs from its folded form. The index's arrays are taken unfilled, so that their pages
+    // come only as the rows move in: the rows are held about once.
     static void assemble(WordIndex& x, std::vector<Chunk>& chunks, std::vector<Entry>& entries,
                          std::vector<std::uint64_t>& tails) {
-        std::size_t n = 0, folded = 0, differing = 0, differingBytes = 0, withWord = 0;
-        for (const Chunk& c : chunks) {
-            n += c.rows();
-            folded += c.folded.size();
-            differing += c.differs.size();
-            differingBytes += c.differing.size();
-            withWord += c.rows() - c.nulls.size();
+        struct Place {
+            std::size_t row = 0, folded = 0, differing = 0, differingBytes = 0, entry = 0;
+        };
+        std::vector<Place> at(chunks.size() + 1);
+        for (std::size_t i = 0; i < chunks.size(); ++i) {
+            const Chunk& c = chunks[i];
+            at[i + 1] =
+                Place{at[i].row + c.rows(), at[i].folded + c.folded.size(),
+                      at[i].differing + c.differs.size(), at[i].differingBytes + c.differing.size(),
+                      at[i].entry + c.rows() - c.nulls.size()};
         }
-        // Reserved, not filled: pages are taken only as the chunks' rows move in, one chunk
-        // after the other, each handed back at once, so the rows are held about once.
-        std::string allFolded, words;
-        std::vector<std::uint32_t> foldStart, wordStart;
-        std::vector<std::int32_t> concepts;
-        allFolded.reserve(folded);
-        foldStart.reserve(n + 1);
-        concepts.reserve(n);
-        words.reserve(differingBytes);
-        wordStart.reserve(differing + 1);
-        entries.reserve(withWord);
-        tails.reserve(n);
-        foldStart.assign(1, 0);
-        wordStart.assign(1, 0);
+        const Place all = at.back();
+        const std::size_t n = all.row;
         std::vector<std::uint64_t> nulls((n + 63) / 64, 0), differs((n + 63) / 64, 0);
-        std::size_t firstId = 0;
-        for (Chunk& c : chunks) {
-            const auto foldBase = static_cast<std::uint32_t>(allFolded.size());
-            const auto wordBase = static_cast<std::uint32_t>(words.size());
-            allFolded.append(c.folded);
-            for (std::uint32_t end : c.foldEnd)
-                foldStart.push_back(foldBase + end);
-            concepts.insert(concepts.end(), c.conceptId.begin(), c.conceptId.end());
-            words.append(c.differing);
-            for (std::uint32_t end : c.differingEnd)
-                wordStart.push_back(wordBase + end);
-            for (std::uint32_t i : c.nulls)
-                setBit(nulls, firstId + i);
-            for (std::uint32_t i : c.differs)
-                setBit(differs, firstId + i);
-            tails.insert(tails.end(), c.tails.begin(), c.tails.end());
-            std::size_t nextNull = 0;
-            for (std::size_t i = 0; i < c.rows(); ++i) {
-                if (nextNull < c.nulls.size() && c.nulls[nextNull] == i) {
-                    ++nextNull;
-                    continue;
-                }
-                entries.push_back(Entry{c.heads[i], static_cast<std::uint32_t>(firstId + i)});
-            }
-            firstId += c.rows();
-            c.release();
-            std::vector<std::int32_t>().swap(c.conceptId);
-            std::vector<std::uint64_t>().swap(c.tails);
+        for (std::size_t i = 0; i < chunks.size(); ++i) {
+            for (std::uint32_t r : chunks[i].nulls)
+                setBit(nulls, at[i].row + r);
+            for (std::uint32_t r : chunks[i].differs)
+                setBit(differs, at[i].row + r);
         }
-        x.m_folded = std::move(allFolded);
-        x.m_foldStart = std::move(foldStart);
-        x.m_concept = std::move(concepts);
-        x.m_words = std::move(words);
-        x.m_wordStart = std::move(wordStart);
+        Unfilled<char> folded(all.folded), words(all.differingBytes);
+        Unfilled<std::uint32_t> foldStart(n + 1), wordStart(all.differing + 1);
+        Unfilled<std::int32_t> concepts(n);
+        entries.resize(all.entry);
+        tails.resize(n);
+        foldStart[0] = 0;
+        wordStart[0] = 0;
+        const int pieces = piecesFor(chunks.size(), 1);
+        runPieces(pieces, [&](int p) {
+            for (std::size_t i = pieceBegin(chunks.size(), pieces, p);
+                 i < pieceBegin(chunks.size(), pieces, p + 1); ++i) {
+                Chunk& c = chunks[i];
+                const Place& to = at[i];
+                std::copy(c.folded.begin(), c.folded.end(), folded.data() + to.folded);
+                for (std::size_t r = 0; r < c.rows(); ++r)
+                    foldStart[to.row + r + 1] =
+                        static_cast<std::uint32_t>(to.folded + c.foldEnd[r]);
+                std::copy(c.conceptId.begin(), c.conceptId.end(), concepts.data() + to.row);
+                std::copy(c.differing.begin(), c.differing.end(), words.data() + to.differingBytes);
+                for (std::size_t k = 0; k < c.differingEnd.size(); ++k)
+                    wordStart[to.differing + k + 1] =
+                        static_cast<std::uint32_t>(to.differingBytes + c.differingEnd[k]);
+                std::copy(c.tails.begin(), c.tails.end(), tails.data() + to.row);
+                std::size_t nextNull = 0, e = to.entry;
+                for (std::size_t r = 0; r < c.rows(); ++r) {
+                    if (nextNull < c.nulls.size() && c.nulls[nextNull] == r) {
+                        ++nextNull;
+                        continue;
+                    }
+                    entries[e++] = Entry{c.heads[r], static_cast<std::uint32_t>(to.row + r)};
+                }
+                c.release();
+                std::vector<std::int32_t>().swap(c.conceptId);
+                std::vector<std::uint64_t>().swap(c.tails);
+            }
+        });
+        x.m_folded = folded.array<std::string>();
+        x.m_foldStart = foldStart.array<std::vector<std::uint32_t>>();
+        x.m_concept = concepts.array<std::vector<std::int32_t>>();
+        x.m_words = words.array<std::string>();
+        x.m_wordStart = wordStart.array<std::vector<std::uint32_t>>();
         x.m_null = std::move(nulls);
         x.m_differs = std::move(differs);
         x.countDiffering();
@@ -425,9 +473,11 @@ struct WordIndex::Builder {
     // keys, and what is still equal by the collator itself, on the workers.
     static void display(WordIndex& x, std::vector<Entry>& entries,
                         const std::vector<std::uint64_t>& tails, const Language& l) {
-        parallelSort(entries, [](const Entry& a, const Entry& b) {
-            return a.head != b.head ? a.head < b.head : a.id < b.id;
-        });
+        sortByKey(
+            entries, [](const Entry& e) { return e.head; },
+            [](const Entry& a, const Entry& b) {
+                return a.head != b.head ? a.head < b.head : a.id < b.id;
+            });
         std::vector<std::pair<std::size_t, std::size_t>> runs;
         for (std::size_t i = 0; i < entries.size();) {
             std::size_t j = i + 1;
@@ -500,51 +550,125 @@ struct WordIndex::Builder {
         x.m_order = std::make_shared<const Ids>(std::move(order));
     }
 
-    // The folded order, with the same entries: by folded bytes, then row id.
+    // The folded order, with the same entries: by folded bytes, then row id. The entries are
+    // sorted by the first eight bytes, then each run of equal ones by the next eight and what
+    // is still equal by the bytes themselves, on the workers.
     static void folded(WordIndex& x, std::vector<Entry>& entries) {
         const std::size_t n = x.rowCount();
-        entries.clear();
-        for (std::uint32_t id = 0; id < n; ++id)
-            if (!x.isNull(id))
-                entries.push_back(Entry{bigEndian(x.foldedBytes(id)), id});
-        parallelSort(entries, [&](const Entry& a, const Entry& b) {
-            if (a.head != b.head)
-                return a.head < b.head;
-            const std::string_view fa = x.foldedBytes(a.id), fb = x.foldedBytes(b.id);
-            if (const int c = compareBytes(fa.substr(std::min<std::size_t>(8, fa.size())),
-                                           fb.substr(std::min<std::size_t>(8, fb.size()))))
-                return c < 0;
-            return a.id < b.id;
+        const int pieces = piecesFor(n, 65536);
+        std::vector<std::size_t> first(static_cast<std::size_t>(pieces) + 1, 0);
+        for (int p = 0; p < pieces; ++p) {
+            std::size_t words = 0;
+            for (std::size_t id = pieceBegin(n, pieces, p); id < pieceBegin(n, pieces, p + 1); ++id)
+                words += !x.isNull(static_cast<std::uint32_t>(id));
+            first[static_cast<std::size_t>(p) + 1] = first[static_cast<std::size_t>(p)] + words;
+        }
+        entries.resize(first.back());
+        runPieces(pieces, [&](int p) {
+            std::size_t k = first[static_cast<std::size_t>(p)];
+            for (std::size_t id = pieceBegin(n, pieces, p); id < pieceBegin(n, pieces, p + 1); ++id)
+                if (!x.isNull(static_cast<std::uint32_t>(id)))
+                    entries[k++] = Entry{bigEndian(x.foldedBytes(static_cast<std::uint32_t>(id))),
+                                         static_cast<std::uint32_t>(id)};
         });
-        std::vector<std::uint32_t> byFolded(entries.size());
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            byFolded[i] = entries[i].id;
-        x.m_byFolded = std::move(byFolded);
+        sortByKey(
+            entries, [](const Entry& e) { return e.head; },
+            [](const Entry& a, const Entry& b) {
+                return a.head != b.head ? a.head < b.head : a.id < b.id;
+            });
+        std::vector<std::pair<std::size_t, std::size_t>> runs;
+        for (std::size_t i = 0; i < entries.size();) {
+            std::size_t j = i + 1;
+            while (j < entries.size() && entries[j].head == entries[i].head)
+                ++j;
+            if (j - i > 1)
+                runs.emplace_back(i, j);
+            i = j;
+        }
+        auto rest = [&](std::uint32_t id) {
+            const std::string_view f = x.foldedBytes(id);
+            return bigEndian(f.substr(std::min<std::size_t>(8, f.size())));
+        };
+        std::atomic<std::size_t> nextRun{0};
+        runPieces(pieces, [&](int) {
+            std::vector<Entry> run;
+            for (std::size_t r; (r = nextRun++) < runs.size();) {
+                const auto [b, e] = runs[r];
+                run.clear();
+                for (std::size_t i = b; i < e; ++i)
+                    run.push_back(Entry{rest(entries[i].id), entries[i].id});
+                std::sort(run.begin(), run.end(), [](const Entry& p, const Entry& q) {
+                    return p.head != q.head ? p.head < q.head : p.id < q.id;
+                });
+                for (auto i = run.begin(); i != run.end();) {
+                    auto j = i + 1;
+                    while (j != run.end() && j->head == i->head)
+                        ++j;
+                    if (j - i > 1)
+                        std::sort(i, j, [&](const Entry& p, const Entry& q) {
+                            if (const int c =
+                                    compareBytes(x.foldedBytes(p.id), x.foldedBytes(q.id)))
+                                return c < 0;
+                            return p.id < q.id;
+                        });
+                    i = j;
+                }
+                for (std::size_t i = b; i < e; ++i)
+                    entries[i].id = run[i - b].id;
+            }
+        });
+        Unfilled<std::uint32_t> byFolded(entries.size());
+        const int copies = piecesFor(entries.size(), 65536);
+        runPieces(copies, [&](int p) {
+            for (std::size_t i = pieceBegin(entries.size(), copies, p);
+                 i < pieceBegin(entries.size(), copies, p + 1); ++i)
+                byFolded[i] = entries[i].id;
+        });
+        x.m_byFolded = byFolded.array<std::vector<std::uint32_t>>();
     }
 
     static void positions(WordIndex& x) {
         const Ids& order = *x.m_order;
-        std::vector<std::uint32_t> position(order.size(), 0);
-        for (std::uint32_t pos = 0; pos < order.size(); ++pos)
-            position[order[pos]] = pos;
-        x.m_position = std::move(position);
+        Unfilled<std::uint32_t> position(order.size());
+        const int pieces = piecesFor(order.size(), 65536);
+        runPieces(pieces, [&](int p) {
+            for (auto pos = static_cast<std::uint32_t>(pieceBegin(order.size(), pieces, p));
+                 pos < pieceBegin(order.size(), pieces, p + 1); ++pos)
+                position[order[pos]] = pos;
+        });
+        x.m_position = position.array<std::vector<std::uint32_t>>();
     }
 
     static void concepts(WordIndex& x) {
         const Ids& order = *x.m_order;
-        std::vector<std::uint64_t> keyed; // concept (biased to sort as unsigned), then position
-        keyed.reserve(order.size());
-        for (std::uint32_t pos = 0; pos < order.size(); ++pos) {
-            const std::int32_t c = x.m_concept[order[pos]];
-            if (c != NullConcept)
-                keyed.push_back((std::uint64_t(static_cast<std::uint32_t>(c) ^ 0x80000000u) << 32) |
-                                pos);
+        const int pieces = piecesFor(order.size(), 65536);
+        // concept (biased to sort as unsigned), then position; each piece of positions apart
+        std::vector<std::vector<std::uint64_t>> parts(static_cast<std::size_t>(pieces));
+        runPieces(pieces, [&](int p) {
+            std::vector<std::uint64_t>& part = parts[static_cast<std::size_t>(p)];
+            for (auto pos = static_cast<std::uint32_t>(pieceBegin(order.size(), pieces, p));
+                 pos < pieceBegin(order.size(), pieces, p + 1); ++pos) {
+                const std::int32_t c = x.m_concept[order[pos]];
+                if (c != NullConcept)
+                    part.push_back(
+                        (std::uint64_t(static_cast<std::uint32_t>(c) ^ 0x80000000u) << 32) | pos);
+            }
+        });
+        std::vector<std::uint64_t> keyed;
+        for (auto& part : parts) {
+            keyed.insert(keyed.end(), part.begin(), part.end());
+            std::vector<std::uint64_t>().swap(part);
         }
-        parallelSort(keyed, std::less<std::uint64_t>());
-        std::vector<std::uint32_t> byConcept(keyed.size());
-        for (std::size_t i = 0; i < keyed.size(); ++i)
-            byConcept[i] = order[static_cast<std::uint32_t>(keyed[i])];
-        x.m_byConcept = std::move(byConcept);
+        sortByKey(
+            keyed, [](std::uint64_t k) { return k; }, std::less<std::uint64_t>());
+        Unfilled<std::uint32_t> byConcept(keyed.size());
+        const int copies = piecesFor(keyed.size(), 65536);
+        runPieces(copies, [&](int p) {
+            for (std::size_t i = pieceBegin(keyed.size(), copies, p);
+                 i < pieceBegin(keyed.size(), copies, p + 1); ++i)
+                byConcept[i] = order[static_cast<std::uint32_t>(keyed[i])];
+        });
+        x.m_byConcept = byConcept.array<std::vector<std::uint32_t>>();
     }
 
     // Adds one row read from the table, folded; false when the index cannot hold it.
