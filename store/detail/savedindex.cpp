@@ -35,9 +35,9 @@ namespace store::detail {
 namespace {
 
 constexpr char Magic[8] = {'L', 'E', 'X', 'I', 'D', 'X', '\r', '\n'};
-constexpr std::uint32_t FormatVersion = 2;
+constexpr std::uint32_t FormatVersion = 3;
 constexpr std::uint32_t ByteOrderMark = 0x01020304;
-constexpr int Sections = 13;
+constexpr int Sections = 12;
 constexpr std::uint64_t DefaultBoundMiB = 1024;
 constexpr std::uint64_t Alignment = 64;                     // of every array in the file
 constexpr std::size_t ChecksumBlock = std::size_t(1) << 20; // summed on their own, at once
@@ -273,7 +273,6 @@ struct SavedIndex {
         f(x.m_words);
         f(x.m_wordStart);
         f(order);
-        f(x.m_position);
         f(x.m_byFolded);
         f(x.m_byConcept);
     }
@@ -301,8 +300,7 @@ struct SavedIndex {
             x.m_differs.size() != words64 || x.m_differingBefore.size() != words64 ||
             x.m_wordStart.empty() || x.m_wordStart.front() != 0 ||
             x.m_wordStart.back() != x.m_words.size() || order.size() != n ||
-            x.m_position.size() != n || x.m_byFolded.size() > n || x.m_byConcept.size() > n ||
-            x.m_nullWords > n)
+            x.m_byFolded.size() > n || x.m_byConcept.size() > n || x.m_nullWords > n)
             return false;
         std::uint32_t differing = 0;
         for (std::size_t w = 0; w < words64; ++w) {
@@ -324,7 +322,7 @@ struct SavedIndex {
                everywhere(
                    x.m_wordStart.size() - 1,
                    [&](std::size_t i) { return x.m_wordStart[i + 1] >= x.m_wordStart[i]; }) &&
-               below(order) && below(x.m_position) && below(x.m_byFolded) && below(x.m_byConcept);
+               below(order) && below(x.m_byFolded) && below(x.m_byConcept);
     }
 
     static std::shared_ptr<WordIndex> load(const QString& file, const Language& l,

@@ -96,6 +96,7 @@ public:
     explicit Unfilled(std::size_t n) : m_values(new T[n]), m_size(n) {}
     T* data() { return m_values.get(); }
     T& operator[](std::size_t i) { return m_values[i]; }
+    const T& operator[](std::size_t i) const { return m_values[i]; }
     template <typename Container> Array<Container> array() const {
         return Array<Container>(m_values.get(), m_size, m_values);
     }
@@ -171,6 +172,18 @@ void sortByKey(std::vector<T>& v, const Key& key, const Less& less) {
         std::copy(out.data() + pieceBegin(n, pieces, p), out.data() + pieceBegin(n, pieces, p + 1),
                   v.begin() + static_cast<std::ptrdiff_t>(pieceBegin(n, pieces, p)));
     });
+}
+
+// The display position of every row id (the display order's inverse), made on the workers.
+Unfilled<std::uint32_t> positionsOf(const Ids& order) {
+    Unfilled<std::uint32_t> position(order.size());
+    const int pieces = piecesFor(order.size(), 65536);
+    runPieces(pieces, [&](int p) {
+        for (auto pos = static_cast<std::uint32_t>(pieceBegin(order.size(), pieces, p));
+             pos < pieceBegin(order.size(), pieces, p + 1); ++pos)
+            position[order[pos]] = pos;
+    });
+    return position;
 }
 
 void setBit(std::vector<std::uint64_t>& bits, std::size_t i) {
@@ -550,7 +563,8 @@ struct WordIndex::Builder {
         x.m_order = std::make_shared<const Ids>(std::move(order));
     }
 
-    // The folded order, with the same entries: by folded bytes, then row id. The entries are
+    // The folded order, with the same entries: by folded bytes, then row id, kept as display
+    // positions (a prefix's rows are then marked by position at once). The entries are
     // sorted by the first eight bytes, then each run of equal ones by the next eight and what
     // is still equal by the bytes themselves, on the workers.
     static void folded(WordIndex& x, std::vector<Entry>& entries) {
@@ -617,26 +631,15 @@ struct WordIndex::Builder {
                     entries[i].id = run[i - b].id;
             }
         });
+        Unfilled<std::uint32_t> position = positionsOf(*x.m_order);
         Unfilled<std::uint32_t> byFolded(entries.size());
         const int copies = piecesFor(entries.size(), 65536);
         runPieces(copies, [&](int p) {
             for (std::size_t i = pieceBegin(entries.size(), copies, p);
                  i < pieceBegin(entries.size(), copies, p + 1); ++i)
-                byFolded[i] = entries[i].id;
+                byFolded[i] = position[entries[i].id];
         });
         x.m_byFolded = byFolded.array<std::vector<std::uint32_t>>();
-    }
-
-    static void positions(WordIndex& x) {
-        const Ids& order = *x.m_order;
-        Unfilled<std::uint32_t> position(order.size());
-        const int pieces = piecesFor(order.size(), 65536);
-        runPieces(pieces, [&](int p) {
-            for (auto pos = static_cast<std::uint32_t>(pieceBegin(order.size(), pieces, p));
-                 pos < pieceBegin(order.size(), pieces, p + 1); ++pos)
-                position[order[pos]] = pos;
-        });
-        x.m_position = position.array<std::vector<std::uint32_t>>();
     }
 
     static void concepts(WordIndex& x) {
@@ -761,7 +764,6 @@ std::shared_ptr<WordIndex> WordIndex::build(sqlite3* handle, const Language& l,
     std::vector<std::uint64_t>().swap(tails);
     Builder::folded(*x, entries);
     std::vector<Entry>().swap(entries);
-    Builder::positions(*x);
     Builder::concepts(*x);
     x->m_usable = true;
 #if defined(__GLIBC__)
@@ -831,40 +833,46 @@ bool WordIndex::appendNewRows(sqlite3* handle, const TableSignature& signature) 
         return a < b;
     };
     std::stable_sort(added.begin(), added.end(), displayLess);
-    const Ids& old = *m_order;
-    auto order = std::make_shared<std::vector<std::uint32_t>>();
-    order->reserve(n);
+    const std::shared_ptr<const Ids> oldOrder = m_order;
+    const Ids& old = *oldOrder;
+    std::vector<std::uint32_t> order;
+    order.reserve(n);
     std::size_t at = 0;
     for (std::uint32_t id : added) {
         const auto to =
             static_cast<std::size_t>(std::upper_bound(old.begin() + static_cast<std::ptrdiff_t>(at),
                                                       old.end(), id, displayLess) -
                                      old.begin());
-        order->insert(order->end(), old.begin() + static_cast<std::ptrdiff_t>(at),
-                      old.begin() + static_cast<std::ptrdiff_t>(to));
-        order->push_back(id);
+        order.insert(order.end(), old.begin() + static_cast<std::ptrdiff_t>(at),
+                     old.begin() + static_cast<std::ptrdiff_t>(to));
+        order.push_back(id);
         at = to;
         if (isNull(id))
             ++m_nullWords;
     }
-    order->insert(order->end(), old.begin() + static_cast<std::ptrdiff_t>(at), old.end());
-    m_order = std::make_shared<const Ids>(std::move(*order));
-    Builder::positions(*this);
+    order.insert(order.end(), old.begin() + static_cast<std::ptrdiff_t>(at), old.end());
+    m_order = std::make_shared<const Ids>(std::move(order));
+    const Unfilled<std::uint32_t> position = positionsOf(*m_order);
 
-    // The folded order and the concept order take the new rows in the same way.
+    // The folded order and the concept order take the new rows in the same way; the folded
+    // order's old positions move to where their rows are now.
+    const Ids& now = *m_order;
     std::vector<std::uint32_t> newWords;
     for (std::uint32_t id : added)
         if (!isNull(id))
-            newWords.push_back(id);
+            newWords.push_back(position[id]);
     auto foldedLess = [&](std::uint32_t a, std::uint32_t b) {
-        if (const int c = compareBytes(foldedBytes(a), foldedBytes(b)))
+        if (const int c = compareBytes(foldedBytes(now[a]), foldedBytes(now[b])))
             return c < 0;
-        return a < b;
+        return now[a] < now[b];
     };
     std::sort(newWords.begin(), newWords.end(), foldedLess);
-    std::vector<std::uint32_t> byFolded(m_byFolded.size() + newWords.size());
-    std::merge(m_byFolded.begin(), m_byFolded.end(), newWords.begin(), newWords.end(),
-               byFolded.begin(), foldedLess);
+    std::vector<std::uint32_t> moved(m_byFolded.size());
+    for (std::size_t i = 0; i < moved.size(); ++i)
+        moved[i] = position[old[m_byFolded[i]]];
+    std::vector<std::uint32_t> byFolded(moved.size() + newWords.size());
+    std::merge(moved.begin(), moved.end(), newWords.begin(), newWords.end(), byFolded.begin(),
+               foldedLess);
     m_byFolded = std::move(byFolded);
 
     std::vector<std::uint32_t> newConcepts;
@@ -874,7 +882,7 @@ bool WordIndex::appendNewRows(sqlite3* handle, const TableSignature& signature) 
     auto conceptLess = [&](std::uint32_t a, std::uint32_t b) {
         if (m_concept[a] != m_concept[b])
             return m_concept[a] < m_concept[b];
-        return m_position[a] < m_position[b];
+        return position[a] < position[b];
     };
     std::sort(newConcepts.begin(), newConcepts.end(), conceptLess);
     std::vector<std::uint32_t> byConcept(m_byConcept.size() + newConcepts.size());

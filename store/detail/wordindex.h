@@ -156,7 +156,8 @@ private:
     }
     bool isNull(std::uint32_t id) const { return (m_null[id >> 6] >> (id & 63)) & 1; }
 
-    Selection inDisplayOrder(std::vector<std::uint32_t> ids) const;
+    Selection inDisplayOrder(const std::vector<std::uint64_t>& idBits, std::size_t count) const;
+    Selection atPositions(std::vector<std::uint32_t> positions) const;
     Selection fromBits(RowMarks::Over over, std::vector<std::uint64_t> bits) const;
     std::pair<std::size_t, std::size_t> foldedRange(std::string_view text, bool prefix) const;
     Selection containing(std::string_view needle, std::string_view verify) const;
@@ -185,9 +186,8 @@ private:
 
     // Orders.
     std::shared_ptr<const Ids> m_order; // ids by display position
-    Ids m_position;                     // display position by id
     std::size_t m_nullWords = 0;        // rows without a word, first
-    Ids m_byFolded;                     // ids of rows with a word, by folded bytes
+    Ids m_byFolded;                     // display positions of rows with a word, by folded bytes
     Ids m_byConcept;                    // ids of rows with a concept, by concept, position
 
     // The rows (by id) containing the last few texts searched for anywhere in a word.
