@@ -245,20 +245,24 @@ void ConnectionState::takeFreshRead(const FileKey& file, const Language& l, bool
 }
 
 std::shared_ptr<WordIndex> ConnectionState::savedOrBuilt(const Language& l,
-                                                         const TableSignature& signature,
+                                                         TableSignature& signature, bool counted,
                                                          TableFingerprint& fingerprint) {
     // The saved index of the last program on this file, if the file is provably as it was; it
-    // brings the table's fingerprint, which then needs no reading.
-    SourceState state;
-    if (signature.rows >= static_cast<std::int64_t>(g_saveFromRows)) {
-        state = sourceStateOf(m_handle, m_file.path, signature);
-        state.provable = state.provable && state.device == m_file.device &&
-                         state.inode == m_file.inode; // still the file this connection opened
-        TableFingerprint saved;
-        if (std::shared_ptr<WordIndex> index = loadSavedIndex(m_file.path, l, state, saved)) {
-            fingerprint = saved;
-            return index;
-        }
+    // brings the table's fingerprint, which then needs no reading. Its file is checked while the
+    // table's rows are counted.
+    SourceState state = sourceStateOf(m_handle, m_file.path);
+    state.provable = state.provable && state.device == m_file.device &&
+                     state.inode == m_file.inode; // still the file this connection opened
+    TableFingerprint saved;
+    std::shared_ptr<WordIndex> loaded = loadSavedIndex(m_file.path, l, state, saved, [&] {
+        return counted ? signature : signatureOf(m_handle, l);
+    });
+    signature = state.signature;
+    if (signature.rows < static_cast<std::int64_t>(g_saveFromRows))
+        state.provable = false; // read afresh in less time than a saved one takes
+    else if (loaded) {
+        fingerprint = saved;
+        return loaded;
     }
     if (fingerprint.method == TableFingerprint::Method::None)
         fingerprint = fingerprintOf(m_handle, l, 0);
@@ -315,14 +319,14 @@ std::shared_ptr<const WordIndex> ConnectionState::freshIndex(const Language& l) 
             // costs a connection's first statement on a large table tens of milliseconds);
             // otherwise the fingerprint tells what changed.
             const bool untouched = index && unchangedSince(m_handle, s.fingerprint);
-            const TableSignature signature =
-                untouched ? index->signature() : signatureOf(m_handle, l);
+            TableSignature signature;
             if (!index) { // the first statement on the table: saved or read, with its fingerprint
                 TableFingerprint taken;
-                index = savedOrBuilt(l, signature, taken);
+                index = savedOrBuilt(l, signature, false, taken);
                 s.index = index;
                 s.fingerprint = taken;
             } else if (!untouched) {
+                signature = signatureOf(m_handle, l);
                 TableFingerprint now = fingerprintOf(m_handle, l, s.fingerprint.maxRowid);
                 const TableChange change = changeBetween(s.fingerprint, now);
                 bool appended = false;
@@ -335,7 +339,7 @@ std::shared_ptr<const WordIndex> ConnectionState::freshIndex(const Language& l) 
                 } else if (index->usable() && signature.rows > g_foregroundReadLimit) {
                     readAfresh(l); // too large to wait for: the index at hand answers meanwhile
                 } else {
-                    index = savedOrBuilt(l, signature, now);
+                    index = savedOrBuilt(l, signature, true, now);
                     s.index = index;
                     s.fingerprint = now;
                 }

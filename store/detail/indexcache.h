@@ -91,10 +91,10 @@ private:
     sqlite3* openReader() const;
     // The index of `l`'s table as the last program saved it, when the file is provably
     // unchanged since, else read afresh (and saved for the next).
-    // `fingerprint` is the table's as it stands when known, else Method::None: it is then read
-    // unless the saved index brings it.
-    std::shared_ptr<WordIndex> savedOrBuilt(const Language& l, const TableSignature& signature,
-                                            TableFingerprint& fingerprint);
+    // `signature` is the table's as it stands when `counted`, else counted here; `fingerprint`
+    // likewise when known, else Method::None: it is then read unless the saved index brings it.
+    std::shared_ptr<WordIndex> savedOrBuilt(const Language& l, TableSignature& signature,
+                                            bool counted, TableFingerprint& fingerprint);
     void readAfresh(const Language& l);
 
     struct Binding {

@@ -27,8 +27,10 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <limits>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace store::detail {
@@ -118,7 +120,7 @@ std::uint64_t aligned(std::uint64_t at) {
 class Mapping {
 public:
     Mapping(int fd, std::size_t size) : m_size(size) {
-        void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
         m_data = p == MAP_FAILED ? nullptr : static_cast<const char*>(p);
     }
     ~Mapping() {
@@ -341,8 +343,7 @@ struct SavedIndex {
             return damaged(file); // foreign, or of another version of the program
         if (h.language != static_cast<std::uint32_t>(l.code) || h.device != state.device ||
             h.inode != state.inode || h.size != state.size || h.mtimeNs != state.mtimeNs ||
-            h.changeCounter != state.changeCounter || h.schemaCookie != state.schemaCookie ||
-            h.rows != state.signature.rows || h.maxRowid != state.signature.maxRowid)
+            h.changeCounter != state.changeCounter || h.schemaCookie != state.schemaCookie)
             return nullptr; // saved for another state of the file: a fresh read saves anew
         const auto fileSize = static_cast<std::uint64_t>(info.st_size);
         std::uint64_t at = sizeof h;
@@ -384,7 +385,7 @@ struct SavedIndex {
         x->m_wordColumn = QString::fromUtf8(names.data() + nul + 1,
                                             static_cast<qsizetype>(names.size() - nul - 1));
         x->m_language = &l;
-        x->m_signature = state.signature;
+        x->m_signature = TableSignature{h.maxRowid, h.rows}; // the caller's count must match
         x->m_scansInRowidOrder = h.scansInRowidOrder != 0;
         x->m_usable = true;
         fingerprint.method = static_cast<TableFingerprint::Method>(h.printMethod);
@@ -498,9 +499,8 @@ Saves& saves() {
     return s;
 }
 
-SourceState sourceStateOf(sqlite3* handle, const QString& path, const TableSignature& signature) {
+SourceState sourceStateOf(sqlite3* handle, const QString& path) {
     SourceState s;
-    s.signature = signature;
     if (savedIndexFolder().isEmpty())
         return s;
     // The header is read through the file SQLite itself has open: opening and closing a
@@ -530,18 +530,33 @@ SourceState sourceStateOf(sqlite3* handle, const QString& path, const TableSigna
 }
 
 std::shared_ptr<WordIndex> loadSavedIndex(const QString& path, const Language& l,
-                                          const SourceState& state, TableFingerprint& fingerprint) {
+                                          SourceState& state, TableFingerprint& fingerprint,
+                                          const std::function<TableSignature()>& countRows) {
     const QString folder = savedIndexFolder();
-    if (!state.provable || folder.isEmpty())
-        return nullptr;
-    try {
-        std::shared_ptr<WordIndex> x =
-            SavedIndex::load(QDir(folder).filePath(fileNameFor(path, l)), l, state, fingerprint);
-        g_loads += x != nullptr;
-        return x;
-    } catch (const std::exception&) { // no memory for a damaged file's sizes
+    if (!state.provable || folder.isEmpty()) {
+        state.signature = countRows();
         return nullptr;
     }
+    const QString file = QDir(folder).filePath(fileNameFor(path, l));
+    auto load = [&]() -> std::shared_ptr<WordIndex> {
+        try {
+            return SavedIndex::load(file, l, state, fingerprint);
+        } catch (const std::exception&) { // no memory for a damaged file's sizes
+            return nullptr;
+        }
+    };
+    // The saved file is checked on a thread of its own while this one counts the table's rows.
+    std::future<std::shared_ptr<WordIndex>> checked;
+    try {
+        checked = std::async(std::launch::async, load);
+    } catch (const std::system_error&) { // no thread to be had: one after the other
+    }
+    state.signature = countRows(); // should it throw, the future waits for the check first
+    std::shared_ptr<WordIndex> x = checked.valid() ? checked.get() : load();
+    if (x && x->signature() != state.signature)
+        return nullptr; // saved when the table held other rows
+    g_loads += x != nullptr;
+    return x;
 }
 
 void saveIndex(const QString& path, std::shared_ptr<const WordIndex> index,

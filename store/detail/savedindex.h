@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -15,7 +16,8 @@ namespace store::detail {
 
 /// What makes a dictionary file provably the one an index was built from: its identity, size
 /// and modification time, its SQLite header's change counter and schema cookie, and the table's
-/// row count and highest rowid. Read while the caller's read transaction keeps writers out.
+/// row count and highest rowid (counted by loadSavedIndex()). Read while the caller's read
+/// transaction keeps writers out.
 struct SourceState {
     std::uint64_t device = 0, inode = 0, size = 0;
     std::int64_t mtimeNs = 0;
@@ -25,14 +27,17 @@ struct SourceState {
     /// the header's change counter as it was), a file that cannot be read, a cache switched off.
     bool provable = false;
 };
-SourceState sourceStateOf(sqlite3* handle, const QString& path, const TableSignature& signature);
+SourceState sourceStateOf(sqlite3* handle, const QString& path);
 
 /// The index of `l`'s table saved for the file at `path` in the state `state`, with the table's
 /// fingerprint as it was built (`fingerprint`), or nullptr when there is none, it was saved for
 /// another state of the file, or the saved file is damaged, truncated or foreign (which is then
-/// removed). The index looks into the saved file mapped into memory. Never throws.
+/// removed). The index looks into the saved file mapped into memory. `countRows` gives the
+/// table's signature, which it stores in `state`; it runs on this thread while the saved file
+/// is checked on another. Throws only what `countRows` throws.
 std::shared_ptr<WordIndex> loadSavedIndex(const QString& path, const Language& l,
-                                          const SourceState& state, TableFingerprint& fingerprint);
+                                          SourceState& state, TableFingerprint& fingerprint,
+                                          const std::function<TableSignature()>& countRows);
 
 /// Saves a usable index built in state `state`, where the table's fingerprint is `fingerprint`,
 /// for the next program on the same file, on a thread of its own; the oldest saved indexes go
