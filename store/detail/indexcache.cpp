@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <future>
 #include <map>
 #include <mutex>
 
@@ -264,8 +265,23 @@ std::shared_ptr<WordIndex> ConnectionState::savedOrBuilt(const Language& l,
         fingerprint = saved;
         return loaded;
     }
+    // The fingerprint, when not known, is taken on a handle of its own while the table is read
+    // (the caller's read transaction keeps both to the same state of the file).
+    std::future<TableFingerprint> printed;
     if (fingerprint.method == TableFingerprint::Method::None)
-        fingerprint = fingerprintOf(m_handle, l, 0);
+        if (sqlite3* reader = openReader())
+            printed = std::async(std::launch::async, [reader, &l] {
+                TableFingerprint f;
+                try {
+                    sqliteExec(reader, sql::BeginRead);
+                    f = fingerprintOf(reader, l, 0);
+                    sqliteExec(reader, sql::Commit);
+                } catch (...) { // taken again below, on the caller's handle
+                    f = TableFingerprint{};
+                }
+                sqlite3_close(reader);
+                return f;
+            });
     const ReadProgressHandler& handler = progressHandler();
     std::shared_ptr<WordIndex> index = WordIndex::build(
         m_handle, l, signature,
@@ -274,6 +290,10 @@ std::shared_ptr<WordIndex> ConnectionState::savedOrBuilt(const Language& l,
                 handler(ReadProgress{&l, done, total});
         },
         [this] { return openReader(); });
+    if (printed.valid())
+        fingerprint = printed.get();
+    if (fingerprint.method == TableFingerprint::Method::None)
+        fingerprint = fingerprintOf(m_handle, l, 0);
     saveIndex(m_file.path, index, state, fingerprint); // in the background
     return index;
 }
