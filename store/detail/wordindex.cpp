@@ -18,6 +18,7 @@
 #include <atomic>
 #include <bit>
 #include <limits>
+#include <span>
 #include <stdexcept>
 #include <tuple>
 
@@ -93,8 +94,10 @@ int compareBytes(std::string_view a, std::string_view b) {
 // would write zeros to all of them first, on one thread), then looked into by an Array.
 template <typename T> class Unfilled {
 public:
-    explicit Unfilled(std::size_t n) : m_values(new T[n]), m_size(n) {}
+    explicit Unfilled(std::size_t n = 0) : m_values(new T[n]), m_size(n) {}
+    std::size_t size() const { return m_size; }
     T* data() { return m_values.get(); }
+    const T* data() const { return m_values.get(); }
     T& operator[](std::size_t i) { return m_values[i]; }
     const T& operator[](std::size_t i) const { return m_values[i]; }
     template <typename Container> Array<Container> array() const {
@@ -111,17 +114,18 @@ private:
 // their keys' distance from the least (on the workers, a piece of `v` each), then each bucket is
 // sorted on its own, the workers taking the next run of buckets: one pass over the elements
 // instead of a merge per doubling of sorted runs, and every worker busy throughout.
-template <typename T, typename Key, typename Less>
-void sortByKey(std::vector<T>& v, const Key& key, const Less& less) {
+template <typename Values, typename Key, typename Less>
+void sortByKey(Values& v, const Key& key, const Less& less) {
+    using T = std::remove_reference_t<decltype(*v.data())>;
     constexpr std::size_t Buckets = std::size_t(1) << 16;
     const std::size_t n = v.size();
     const int pieces = piecesFor(n, 65536);
     if (pieces <= 1) {
-        std::sort(v.begin(), v.end(), less);
+        std::sort(v.data(), v.data() + n, less);
         return;
     }
     std::uint64_t lo = ~std::uint64_t(0), hi = 0;
-    for (const T& t : v) {
+    for (const T& t : std::span(v.data(), n)) {
         lo = std::min(lo, key(t));
         hi = std::max(hi, key(t));
     }
@@ -170,7 +174,7 @@ void sortByKey(std::vector<T>& v, const Key& key, const Less& less) {
     });
     runPieces(pieces, [&](int p) {
         std::copy(out.data() + pieceBegin(n, pieces, p), out.data() + pieceBegin(n, pieces, p + 1),
-                  v.begin() + static_cast<std::ptrdiff_t>(pieceBegin(n, pieces, p)));
+                  v.data() + pieceBegin(n, pieces, p));
     });
 }
 
@@ -413,8 +417,8 @@ struct WordIndex::Builder {
     // chunk's memory handed back as soon as it is copied; keeps a word itself only where it
     // differs from its folded form. The index's arrays are taken unfilled, so that their pages
     // come only as the rows move in: the rows are held about once.
-    static void assemble(WordIndex& x, std::vector<Chunk>& chunks, std::vector<Entry>& entries,
-                         std::vector<std::uint64_t>& tails) {
+    static void assemble(WordIndex& x, std::vector<Chunk>& chunks, Unfilled<Entry>& entries,
+                         Unfilled<std::uint64_t>& tails) {
         struct Place {
             std::size_t row = 0, folded = 0, differing = 0, differingBytes = 0, entry = 0;
         };
@@ -438,8 +442,8 @@ struct WordIndex::Builder {
         Unfilled<char> folded(all.folded), words(all.differingBytes);
         Unfilled<std::uint32_t> foldStart(n + 1), wordStart(all.differing + 1);
         Unfilled<std::int32_t> concepts(n);
-        entries.resize(all.entry);
-        tails.resize(n);
+        entries = Unfilled<Entry>(all.entry); // filled as the chunks go
+        tails = Unfilled<std::uint64_t>(n);
         foldStart[0] = 0;
         wordStart[0] = 0;
         const int pieces = piecesFor(chunks.size(), 1);
@@ -484,8 +488,8 @@ struct WordIndex::Builder {
     // The display order: rows without a word first, then by sort key, bytes, rowid. The heads
     // order most rows; each run of equal heads is then ordered by the next eight bytes of the
     // keys, and what is still equal by the collator itself, on the workers.
-    static void display(WordIndex& x, std::vector<Entry>& entries,
-                        const std::vector<std::uint64_t>& tails, const Language& l) {
+    static void display(WordIndex& x, Unfilled<Entry>& entries,
+                        const Unfilled<std::uint64_t>& tails, const Language& l) {
         sortByKey(
             entries, [](const Entry& e) { return e.head; },
             [](const Entry& a, const Entry& b) {
@@ -567,7 +571,7 @@ struct WordIndex::Builder {
     // positions (a prefix's rows are then marked by position at once). The entries are
     // sorted by the first eight bytes, then each run of equal ones by the next eight and what
     // is still equal by the bytes themselves, on the workers.
-    static void folded(WordIndex& x, std::vector<Entry>& entries) {
+    static void folded(WordIndex& x, Unfilled<Entry>& entries) {
         const std::size_t n = x.rowCount();
         const int pieces = piecesFor(n, 65536);
         std::vector<std::size_t> first(static_cast<std::size_t>(pieces) + 1, 0);
@@ -577,7 +581,8 @@ struct WordIndex::Builder {
                 words += !x.isNull(static_cast<std::uint32_t>(id));
             first[static_cast<std::size_t>(p) + 1] = first[static_cast<std::size_t>(p)] + words;
         }
-        entries.resize(first.back());
+        if (entries.size() != first.back())
+            entries = Unfilled<Entry>(first.back());
         runPieces(pieces, [&](int p) {
             std::size_t k = first[static_cast<std::size_t>(p)];
             for (std::size_t id = pieceBegin(n, pieces, p); id < pieceBegin(n, pieces, p + 1); ++id)
@@ -756,14 +761,14 @@ std::shared_ptr<WordIndex> WordIndex::build(sqlite3* handle, const Language& l,
             maxRowid = c.lastRowid;
     }
     x->m_signature = TableSignature{maxRowid, rows};
-    std::vector<Entry> entries;
-    std::vector<std::uint64_t> tails;
+    Unfilled<Entry> entries;
+    Unfilled<std::uint64_t> tails;
     Builder::assemble(*x, chunks, entries, tails);
     chunks.clear();
     Builder::display(*x, entries, tails, l);
-    std::vector<std::uint64_t>().swap(tails);
+    tails = Unfilled<std::uint64_t>();
     Builder::folded(*x, entries);
-    std::vector<Entry>().swap(entries);
+    entries = Unfilled<Entry>();
     Builder::concepts(*x);
     x->m_usable = true;
 #if defined(__GLIBC__)
