@@ -452,18 +452,27 @@ struct WordIndex::Builder {
                  i < pieceBegin(chunks.size(), pieces, p + 1); ++i) {
                 Chunk& c = chunks[i];
                 const Place& to = at[i];
+                // Each part handed back as soon as it is copied, so that the workers' chunks
+                // under way are held twice for as little as they can be.
+                const std::size_t rows = c.rows();
                 std::copy(c.folded.begin(), c.folded.end(), folded.data() + to.folded);
-                for (std::size_t r = 0; r < c.rows(); ++r)
+                std::string().swap(c.folded);
+                for (std::size_t r = 0; r < rows; ++r)
                     foldStart[to.row + r + 1] =
                         static_cast<std::uint32_t>(to.folded + c.foldEnd[r]);
+                std::vector<std::uint32_t>().swap(c.foldEnd);
                 std::copy(c.conceptId.begin(), c.conceptId.end(), concepts.data() + to.row);
+                std::vector<std::int32_t>().swap(c.conceptId);
                 std::copy(c.differing.begin(), c.differing.end(), words.data() + to.differingBytes);
+                std::string().swap(c.differing);
                 for (std::size_t k = 0; k < c.differingEnd.size(); ++k)
                     wordStart[to.differing + k + 1] =
                         static_cast<std::uint32_t>(to.differingBytes + c.differingEnd[k]);
+                std::vector<std::uint32_t>().swap(c.differingEnd);
                 std::copy(c.tails.begin(), c.tails.end(), tails.data() + to.row);
+                std::vector<std::uint64_t>().swap(c.tails);
                 std::size_t nextNull = 0, e = to.entry;
-                for (std::size_t r = 0; r < c.rows(); ++r) {
+                for (std::size_t r = 0; r < rows; ++r) {
                     if (nextNull < c.nulls.size() && c.nulls[nextNull] == r) {
                         ++nextNull;
                         continue;
@@ -471,8 +480,6 @@ struct WordIndex::Builder {
                     entries[e++] = Entry{c.heads[r], static_cast<std::uint32_t>(to.row + r)};
                 }
                 c.release();
-                std::vector<std::int32_t>().swap(c.conceptId);
-                std::vector<std::uint64_t>().swap(c.tails);
             }
         });
         x.m_folded = folded.array<std::string>();
@@ -763,8 +770,14 @@ std::shared_ptr<WordIndex> WordIndex::build(sqlite3* handle, const Language& l,
     x->m_signature = TableSignature{maxRowid, rows};
     Unfilled<Entry> entries;
     Unfilled<std::uint64_t> tails;
+#if defined(__GLIBC__)
+    malloc_trim(0); // the closed readers' page caches, before the index takes its arrays
+#endif
     Builder::assemble(*x, chunks, entries, tails);
     chunks.clear();
+#if defined(__GLIBC__)
+    malloc_trim(0); // what the chunks held, before the sorts take theirs
+#endif
     Builder::display(*x, entries, tails, l);
     tails = Unfilled<std::uint64_t>();
     Builder::folded(*x, entries);
