@@ -235,6 +235,20 @@ QStringList searchTexts(const tools::Source& source, const Language& l, int coun
 
 } // namespace
 
+// A saved-index folder of its own, where even small tables are saved; both as before after.
+struct SavedIndexFolder {
+    QTemporaryDir dir;
+    SavedIndexFolder() {
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.path()));
+        detail::setSavedIndexMinimumRows(0);
+    }
+    ~SavedIndexFolder() {
+        detail::setSavedIndexMinimumRows(20000);
+        qunsetenv("XDG_CACHE_HOME");
+    }
+    QString path() const { return dir.path(); }
+};
+
 class TestStoreScale final : public QObject {
     Q_OBJECT
 
@@ -440,9 +454,7 @@ private slots:
     void savedIndexIsTrustedOnlyForTheSameFile() {
         QFETCH(QString, between);
         QFETCH(bool, loaded);
-        QTemporaryDir cache;
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
-        detail::setSavedIndexMinimumRows(0);
+        const SavedIndexFolder cache;
         DictionaryFixture fixture;
         fixture.build(generatedSource());
         if (between == "wal")
@@ -487,8 +499,6 @@ private slots:
                 COMPARE_WITH_SQL(second, s, "the second program");
         }
         QCOMPARE(detail::savedIndexLoads() > loadsBefore, loaded);
-        detail::setSavedIndexMinimumRows(20000);
-        qunsetenv("XDG_CACHE_HOME");
     }
 
     // An index used where it lies in its saved file changes like any other when another
@@ -501,9 +511,7 @@ private slots:
     }
     void savedIndexTakesLaterChanges() {
         QFETCH(QString, change);
-        QTemporaryDir cache;
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
-        detail::setSavedIndexMinimumRows(0);
+        const SavedIndexFolder cache;
         DictionaryFixture fixture;
         fixture.build(generatedSource());
         const Language& hu = language(LanguageCode::HU);
@@ -522,8 +530,6 @@ private slots:
                                        searchWords(hu, "%sz%"), listTranslations(hu, "17")})
                 COMPARE_WITH_SQL(second, s, "after the change");
         }
-        detail::setSavedIndexMinimumRows(20000);
-        qunsetenv("XDG_CACHE_HOME");
     }
 
     void firstReadReportsProgress() {

@@ -67,6 +67,19 @@ struct alignas(64) Header { // a multiple of the alignment, so the first array i
 };
 static_assert(sizeof(Header) % Alignment == 0);
 
+// Each field of the fingerprint beside its place in the header, the method aside.
+template <typename F> void eachPrintField(Header& h, TableFingerprint& f, F pair) {
+    pair(h.printSchema, f.schema);
+    pair(h.printChangeCounter, f.changeCounter);
+    pair(h.printRootPage, f.rootPage);
+    pair(h.printRows, f.rows);
+    pair(h.printMaxRowid, f.maxRowid);
+    pair(h.printSum, f.sum);
+    pair(h.printUpTo, f.upTo);
+    pair(h.printRowsUpTo, f.rowsUpTo);
+    pair(h.printSumUpTo, f.sumUpTo);
+}
+
 // A quick 64-bit checksum, four lanes of eight bytes at a time so that the multiplications do
 // not wait for each other (damage, not forgery, is what it catches).
 std::uint64_t checksumOf(const char* data, std::size_t n, std::uint64_t seed) {
@@ -389,15 +402,7 @@ struct SavedIndex {
         x->m_scansInRowidOrder = h.scansInRowidOrder != 0;
         x->m_usable = true;
         fingerprint.method = static_cast<TableFingerprint::Method>(h.printMethod);
-        fingerprint.schema = h.printSchema;
-        fingerprint.changeCounter = h.printChangeCounter;
-        fingerprint.rootPage = h.printRootPage;
-        fingerprint.rows = h.printRows;
-        fingerprint.maxRowid = h.printMaxRowid;
-        fingerprint.sum = h.printSum;
-        fingerprint.upTo = h.printUpTo;
-        fingerprint.rowsUpTo = h.printRowsUpTo;
-        fingerprint.sumUpTo = h.printSumUpTo;
+        eachPrintField(h, fingerprint, [](auto& saved, auto& field) { field = saved; });
         return x;
     }
 
@@ -425,15 +430,8 @@ struct SavedIndex {
         h.scansInRowidOrder = x.m_scansInRowidOrder ? 1 : 0;
         h.sections = Sections;
         h.printMethod = static_cast<std::uint32_t>(fingerprint.method);
-        h.printSchema = fingerprint.schema;
-        h.printChangeCounter = fingerprint.changeCounter;
-        h.printRootPage = fingerprint.rootPage;
-        h.printRows = fingerprint.rows;
-        h.printMaxRowid = fingerprint.maxRowid;
-        h.printSum = fingerprint.sum;
-        h.printUpTo = fingerprint.upTo;
-        h.printRowsUpTo = fingerprint.rowsUpTo;
-        h.printSumUpTo = fingerprint.sumUpTo;
+        auto print = fingerprint; // only read
+        eachPrintField(h, print, [](auto& saved, auto& field) { saved = field; });
         const QString target = QDir(folder).filePath(name);
         const QString partial = target + QStringLiteral(".part%1").arg(::getpid());
         bool ok = false;

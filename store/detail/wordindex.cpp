@@ -190,6 +190,25 @@ Unfilled<std::uint32_t> positionsOf(const Ids& order) {
     return position;
 }
 
+// Sorts the entries by head, then row id; returns the runs of two or more of equal heads.
+std::vector<std::pair<std::size_t, std::size_t>> sortByHead(Unfilled<Entry>& entries) {
+    sortByKey(
+        entries, [](const Entry& e) { return e.head; },
+        [](const Entry& a, const Entry& b) {
+            return a.head != b.head ? a.head < b.head : a.id < b.id;
+        });
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    for (std::size_t i = 0; i < entries.size();) {
+        std::size_t j = i + 1;
+        while (j < entries.size() && entries[j].head == entries[i].head)
+            ++j;
+        if (j - i > 1)
+            runs.emplace_back(i, j);
+        i = j;
+    }
+    return runs;
+}
+
 void setBit(std::vector<std::uint64_t>& bits, std::size_t i) {
     bits[i >> 6] |= std::uint64_t(1) << (i & 63);
 }
@@ -497,20 +516,7 @@ struct WordIndex::Builder {
     // keys, and what is still equal by the collator itself, on the workers.
     static void display(WordIndex& x, Unfilled<Entry>& entries,
                         const Unfilled<std::uint64_t>& tails, const Language& l) {
-        sortByKey(
-            entries, [](const Entry& e) { return e.head; },
-            [](const Entry& a, const Entry& b) {
-                return a.head != b.head ? a.head < b.head : a.id < b.id;
-            });
-        std::vector<std::pair<std::size_t, std::size_t>> runs;
-        for (std::size_t i = 0; i < entries.size();) {
-            std::size_t j = i + 1;
-            while (j < entries.size() && entries[j].head == entries[i].head)
-                ++j;
-            if (j - i > 1)
-                runs.emplace_back(i, j);
-            i = j;
-        }
+        const std::vector<std::pair<std::size_t, std::size_t>> runs = sortByHead(entries);
         std::atomic<std::size_t> nextRun{0};
         std::atomic<bool> failed{false};
         runPieces(piecesFor(entries.size(), 65536), [&](int) {
@@ -597,20 +603,7 @@ struct WordIndex::Builder {
                     entries[k++] = Entry{bigEndian(x.foldedBytes(static_cast<std::uint32_t>(id))),
                                          static_cast<std::uint32_t>(id)};
         });
-        sortByKey(
-            entries, [](const Entry& e) { return e.head; },
-            [](const Entry& a, const Entry& b) {
-                return a.head != b.head ? a.head < b.head : a.id < b.id;
-            });
-        std::vector<std::pair<std::size_t, std::size_t>> runs;
-        for (std::size_t i = 0; i < entries.size();) {
-            std::size_t j = i + 1;
-            while (j < entries.size() && entries[j].head == entries[i].head)
-                ++j;
-            if (j - i > 1)
-                runs.emplace_back(i, j);
-            i = j;
-        }
+        const std::vector<std::pair<std::size_t, std::size_t>> runs = sortByHead(entries);
         auto rest = [&](std::uint32_t id) {
             const std::string_view f = x.foldedBytes(id);
             return bigEndian(f.substr(std::min<std::size_t>(8, f.size())));
