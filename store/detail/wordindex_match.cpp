@@ -166,11 +166,31 @@ Selection WordIndex::fromBits(RowMarks::Over over, std::vector<std::uint64_t> bi
     return s;
 }
 
-// A few rows marked by id, put in display order by walking the whole display order on the
-// workers, each a piece of it: a pass over rowCount() ids, but no positions by id to be kept.
+// Rows marked by id, put in display order: a few hundred each found in the folded order, which
+// holds every row with a word by its folded bytes and then its id; more by walking the whole
+// display order on the workers, each a piece of it. No positions by id need to be kept.
 Selection WordIndex::inDisplayOrder(const std::vector<std::uint64_t>& bits,
                                     std::size_t count) const {
     const Ids& order = *m_order;
+    if (count <= 256) {
+        std::vector<std::uint32_t> positions;
+        bool found = true;
+        for (std::size_t w = 0; w < bits.size() && found; ++w)
+            for (std::uint64_t v = bits[w]; v && found; v &= v - 1) {
+                const auto id = static_cast<std::uint32_t>((w << 6) + std::countr_zero(v));
+                const std::string_view f = foldedBytes(id);
+                const auto at = std::partition_point(
+                    m_byFolded.begin(), m_byFolded.end(), [&](std::uint32_t pos) {
+                        const std::uint32_t other = order[pos];
+                        const int c = foldedBytes(other).compare(f);
+                        return c < 0 || (c == 0 && other < id);
+                    });
+                found = !isNull(id) && at != m_byFolded.end() && order[*at] == id;
+                positions.push_back(found ? *at : 0);
+            }
+        if (found) // else a row without a word: walked for below
+            return atPositions(std::move(positions));
+    }
     const std::size_t n = order.size();
     const int pieces = piecesFor(n, 131072);
     std::vector<std::vector<std::uint32_t>> found(static_cast<std::size_t>(pieces));
