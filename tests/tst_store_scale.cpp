@@ -235,6 +235,20 @@ QStringList searchTexts(const tools::Source& source, const Language& l, int coun
 
 } // namespace
 
+// A saved-index folder of its own, where even small tables are saved; both as before after.
+struct SavedIndexFolder {
+    QTemporaryDir dir;
+    SavedIndexFolder() {
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.path()));
+        detail::setSavedIndexMinimumRows(0);
+    }
+    ~SavedIndexFolder() {
+        detail::setSavedIndexMinimumRows(20000);
+        qunsetenv("XDG_CACHE_HOME");
+    }
+    QString path() const { return dir.path(); }
+};
+
 class TestStoreScale final : public QObject {
     Q_OBJECT
 
@@ -440,9 +454,7 @@ private slots:
     void savedIndexIsTrustedOnlyForTheSameFile() {
         QFETCH(QString, between);
         QFETCH(bool, loaded);
-        QTemporaryDir cache;
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
-        detail::setSavedIndexMinimumRows(0);
+        const SavedIndexFolder cache;
         DictionaryFixture fixture;
         fixture.build(generatedSource());
         if (between == "wal")
@@ -455,6 +467,7 @@ private slots:
             Connection first("first");
             COMPARE_WITH_SQL(first, listLanguageWords(hu), "the first program");
         }
+        detail::waitForSavedIndexes(); // the first program saves in the background
         const QDir folder(cache.path() + QStringLiteral("/lexandor"));
         const QStringList saved = folder.entryList({"*.idx"}, QDir::Files);
         QCOMPARE(saved.size(), between == "wal" ? 0 : 1);
@@ -486,8 +499,37 @@ private slots:
                 COMPARE_WITH_SQL(second, s, "the second program");
         }
         QCOMPARE(detail::savedIndexLoads() > loadsBefore, loaded);
-        detail::setSavedIndexMinimumRows(20000);
-        qunsetenv("XDG_CACHE_HOME");
+    }
+
+    // An index used where it lies in its saved file changes like any other when another
+    // program then adds rows or changes one: each answer is still what SQL gives.
+    void savedIndexTakesLaterChanges_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("rows added") << "insert into hung values (3, 'új szó'), (4, 'ab')";
+        QTest::newRow("a word changed") << "update hung set HU = 'zzz' where rowid = 7";
+        QTest::newRow("a row removed") << "delete from hung where rowid = 9";
+    }
+    void savedIndexTakesLaterChanges() {
+        QFETCH(QString, change);
+        const SavedIndexFolder cache;
+        DictionaryFixture fixture;
+        fixture.build(generatedSource());
+        const Language& hu = language(LanguageCode::HU);
+        {
+            Connection first("first");
+            COMPARE_WITH_SQL(first, listLanguageWords(hu), "the first program");
+        }
+        detail::waitForSavedIndexes();
+        const std::uint64_t loadsBefore = detail::savedIndexLoads();
+        {
+            Connection second("second");
+            COMPARE_WITH_SQL(second, searchWords(hu, "a%"), "from the saved index");
+            QCOMPARE(detail::savedIndexLoads(), loadsBefore + 1);
+            fixture.exec(change);
+            for (const Statement& s : {listLanguageWords(hu), searchWords(hu, "a%"),
+                                       searchWords(hu, "%sz%"), listTranslations(hu, "17")})
+                COMPARE_WITH_SQL(second, s, "after the change");
+        }
     }
 
     void firstReadReportsProgress() {

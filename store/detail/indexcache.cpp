@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <future>
 #include <map>
 #include <mutex>
 
@@ -245,16 +246,42 @@ void ConnectionState::takeFreshRead(const FileKey& file, const Language& l, bool
 }
 
 std::shared_ptr<WordIndex> ConnectionState::savedOrBuilt(const Language& l,
-                                                         const TableSignature& signature) {
-    // The saved index of the last program on this file, if the file is provably as it was.
-    SourceState state;
-    if (signature.rows >= static_cast<std::int64_t>(g_saveFromRows)) {
-        state = sourceStateOf(m_handle, m_file.path, signature);
-        state.provable = state.provable && state.device == m_file.device &&
-                         state.inode == m_file.inode; // still the file this connection opened
-        if (std::shared_ptr<WordIndex> saved = loadSavedIndex(m_file.path, l, state))
-            return saved;
+                                                         TableSignature& signature, bool counted,
+                                                         TableFingerprint& fingerprint) {
+    // The saved index of the last program on this file, if the file is provably as it was; it
+    // brings the table's fingerprint, which then needs no reading. Its file is checked while the
+    // table's rows are counted.
+    SourceState state = sourceStateOf(m_handle, m_file.path);
+    state.provable = state.provable && state.device == m_file.device &&
+                     state.inode == m_file.inode; // still the file this connection opened
+    TableFingerprint saved;
+    std::shared_ptr<WordIndex> loaded = loadSavedIndex(m_file.path, l, state, saved, [&] {
+        return counted ? signature : signatureOf(m_handle, l);
+    });
+    signature = state.signature;
+    if (signature.rows < static_cast<std::int64_t>(g_saveFromRows))
+        state.provable = false; // read afresh in less time than a saved one takes
+    else if (loaded) {
+        fingerprint = saved;
+        return loaded;
     }
+    // The fingerprint, when not known, is taken on a handle of its own while the table is read
+    // (the caller's read transaction keeps both to the same state of the file).
+    std::future<TableFingerprint> printed;
+    if (fingerprint.method == TableFingerprint::Method::None)
+        if (sqlite3* reader = openReader())
+            printed = std::async(std::launch::async, [reader, &l] {
+                TableFingerprint f;
+                try {
+                    sqliteExec(reader, sql::BeginRead);
+                    f = fingerprintOf(reader, l, 0);
+                    sqliteExec(reader, sql::Commit);
+                } catch (...) { // taken again below, on the caller's handle
+                    f = TableFingerprint{};
+                }
+                sqlite3_close(reader);
+                return f;
+            });
     const ReadProgressHandler& handler = progressHandler();
     std::shared_ptr<WordIndex> index = WordIndex::build(
         m_handle, l, signature,
@@ -263,7 +290,11 @@ std::shared_ptr<WordIndex> ConnectionState::savedOrBuilt(const Language& l,
                 handler(ReadProgress{&l, done, total});
         },
         [this] { return openReader(); });
-    saveIndex(m_file.path, *index, state);
+    if (printed.valid())
+        fingerprint = printed.get();
+    if (fingerprint.method == TableFingerprint::Method::None)
+        fingerprint = fingerprintOf(m_handle, l, 0);
+    saveIndex(m_file.path, index, state, fingerprint); // in the background
     return index;
 }
 
@@ -303,25 +334,35 @@ std::shared_ptr<const WordIndex> ConnectionState::freshIndex(const Language& l) 
               b.writes == s.writes)) {
             const std::uint64_t writes = s.writes;
             ReadTransaction transaction(m_handle);
-            const TableSignature signature = signatureOf(m_handle, l);
             // The file's change counter alone shows a file untouched since the index's
-            // fingerprint; otherwise the fingerprint tells what changed.
+            // fingerprint, and so the table as the index holds it (no count of its rows, which
+            // costs a connection's first statement on a large table tens of milliseconds);
+            // otherwise the fingerprint tells what changed.
             const bool untouched = index && unchangedSince(m_handle, s.fingerprint);
-            const TableFingerprint now =
-                untouched ? s.fingerprint
-                          : fingerprintOf(m_handle, l, index ? s.fingerprint.maxRowid : 0);
-            const TableChange change = untouched ? TableChange::None
-                                       : index   ? changeBetween(s.fingerprint, now)
-                                                 : TableChange::Other;
-            if (change == TableChange::RowsAdded && index->appendNewRows(m_handle, signature)) {
-                s.fingerprint = now;
-            } else if (change != TableChange::None && index && index->usable() &&
-                       signature.rows > g_foregroundReadLimit) {
-                readAfresh(l); // too large to wait for: the index at hand answers meanwhile
-            } else if (change != TableChange::None) {
-                index = savedOrBuilt(l, signature);
+            TableSignature signature;
+            if (!index) { // the first statement on the table: saved or read, with its fingerprint
+                TableFingerprint taken;
+                index = savedOrBuilt(l, signature, false, taken);
                 s.index = index;
-                s.fingerprint = now;
+                s.fingerprint = taken;
+            } else if (!untouched) {
+                signature = signatureOf(m_handle, l);
+                TableFingerprint now = fingerprintOf(m_handle, l, s.fingerprint.maxRowid);
+                const TableChange change = changeBetween(s.fingerprint, now);
+                bool appended = false;
+                if (change == TableChange::RowsAdded) {
+                    waitForSavedIndexes(); // the index changes: no save may be reading it
+                    appended = index->appendNewRows(m_handle, signature);
+                }
+                if (appended || change == TableChange::None) {
+                    s.fingerprint = now; // the None case: the same rows, a new change counter
+                } else if (index->usable() && signature.rows > g_foregroundReadLimit) {
+                    readAfresh(l); // too large to wait for: the index at hand answers meanwhile
+                } else {
+                    index = savedOrBuilt(l, signature, true, now);
+                    s.index = index;
+                    s.fingerprint = now;
+                }
             }
             transaction.commit();
             b = Binding{index, dataVersion, writes};

@@ -18,6 +18,7 @@ namespace store::detail {
 class ServerLink;
 class WordIndex;
 struct TableSignature;
+struct TableFingerprint;
 
 /// Which file a connection opened: its path and, so that a file put in its place counts as
 /// another file, its device and inode numbers at that moment.
@@ -90,7 +91,10 @@ private:
     sqlite3* openReader() const;
     // The index of `l`'s table as the last program saved it, when the file is provably
     // unchanged since, else read afresh (and saved for the next).
-    std::shared_ptr<WordIndex> savedOrBuilt(const Language& l, const TableSignature& signature);
+    // `signature` is the table's as it stands when `counted`, else counted here; `fingerprint`
+    // likewise when known, else Method::None: it is then read unless the saved index brings it.
+    std::shared_ptr<WordIndex> savedOrBuilt(const Language& l, TableSignature& signature,
+                                            bool counted, TableFingerprint& fingerprint);
     void readAfresh(const Language& l);
 
     struct Binding {

@@ -1,9 +1,12 @@
 // Word indexes saved in the user's cache folder, so that the next program on the same unchanged
 // file has a language at once instead of reading it again. The file holds the index's arrays as
-// they are in memory, one after the other behind a header, so that loading is one read each;
-// it is trusted only when the dictionary is provably the one it was built from, and only after
-// its header, sizes, checksum and every offset and row id in it were checked.
+// they are in memory, one after the other behind a header, each aligned, so that the next program
+// maps the file and uses the arrays where they lie; it is trusted only when the dictionary is
+// provably the one it was built from, and only after its header, sizes and checksum were checked
+// and every offset and row id in it was found in bounds (on the workers, a piece each).
 #include "store/detail/savedindex.h"
+
+#include "store/detail/parallel.h"
 
 #include <sqlite3.h>
 
@@ -13,29 +16,40 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
+#include <cstddef>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace store::detail {
 namespace {
 
 constexpr char Magic[8] = {'L', 'E', 'X', 'I', 'D', 'X', '\r', '\n'};
-constexpr std::uint32_t FormatVersion = 1;
+constexpr std::uint32_t FormatVersion = 3;
 constexpr std::uint32_t ByteOrderMark = 0x01020304;
-constexpr int Sections = 13;
+constexpr int Sections = 12;
 constexpr std::uint64_t DefaultBoundMiB = 1024;
+constexpr std::uint64_t Alignment = 64;                     // of every array in the file
+constexpr std::size_t ChecksumBlock = std::size_t(1) << 20; // summed on their own, at once
 std::uint64_t g_loads = 0;
 
 struct Section {
     std::uint64_t offset = 0, bytes = 0;
 };
 
-struct Header {
+struct alignas(64) Header { // a multiple of the alignment, so the first array is aligned
     char magic[8];
     std::uint32_t version, byteOrder, headerBytes, language;
     std::uint64_t device, inode, size;
@@ -45,32 +59,94 @@ struct Header {
     std::uint64_t nullWords;
     std::uint32_t scansInRowidOrder, sections;
     std::array<Section, Sections> section;
-    std::uint64_t checksum; // of every byte after the header
+    // The table's fingerprint as the index was built: the file is the same, so it still holds.
+    std::uint32_t printMethod, printSchema, printChangeCounter, printRootPage;
+    std::int64_t printRows, printMaxRowid, printUpTo, printRowsUpTo;
+    std::uint64_t printSum, printSumUpTo;
+    std::uint64_t checksum; // of the fields above and of every byte after the header
 };
+static_assert(sizeof(Header) % Alignment == 0);
 
-// A quick 64-bit checksum, eight bytes at a time (damage, not forgery, is what it catches).
-class Checksum {
-public:
-    void add(const char* data, std::size_t n) {
-        std::size_t i = 0;
-        for (; i + 8 <= n; i += 8) {
+// Each field of the fingerprint beside its place in the header, the method aside.
+template <typename F> void eachPrintField(Header& h, TableFingerprint& f, F pair) {
+    pair(h.printSchema, f.schema);
+    pair(h.printChangeCounter, f.changeCounter);
+    pair(h.printRootPage, f.rootPage);
+    pair(h.printRows, f.rows);
+    pair(h.printMaxRowid, f.maxRowid);
+    pair(h.printSum, f.sum);
+    pair(h.printUpTo, f.upTo);
+    pair(h.printRowsUpTo, f.rowsUpTo);
+    pair(h.printSumUpTo, f.sumUpTo);
+}
+
+// A quick 64-bit checksum, four lanes of eight bytes at a time so that the multiplications do
+// not wait for each other (damage, not forgery, is what it catches).
+std::uint64_t checksumOf(const char* data, std::size_t n, std::uint64_t seed) {
+    constexpr std::uint64_t K = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h[4] = {seed ^ 0x5EED1E5A0D1C7ull, seed + K, ~seed, seed * K};
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32)
+        for (int l = 0; l < 4; ++l) {
             std::uint64_t w;
-            std::memcpy(&w, data + i, 8);
-            mix(w);
+            std::memcpy(&w, data + i + 8 * l, 8);
+            h[l] = std::rotl((h[l] ^ w) * K, 29);
         }
-        std::uint64_t tail = n - i;
-        for (; i < n; ++i)
-            tail = (tail << 8) | static_cast<unsigned char>(data[i]);
-        mix(tail);
+    std::uint64_t tail = n;
+    for (; i < n; ++i)
+        tail = std::rotl(tail, 8) ^ static_cast<unsigned char>(data[i]);
+    std::uint64_t all = tail * 0xBF58476D1CE4E5B9ull;
+    for (const std::uint64_t lane : h) {
+        all = (all ^ lane) * 0xBF58476D1CE4E5B9ull;
+        all ^= all >> 31;
     }
-    std::uint64_t value() const { return m_h ^ (m_h >> 29); }
+    return all;
+}
+
+// The checksum of a file's body: of each block of ChecksumBlock bytes on its own (on the
+// workers when `atOnce`), then of the blocks' checksums.
+std::uint64_t bodyChecksum(const char* body, std::size_t n, bool atOnce) {
+    const std::size_t blocks = (n + ChecksumBlock - 1) / ChecksumBlock;
+    std::vector<std::uint64_t> sums(blocks);
+    const int pieces = atOnce ? piecesFor(blocks, 1) : 1;
+    runPieces(pieces, [&](int p) {
+        for (std::size_t b = pieceBegin(blocks, pieces, p); b < pieceBegin(blocks, pieces, p + 1);
+             ++b)
+            sums[b] = checksumOf(body + b * ChecksumBlock,
+                                 std::min(ChecksumBlock, n - b * ChecksumBlock), b);
+    });
+    return checksumOf(reinterpret_cast<const char*>(sums.data()), sums.size() * 8, n);
+}
+
+// The file's checksum: of the header's fields before it and of the body's checksum.
+std::uint64_t fileChecksum(const Header& h, std::uint64_t body) {
+    const std::uint64_t sums[2] = {
+        checksumOf(reinterpret_cast<const char*>(&h), offsetof(Header, checksum), 0), body};
+    return checksumOf(reinterpret_cast<const char*>(sums), sizeof sums, 1);
+}
+
+std::uint64_t aligned(std::uint64_t at) {
+    return (at + Alignment - 1) / Alignment * Alignment;
+}
+
+// A saved file mapped into memory, unmapped when the last array looking into it goes.
+class Mapping {
+public:
+    Mapping(int fd, std::size_t size) : m_size(size) {
+        void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        m_data = p == MAP_FAILED ? nullptr : static_cast<const char*>(p);
+    }
+    ~Mapping() {
+        if (m_data)
+            ::munmap(const_cast<char*>(m_data), m_size);
+    }
+    Mapping(const Mapping&) = delete;
+    Mapping& operator=(const Mapping&) = delete;
+    const char* data() const { return m_data; }
 
 private:
-    void mix(std::uint64_t w) {
-        m_h = (m_h ^ (w * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
-        m_h ^= m_h >> 31;
-    }
-    std::uint64_t m_h = 0x5EED1E5A0D1C7ull;
+    const char* m_data = nullptr;
+    std::size_t m_size;
 };
 
 std::uint32_t bigEndian32(const unsigned char* p) {
@@ -158,9 +234,50 @@ void keepWithinBound(const QString& folder, const QString& keep) {
 
 } // namespace
 
+// Writes a file's body a block at a time, summing each block as bodyChecksum() does.
+class BodyWriter {
+public:
+    explicit BodyWriter(int fd) : m_fd(fd) { m_block.reserve(ChecksumBlock); }
+    void append(const char* data, std::size_t n) {
+        while (n > 0) {
+            const std::size_t take = std::min(n, ChecksumBlock - m_block.size());
+            m_block.append(data, take);
+            data += take;
+            n -= take;
+            m_size += take;
+            if (m_block.size() == ChecksumBlock)
+                flush();
+        }
+    }
+    void pad() {
+        const std::string zeros(aligned(sizeof(Header) + m_size) - sizeof(Header) - m_size, '\0');
+        append(zeros.data(), zeros.size());
+    }
+    std::uint64_t size() const { return m_size; }
+    bool ok() const { return m_ok; }
+    std::uint64_t finish() {
+        if (!m_block.empty())
+            flush();
+        return checksumOf(reinterpret_cast<const char*>(m_sums.data()), m_sums.size() * 8, m_size);
+    }
+
+private:
+    void flush() {
+        m_sums.push_back(checksumOf(m_block.data(), m_block.size(), m_sums.size()));
+        m_ok = m_ok && writeAll(m_fd, m_block.data(), m_block.size());
+        m_block.clear();
+    }
+    int m_fd;
+    std::string m_block;
+    std::vector<std::uint64_t> m_sums;
+    std::uint64_t m_size = 0;
+    bool m_ok = true;
+};
+
 // The members of a word index, in the order the file holds them.
 struct SavedIndex {
-    template <typename F> static void each(WordIndex& x, std::string& names, F f) {
+    template <typename F>
+    static void each(WordIndex& x, Array<std::string>& names, Ids& order, F f) {
         f(names);
         f(x.m_folded);
         f(x.m_foldStart);
@@ -170,30 +287,36 @@ struct SavedIndex {
         f(x.m_differingBefore);
         f(x.m_words);
         f(x.m_wordStart);
-        f(const_cast<std::vector<std::uint32_t>&>(*x.m_order));
-        f(x.m_position);
+        f(order);
         f(x.m_byFolded);
         f(x.m_byConcept);
     }
 
-    // Every offset within its text, every row id and position below the row count.
-    static bool consistent(const WordIndex& x) {
+    // Whether `check(i)` holds for every i < n, tried on the workers a piece each.
+    template <typename Check> static bool everywhere(std::size_t n, const Check& check) {
+        std::atomic<bool> ok{true};
+        const int pieces = piecesFor(n, 65536);
+        runPieces(pieces, [&](int p) {
+            for (std::size_t i = pieceBegin(n, pieces, p), e = pieceBegin(n, pieces, p + 1);
+                 i < e && ok.load(std::memory_order_relaxed); ++i)
+                if (!check(i))
+                    ok = false;
+        });
+        return ok;
+    }
+
+    // Every offset within its text and in order, every row id and position below the row count:
+    // what a damaged file must not get past, so that no answer reads beyond an array.
+    static bool consistent(const WordIndex& x, const Ids& order) {
         const std::size_t n = x.m_concept.size();
         const auto words64 = (n + 63) / 64;
         if (x.m_foldStart.size() != n + 1 || x.m_foldStart.front() != 0 ||
             x.m_foldStart.back() != x.m_folded.size() || x.m_null.size() != words64 ||
             x.m_differs.size() != words64 || x.m_differingBefore.size() != words64 ||
             x.m_wordStart.empty() || x.m_wordStart.front() != 0 ||
-            x.m_wordStart.back() != x.m_words.size() || x.m_order->size() != n ||
-            x.m_position.size() != n || x.m_byFolded.size() > n || x.m_byConcept.size() > n ||
-            x.m_nullWords > n)
+            x.m_wordStart.back() != x.m_words.size() || order.size() != n ||
+            x.m_byFolded.size() > n || x.m_byConcept.size() > n || x.m_nullWords > n)
             return false;
-        for (std::size_t i = 0; i < n; ++i)
-            if (x.m_foldStart[i + 1] <= x.m_foldStart[i] || x.m_folded[x.m_foldStart[i + 1] - 1])
-                return false; // every word is followed by its NUL
-        for (std::size_t i = 1; i < x.m_wordStart.size(); ++i)
-            if (x.m_wordStart[i] < x.m_wordStart[i - 1])
-                return false;
         std::uint32_t differing = 0;
         for (std::size_t w = 0; w < words64; ++w) {
             if (x.m_differingBefore[w] != differing)
@@ -202,20 +325,24 @@ struct SavedIndex {
         }
         if (differing + 1 != x.m_wordStart.size())
             return false;
-        const auto below = [n](const std::vector<std::uint32_t>& v) {
-            return std::all_of(v.begin(), v.end(), [n](std::uint32_t id) { return id < n; });
+        const auto below = [n](const Ids& v) {
+            return everywhere(v.size(), [&](std::size_t i) { return v[i] < n; });
         };
-        if (!below(*x.m_order) || !below(x.m_position) || !below(x.m_byFolded) ||
-            !below(x.m_byConcept))
-            return false;
-        for (std::size_t pos = 0; pos < n; ++pos)
-            if (x.m_position[(*x.m_order)[pos]] != pos)
-                return false; // the orders are each other's inverse
-        return true;
+        return everywhere(n,
+                          [&](std::size_t i) {
+                              // every word is followed by its NUL
+                              return x.m_foldStart[i + 1] > x.m_foldStart[i] &&
+                                     x.m_folded[x.m_foldStart[i + 1] - 1] == '\0';
+                          }) &&
+               everywhere(
+                   x.m_wordStart.size() - 1,
+                   [&](std::size_t i) { return x.m_wordStart[i + 1] >= x.m_wordStart[i]; }) &&
+               below(order) && below(x.m_byFolded) && below(x.m_byConcept);
     }
 
     static std::shared_ptr<WordIndex> load(const QString& file, const Language& l,
-                                           const SourceState& state) {
+                                           const SourceState& state,
+                                           TableFingerprint& fingerprint) {
         const Fd fd(::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC));
         if (fd.get() < 0)
             return nullptr;
@@ -229,57 +356,62 @@ struct SavedIndex {
             return damaged(file); // foreign, or of another version of the program
         if (h.language != static_cast<std::uint32_t>(l.code) || h.device != state.device ||
             h.inode != state.inode || h.size != state.size || h.mtimeNs != state.mtimeNs ||
-            h.changeCounter != state.changeCounter || h.schemaCookie != state.schemaCookie ||
-            h.rows != state.signature.rows || h.maxRowid != state.signature.maxRowid)
+            h.changeCounter != state.changeCounter || h.schemaCookie != state.schemaCookie)
             return nullptr; // saved for another state of the file: a fresh read saves anew
         const auto fileSize = static_cast<std::uint64_t>(info.st_size);
         std::uint64_t at = sizeof h;
         for (const Section& s : h.section) {
-            if (s.offset != at || s.bytes > fileSize - at)
+            if (s.offset != aligned(at) || s.offset > fileSize || s.bytes > fileSize - s.offset)
                 return damaged(file);
-            at += s.bytes;
+            at = s.offset + s.bytes;
         }
-        if (at != fileSize)
+        if (aligned(at) != fileSize)
             return damaged(file);
 
+        auto mapping =
+            std::make_shared<const Mapping>(fd.get(), static_cast<std::size_t>(fileSize));
+        const char* const base = mapping->data();
+        if (!base ||
+            fileChecksum(h, bodyChecksum(base + sizeof h, fileSize - sizeof h, true)) != h.checksum)
+            return damaged(file);
         std::shared_ptr<WordIndex> x(new WordIndex);
-        x->m_order = std::make_shared<std::vector<std::uint32_t>>();
-        std::string names;
-        Checksum sum;
+        Array<std::string> names;
+        Ids order;
         bool ok = true;
         int k = 0;
-        each(*x, names, [&](auto& member) {
+        each(*x, names, order, [&](auto& member) {
             const Section& s = h.section[static_cast<std::size_t>(k++)];
             using T = typename std::decay_t<decltype(member)>::value_type;
-            if (!ok || s.bytes % sizeof(T) != 0) {
+            if (s.bytes % sizeof(T) != 0) {
                 ok = false;
                 return;
             }
-            member.resize(s.bytes / sizeof(T));
-            ok = readAll(fd.get(), member.data(), s.bytes, s.offset);
-            if (ok)
-                sum.add(reinterpret_cast<const char*>(member.data()), s.bytes);
+            member = {reinterpret_cast<const T*>(base + s.offset), s.bytes / sizeof(T), mapping};
         });
-        if (!ok || sum.value() != h.checksum)
-            return damaged(file);
         x->m_nullWords = h.nullWords;
-        const auto nul = names.find('\0');
-        if (nul == std::string::npos || !consistent(*x))
+        const std::string_view nameText(names.data(), names.size());
+        const auto nul = nameText.find('\0');
+        if (!ok || nul == std::string_view::npos || !consistent(*x, order))
             return damaged(file);
+        x->m_order = std::make_shared<const Ids>(std::move(order));
         x->m_conceptColumn = QString::fromUtf8(names.data(), static_cast<qsizetype>(nul));
         x->m_wordColumn = QString::fromUtf8(names.data() + nul + 1,
                                             static_cast<qsizetype>(names.size() - nul - 1));
         x->m_language = &l;
-        x->m_signature = state.signature;
+        x->m_signature = TableSignature{h.maxRowid, h.rows}; // the caller's count must match
         x->m_scansInRowidOrder = h.scansInRowidOrder != 0;
         x->m_usable = true;
+        fingerprint.method = static_cast<TableFingerprint::Method>(h.printMethod);
+        eachPrintField(h, fingerprint, [](auto& saved, auto& field) { field = saved; });
         return x;
     }
 
     static void save(const QString& folder, const QString& name, const WordIndex& index,
-                     const SourceState& state) {
+                     const SourceState& state, const TableFingerprint& fingerprint) {
         auto& x = const_cast<WordIndex&>(index); // only read: each() takes either
-        std::string names = x.m_conceptColumn.toStdString() + '\0' + x.m_wordColumn.toStdString();
+        Array<std::string> names(x.m_conceptColumn.toStdString() + '\0' +
+                                 x.m_wordColumn.toStdString());
+        Ids& order = const_cast<Ids&>(*x.m_order);
         Header h{};
         std::memcpy(h.magic, Magic, sizeof Magic);
         h.version = FormatVersion;
@@ -297,29 +429,30 @@ struct SavedIndex {
         h.nullWords = x.m_nullWords;
         h.scansInRowidOrder = x.m_scansInRowidOrder ? 1 : 0;
         h.sections = Sections;
-        Checksum sum;
-        std::uint64_t at = sizeof h;
-        int k = 0;
-        each(x, names, [&](auto& member) {
-            using T = typename std::decay_t<decltype(member)>::value_type;
-            const std::uint64_t bytes = member.size() * sizeof(T);
-            h.section[static_cast<std::size_t>(k++)] = Section{at, bytes};
-            sum.add(reinterpret_cast<const char*>(member.data()), bytes);
-            at += bytes;
-        });
-        h.checksum = sum.value();
-
+        h.printMethod = static_cast<std::uint32_t>(fingerprint.method);
+        auto print = fingerprint; // only read
+        eachPrintField(h, print, [](auto& saved, auto& field) { saved = field; });
         const QString target = QDir(folder).filePath(name);
         const QString partial = target + QStringLiteral(".part%1").arg(::getpid());
         bool ok = false;
         {
             const Fd fd(::open(QFile::encodeName(partial).constData(),
                                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+            // The header's place first; the header itself once the sections and sum are known.
             ok = fd.get() >= 0 && writeAll(fd.get(), &h, sizeof h);
-            each(x, names, [&](auto& member) {
+            BodyWriter body(fd.get());
+            int k = 0;
+            each(x, names, order, [&](auto& member) {
                 using T = typename std::decay_t<decltype(member)>::value_type;
-                ok = ok && writeAll(fd.get(), member.data(), member.size() * sizeof(T));
+                body.pad();
+                h.section[static_cast<std::size_t>(k++)] =
+                    Section{sizeof h + body.size(), member.size() * sizeof(T)};
+                body.append(reinterpret_cast<const char*>(member.data()),
+                            member.size() * sizeof(T));
             });
+            body.pad();
+            h.checksum = fileChecksum(h, body.finish());
+            ok = ok && body.ok() && ::pwrite(fd.get(), &h, sizeof h, 0) == sizeof h;
         }
         if (!ok || ::rename(QFile::encodeName(partial).constData(),
                             QFile::encodeName(target).constData()) != 0) {
@@ -335,9 +468,37 @@ struct SavedIndex {
     }
 };
 
-SourceState sourceStateOf(sqlite3* handle, const QString& path, const TableSignature& signature) {
+// The saves under way, each on a thread of its own so that the read that built an index does
+// not wait for its file; waited for before an index changes and when the program ends.
+class Saves {
+public:
+    ~Saves() { wait(); }
+    void start(std::function<void()> save) {
+        const std::lock_guard lock(m_mutex);
+        m_threads.emplace_back(std::move(save));
+    }
+    void wait() {
+        std::vector<std::thread> threads;
+        {
+            const std::lock_guard lock(m_mutex);
+            threads.swap(m_threads);
+        }
+        for (std::thread& t : threads)
+            t.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::thread> m_threads;
+};
+
+Saves& saves() {
+    static Saves s;
+    return s;
+}
+
+SourceState sourceStateOf(sqlite3* handle, const QString& path) {
     SourceState s;
-    s.signature = signature;
     if (savedIndexFolder().isEmpty())
         return s;
     // The header is read through the file SQLite itself has open: opening and closing a
@@ -367,29 +528,56 @@ SourceState sourceStateOf(sqlite3* handle, const QString& path, const TableSigna
 }
 
 std::shared_ptr<WordIndex> loadSavedIndex(const QString& path, const Language& l,
-                                          const SourceState& state) {
+                                          SourceState& state, TableFingerprint& fingerprint,
+                                          const std::function<TableSignature()>& countRows) {
     const QString folder = savedIndexFolder();
-    if (!state.provable || folder.isEmpty())
+    if (!state.provable || folder.isEmpty()) {
+        state.signature = countRows();
         return nullptr;
+    }
+    const QString file = QDir(folder).filePath(fileNameFor(path, l));
+    auto load = [&]() -> std::shared_ptr<WordIndex> {
+        try {
+            return SavedIndex::load(file, l, state, fingerprint);
+        } catch (const std::exception&) { // no memory for a damaged file's sizes
+            return nullptr;
+        }
+    };
+    // The saved file is checked on a thread of its own while this one counts the table's rows.
+    std::future<std::shared_ptr<WordIndex>> checked;
     try {
-        std::shared_ptr<WordIndex> x =
-            SavedIndex::load(QDir(folder).filePath(fileNameFor(path, l)), l, state);
-        g_loads += x != nullptr;
-        return x;
-    } catch (const std::exception&) { // no memory for a damaged file's sizes
-        return nullptr;
+        checked = std::async(std::launch::async, load);
+    } catch (const std::system_error&) { // no thread to be had: one after the other
+    }
+    state.signature = countRows(); // should it throw, the future waits for the check first
+    std::shared_ptr<WordIndex> x = checked.valid() ? checked.get() : load();
+    if (x && x->signature() != state.signature)
+        return nullptr; // saved when the table held other rows
+    g_loads += x != nullptr;
+    return x;
+}
+
+void saveIndex(const QString& path, std::shared_ptr<const WordIndex> index,
+               const SourceState& state, const TableFingerprint& fingerprint) {
+    const QString folder = savedIndexFolder();
+    if (!state.provable || folder.isEmpty() || !index || !index->usable() ||
+        index->signature() != state.signature || !QDir().mkpath(folder))
+        return;
+    const QString name = fileNameFor(path, index->language());
+    try {
+        saves().start([folder, name, index, state, fingerprint] {
+            try {
+                SavedIndex::save(folder, name, *index, state, fingerprint);
+            } catch (const std::exception&) {
+            }
+        });
+    } catch (const std::exception&) { // no thread to be had: saved now
+        SavedIndex::save(folder, name, *index, state, fingerprint);
     }
 }
 
-void saveIndex(const QString& path, const WordIndex& index, const SourceState& state) {
-    const QString folder = savedIndexFolder();
-    if (!state.provable || folder.isEmpty() || !index.usable() ||
-        index.signature() != state.signature || !QDir().mkpath(folder))
-        return;
-    try {
-        SavedIndex::save(folder, fileNameFor(path, index.language()), index, state);
-    } catch (const std::exception&) {
-    }
+void waitForSavedIndexes() {
+    saves().wait();
 }
 
 std::uint64_t savedIndexLoads() {

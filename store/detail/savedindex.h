@@ -1,11 +1,13 @@
 #pragma once
 
+#include "store/detail/tablefingerprint.h"
 #include "store/detail/wordindex.h"
 #include "store/savedindexes.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -14,7 +16,8 @@ namespace store::detail {
 
 /// What makes a dictionary file provably the one an index was built from: its identity, size
 /// and modification time, its SQLite header's change counter and schema cookie, and the table's
-/// row count and highest rowid. Read while the caller's read transaction keeps writers out.
+/// row count and highest rowid (counted by loadSavedIndex()). Read while the caller's read
+/// transaction keeps writers out.
 struct SourceState {
     std::uint64_t device = 0, inode = 0, size = 0;
     std::int64_t mtimeNs = 0;
@@ -24,18 +27,28 @@ struct SourceState {
     /// the header's change counter as it was), a file that cannot be read, a cache switched off.
     bool provable = false;
 };
-SourceState sourceStateOf(sqlite3* handle, const QString& path, const TableSignature& signature);
+SourceState sourceStateOf(sqlite3* handle, const QString& path);
 
-/// The index of `l`'s table saved for the file at `path` in the state `state`, or nullptr when
-/// there is none, it was saved for another state of the file, or the saved file is damaged,
-/// truncated or foreign (which is then removed). Never throws.
+/// The index of `l`'s table saved for the file at `path` in the state `state`, with the table's
+/// fingerprint as it was built (`fingerprint`), or nullptr when there is none, it was saved for
+/// another state of the file, or the saved file is damaged, truncated or foreign (which is then
+/// removed). The index looks into the saved file mapped into memory. `countRows` gives the
+/// table's signature, which it stores in `state`; it runs on this thread while the saved file
+/// is checked on another. Throws only what `countRows` throws.
 std::shared_ptr<WordIndex> loadSavedIndex(const QString& path, const Language& l,
-                                          const SourceState& state);
+                                          SourceState& state, TableFingerprint& fingerprint,
+                                          const std::function<TableSignature()>& countRows);
 
-/// Saves a usable index built in state `state` for the next program on the same file; the
-/// oldest saved indexes go when the folder holds more than its bound (1 GiB, or
-/// `LEXANDOR_INDEX_CACHE_MIB`). Failures leave no file behind and are otherwise ignored.
-void saveIndex(const QString& path, const WordIndex& index, const SourceState& state);
+/// Saves a usable index built in state `state`, where the table's fingerprint is `fingerprint`,
+/// for the next program on the same file, on a thread of its own; the oldest saved indexes go
+/// when the folder holds more than its bound (1 GiB, or `LEXANDOR_INDEX_CACHE_MIB`). Failures
+/// leave no file behind and are otherwise ignored. The index must not change until the save
+/// has finished: waitForSavedIndexes().
+void saveIndex(const QString& path, std::shared_ptr<const WordIndex> index,
+               const SourceState& state, const TableFingerprint& fingerprint);
+
+/// Returns when every save started so far has finished (the program's end waits as well).
+void waitForSavedIndexes();
 
 /// How many indexes were loaded from saved files so far (for the tests and the benchmark).
 std::uint64_t savedIndexLoads();

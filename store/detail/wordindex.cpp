@@ -18,6 +18,7 @@
 #include <atomic>
 #include <bit>
 #include <limits>
+#include <span>
 #include <stdexcept>
 #include <tuple>
 
@@ -89,46 +90,123 @@ int compareBytes(std::string_view a, std::string_view b) {
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-// Sorts in pieces on the workers, then merges the pieces pairwise, each merge cut into parts
-// that the workers share. `less` must be a strict total order (no two elements equal).
-template <typename T, typename Less> void parallelSort(std::vector<T>& v, Less less) {
-    int pieces = piecesFor(v.size(), 65536);
-    while (pieces & (pieces - 1))
-        --pieces; // a power of two, so the merges pair up
+// An array of `n` values whose pages the system gives only as they are written (a vector
+// would write zeros to all of them first, on one thread), then looked into by an Array.
+template <typename T> class Unfilled {
+public:
+    explicit Unfilled(std::size_t n = 0) : m_values(new T[n]), m_size(n) {}
+    std::size_t size() const { return m_size; }
+    T* data() { return m_values.get(); }
+    const T* data() const { return m_values.get(); }
+    T& operator[](std::size_t i) { return m_values[i]; }
+    const T& operator[](std::size_t i) const { return m_values[i]; }
+    template <typename Container> Array<Container> array() const {
+        return Array<Container>(m_values.get(), m_size, m_values);
+    }
+
+private:
+    std::shared_ptr<T[]> m_values;
+    std::size_t m_size;
+};
+
+// Sorts `v` by `less`, a strict total order in which an element of a smaller key(), an unsigned
+// 64-bit number, always comes first. The elements are dealt into buckets by the top bits of
+// their keys' distance from the least (on the workers, a piece of `v` each), then each bucket is
+// sorted on its own, the workers taking the next run of buckets: one pass over the elements
+// instead of a merge per doubling of sorted runs, and every worker busy throughout.
+template <typename Values, typename Key, typename Less>
+void sortByKey(Values& v, const Key& key, const Less& less) {
+    using T = std::remove_reference_t<decltype(*v.data())>;
+    constexpr std::size_t Buckets = std::size_t(1) << 16;
+    const std::size_t n = v.size();
+    const int pieces = piecesFor(n, 65536);
     if (pieces <= 1) {
-        std::sort(v.begin(), v.end(), less);
+        std::sort(v.data(), v.data() + n, less);
         return;
     }
-    std::vector<std::size_t> bounds;
-    for (int p = 0; p <= pieces; ++p)
-        bounds.push_back(pieceBegin(v.size(), pieces, p));
-    runPieces(pieces, [&](int p) {
-        std::sort(v.begin() + static_cast<std::ptrdiff_t>(bounds[p]),
-                  v.begin() + static_cast<std::ptrdiff_t>(bounds[p + 1]), less);
-    });
-    std::vector<T> buffer(v.size());
-    for (int width = 1; width < pieces; width *= 2) {
-        const int merges = pieces / (2 * width);
-        const int parts = pieces / merges; // every worker busy in every round
-        runPieces(merges * parts, [&](int task) {
-            const int m = task / parts, part = task % parts;
-            const T* a = v.data() + bounds[2 * width * m];
-            const T* b = v.data() + bounds[2 * width * m + width];
-            const T* c = v.data() + bounds[2 * width * (m + 1)];
-            const std::size_t na = static_cast<std::size_t>(b - a);
-            // This part merges a's elements [i0, i1) with b's below the same bounds.
-            const std::size_t i0 = pieceBegin(na, parts, part),
-                              i1 = pieceBegin(na, parts, part + 1);
-            auto cut = [&](std::size_t i) {
-                return i >= na ? c : std::lower_bound(b, c, a[i], less);
-            };
-            const T* j0 = part == 0 ? b : cut(i0);
-            const T* j1 = part + 1 == parts ? c : cut(i1);
-            T* out = buffer.data() + bounds[2 * width * m] + i0 + static_cast<std::size_t>(j0 - b);
-            std::merge(a + i0, a + i1, j0, j1, out, less);
-        });
-        v.swap(buffer);
+    std::uint64_t lo = ~std::uint64_t(0), hi = 0;
+    for (const T& t : std::span(v.data(), n)) {
+        lo = std::min(lo, key(t));
+        hi = std::max(hi, key(t));
     }
+    int shift = 0;
+    while (((hi - lo) >> shift) >= Buckets)
+        ++shift;
+    auto bucketOf = [&](const T& t) { return static_cast<std::size_t>((key(t) - lo) >> shift); };
+    // Each piece's place in each bucket: counted, then the pieces one after the other.
+    std::vector<std::vector<std::uint32_t>> at(static_cast<std::size_t>(pieces));
+    runPieces(pieces, [&](int p) {
+        std::vector<std::uint32_t>& count = at[static_cast<std::size_t>(p)];
+        count.assign(Buckets, 0);
+        for (std::size_t i = pieceBegin(n, pieces, p); i < pieceBegin(n, pieces, p + 1); ++i)
+            ++count[bucketOf(v[i])];
+    });
+    std::vector<std::size_t> bucketBegin(Buckets + 1);
+    std::size_t running = 0;
+    for (std::size_t b = 0; b < Buckets; ++b) {
+        bucketBegin[b] = running;
+        for (auto& count : at) {
+            const std::uint32_t c = count[b];
+            count[b] = static_cast<std::uint32_t>(running);
+            running += c;
+        }
+    }
+    bucketBegin[Buckets] = n;
+    Unfilled<T> out(n); // its pages come on the workers, as they are written
+    runPieces(pieces, [&](int p) {
+        std::vector<std::uint32_t>& next = at[static_cast<std::size_t>(p)];
+        for (std::size_t i = pieceBegin(n, pieces, p); i < pieceBegin(n, pieces, p + 1); ++i)
+            out[next[bucketOf(v[i])]++] = v[i];
+    });
+    // Runs of whole buckets of about equal size, more than there are workers.
+    std::vector<std::size_t> runs{0};
+    const std::size_t share = std::max<std::size_t>(n / (std::size_t(pieces) * 8), 1);
+    for (std::size_t b = 1; b < Buckets; ++b)
+        if (bucketBegin[b] - bucketBegin[runs.back()] >= share)
+            runs.push_back(b);
+    runs.push_back(Buckets);
+    std::atomic<std::size_t> nextRun{0};
+    runPieces(pieces, [&](int) {
+        for (std::size_t r; (r = nextRun++) + 1 < runs.size();)
+            for (std::size_t b = runs[r]; b < runs[r + 1]; ++b)
+                if (bucketBegin[b + 1] - bucketBegin[b] > 1)
+                    std::sort(out.data() + bucketBegin[b], out.data() + bucketBegin[b + 1], less);
+    });
+    runPieces(pieces, [&](int p) {
+        std::copy(out.data() + pieceBegin(n, pieces, p), out.data() + pieceBegin(n, pieces, p + 1),
+                  v.data() + pieceBegin(n, pieces, p));
+    });
+}
+
+// The display position of every row id (the display order's inverse), made on the workers.
+Unfilled<std::uint32_t> positionsOf(const Ids& order) {
+    Unfilled<std::uint32_t> position(order.size());
+    const int pieces = piecesFor(order.size(), 65536);
+    runPieces(pieces, [&](int p) {
+        for (auto pos = static_cast<std::uint32_t>(pieceBegin(order.size(), pieces, p));
+             pos < pieceBegin(order.size(), pieces, p + 1); ++pos)
+            position[order[pos]] = pos;
+    });
+    return position;
+}
+
+// Sorts the entries by head, then row id; returns the runs of two or more of equal heads.
+std::vector<std::pair<std::size_t, std::size_t>> sortByHead(Unfilled<Entry>& entries) {
+    sortByKey(
+        entries, [](const Entry& e) { return e.head; },
+        [](const Entry& a, const Entry& b) {
+            return a.head != b.head ? a.head < b.head : a.id < b.id;
+        });
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    for (std::size_t i = 0; i < entries.size();) {
+        std::size_t j = i + 1;
+        while (j < entries.size() && entries[j].head == entries[i].head)
+            ++j;
+        if (j - i > 1)
+            runs.emplace_back(i, j);
+        i = j;
+    }
+    return runs;
 }
 
 // Large blocks straight from the system and back to it when freed: left to itself, glibc raises
@@ -169,26 +247,6 @@ std::vector<std::size_t> insertSorted(std::vector<std::uint32_t>& v,
         end = at[i];
     }
     return at;
-}
-
-// The display positions after `added` went into the order before the old positions `at`:
-// each old row moves up by the new rows placed before it, in one pass in id order.
-void shiftPositions(std::vector<std::uint32_t>& position, const std::vector<std::size_t>& at,
-                    const std::vector<std::uint32_t>& added) {
-    const std::size_t old = position.size();
-    if (at.size() == 1) {
-        const auto first = static_cast<std::uint32_t>(at[0]);
-        for (std::uint32_t& p : position)
-            p += p >= first;
-    } else if (!at.empty()) {
-        for (std::uint32_t& p : position)
-            p += static_cast<std::uint32_t>(std::upper_bound(at.begin(), at.end(), p) - at.begin());
-    }
-    if (position.capacity() < old + added.size())
-        position.reserve(old + added.size() + old / 64 + 64);
-    position.resize(old + added.size());
-    for (std::size_t i = 0; i < added.size(); ++i)
-        position[added[i]] = static_cast<std::uint32_t>(at[i] + i);
 }
 
 } // namespace
@@ -493,80 +551,91 @@ struct WordIndex::Builder {
         return rows == signature.rows && last == signature.maxRowid;
     }
 
-    // Copies the chunks' rows into the index, in rowid order, each chunk's memory handed back
-    // as soon as it is copied; keeps a word itself only where it differs from its folded form.
-    static void assemble(WordIndex& x, std::vector<Chunk>& chunks, std::vector<Entry>& entries,
-                         std::vector<std::uint64_t>& tails) {
-        std::size_t n = 0, folded = 0, differing = 0, differingBytes = 0, withWord = 0;
-        for (const Chunk& c : chunks) {
-            n += c.rows();
-            folded += c.folded.size();
-            differing += c.differs.size();
-            differingBytes += c.differing.size();
-            withWord += c.rows() - c.nulls.size();
+    // Copies the chunks' rows into the index, in rowid order, on the workers a chunk each, each
+    // chunk's memory handed back as soon as it is copied; keeps a word itself only where it
+    // differs from its folded form. The index's arrays are taken unfilled, so that their pages
+    // come only as the rows move in: the rows are held about once.
+    static void assemble(WordIndex& x, std::vector<Chunk>& chunks, Unfilled<Entry>& entries,
+                         Unfilled<std::uint64_t>& tails) {
+        struct Place {
+            std::size_t row = 0, folded = 0, differing = 0, differingBytes = 0, entry = 0;
+        };
+        std::vector<Place> at(chunks.size() + 1);
+        for (std::size_t i = 0; i < chunks.size(); ++i) {
+            const Chunk& c = chunks[i];
+            at[i + 1] =
+                Place{at[i].row + c.rows(), at[i].folded + c.folded.size(),
+                      at[i].differing + c.differs.size(), at[i].differingBytes + c.differing.size(),
+                      at[i].entry + c.rows() - c.nulls.size()};
         }
-        // Reserved, not filled: pages are taken only as the chunks' rows move in, one chunk
-        // after the other, each handed back at once, so the rows are held about once.
-        x.m_folded.reserve(folded);
-        x.m_foldStart.reserve(n + 1);
-        x.m_concept.reserve(n);
-        x.m_words.reserve(differingBytes);
-        x.m_wordStart.reserve(differing + 1);
-        entries.reserve(withWord);
-        tails.reserve(n);
-        x.m_foldStart.assign(1, 0);
-        x.m_wordStart.assign(1, 0);
-        x.m_null.assign((n + 63) / 64, 0);
-        x.m_differs.assign((n + 63) / 64, 0);
-        std::size_t firstId = 0;
-        for (Chunk& c : chunks) {
-            const auto foldBase = static_cast<std::uint32_t>(x.m_folded.size());
-            const auto wordBase = static_cast<std::uint32_t>(x.m_words.size());
-            x.m_folded.append(c.folded);
-            for (std::uint32_t end : c.foldEnd)
-                x.m_foldStart.push_back(foldBase + end);
-            x.m_concept.insert(x.m_concept.end(), c.conceptId.begin(), c.conceptId.end());
-            x.m_words.append(c.differing);
-            for (std::uint32_t end : c.differingEnd)
-                x.m_wordStart.push_back(wordBase + end);
-            for (std::uint32_t i : c.nulls)
-                setBit(x.m_null, firstId + i);
-            for (std::uint32_t i : c.differs)
-                setBit(x.m_differs, firstId + i);
-            tails.insert(tails.end(), c.tails.begin(), c.tails.end());
-            std::size_t nextNull = 0;
-            for (std::size_t i = 0; i < c.rows(); ++i) {
-                if (nextNull < c.nulls.size() && c.nulls[nextNull] == i) {
-                    ++nextNull;
-                    continue;
+        const Place all = at.back();
+        const std::size_t n = all.row;
+        std::vector<std::uint64_t> nulls((n + 63) / 64, 0), differs((n + 63) / 64, 0);
+        for (std::size_t i = 0; i < chunks.size(); ++i) {
+            for (std::uint32_t r : chunks[i].nulls)
+                setBit(nulls, at[i].row + r);
+            for (std::uint32_t r : chunks[i].differs)
+                setBit(differs, at[i].row + r);
+        }
+        Unfilled<char> folded(all.folded), words(all.differingBytes);
+        Unfilled<std::uint32_t> foldStart(n + 1), wordStart(all.differing + 1);
+        Unfilled<std::int32_t> concepts(n);
+        entries = Unfilled<Entry>(all.entry); // filled as the chunks go
+        tails = Unfilled<std::uint64_t>(n);
+        foldStart[0] = 0;
+        wordStart[0] = 0;
+        const int pieces = piecesFor(chunks.size(), 1);
+        runPieces(pieces, [&](int p) {
+            for (std::size_t i = pieceBegin(chunks.size(), pieces, p);
+                 i < pieceBegin(chunks.size(), pieces, p + 1); ++i) {
+                Chunk& c = chunks[i];
+                const Place& to = at[i];
+                // Each part handed back as soon as it is copied, so that the workers' chunks
+                // under way are held twice for as little as they can be.
+                const std::size_t rows = c.rows();
+                std::copy(c.folded.begin(), c.folded.end(), folded.data() + to.folded);
+                std::string().swap(c.folded);
+                for (std::size_t r = 0; r < rows; ++r)
+                    foldStart[to.row + r + 1] =
+                        static_cast<std::uint32_t>(to.folded + c.foldEnd[r]);
+                std::vector<std::uint32_t>().swap(c.foldEnd);
+                std::copy(c.conceptId.begin(), c.conceptId.end(), concepts.data() + to.row);
+                std::vector<std::int32_t>().swap(c.conceptId);
+                std::copy(c.differing.begin(), c.differing.end(), words.data() + to.differingBytes);
+                std::string().swap(c.differing);
+                for (std::size_t k = 0; k < c.differingEnd.size(); ++k)
+                    wordStart[to.differing + k + 1] =
+                        static_cast<std::uint32_t>(to.differingBytes + c.differingEnd[k]);
+                std::vector<std::uint32_t>().swap(c.differingEnd);
+                std::copy(c.tails.begin(), c.tails.end(), tails.data() + to.row);
+                std::vector<std::uint64_t>().swap(c.tails);
+                std::size_t nextNull = 0, e = to.entry;
+                for (std::size_t r = 0; r < rows; ++r) {
+                    if (nextNull < c.nulls.size() && c.nulls[nextNull] == r) {
+                        ++nextNull;
+                        continue;
+                    }
+                    entries[e++] = Entry{c.heads[r], static_cast<std::uint32_t>(to.row + r)};
                 }
-                entries.push_back(Entry{c.heads[i], static_cast<std::uint32_t>(firstId + i)});
+                c.release();
             }
-            firstId += c.rows();
-            c.release();
-            std::vector<std::int32_t>().swap(c.conceptId);
-            std::vector<std::uint64_t>().swap(c.tails);
-        }
+        });
+        x.m_folded = folded.array<std::string>();
+        x.m_foldStart = foldStart.array<std::vector<std::uint32_t>>();
+        x.m_concept = concepts.array<std::vector<std::int32_t>>();
+        x.m_words = words.array<std::string>();
+        x.m_wordStart = wordStart.array<std::vector<std::uint32_t>>();
+        x.m_null = std::move(nulls);
+        x.m_differs = std::move(differs);
         x.countDiffering();
     }
 
     // The display order: rows without a word first, then by sort key, bytes, rowid. The heads
     // order most rows; each run of equal heads is then ordered by the next eight bytes of the
     // keys, and what is still equal by the collator itself, on the workers.
-    static void display(WordIndex& x, std::vector<Entry>& entries,
-                        const std::vector<std::uint64_t>& tails, const Language& l) {
-        parallelSort(entries, [](const Entry& a, const Entry& b) {
-            return a.head != b.head ? a.head < b.head : a.id < b.id;
-        });
-        std::vector<std::pair<std::size_t, std::size_t>> runs;
-        for (std::size_t i = 0; i < entries.size();) {
-            std::size_t j = i + 1;
-            while (j < entries.size() && entries[j].head == entries[i].head)
-                ++j;
-            if (j - i > 1)
-                runs.emplace_back(i, j);
-            i = j;
-        }
+    static void display(WordIndex& x, Unfilled<Entry>& entries,
+                        const Unfilled<std::uint64_t>& tails, const Language& l) {
+        const std::vector<std::pair<std::size_t, std::size_t>> runs = sortByHead(entries);
         std::atomic<std::size_t> nextRun{0};
         std::atomic<bool> failed{false};
         runPieces(piecesFor(entries.size(), 65536), [&](int) {
@@ -615,63 +684,118 @@ struct WordIndex::Builder {
             throw std::runtime_error("no collation for the word order");
 
         const std::size_t n = x.rowCount();
-        auto order = std::make_shared<std::vector<std::uint32_t>>(n);
+        std::vector<std::uint32_t> order(n);
         std::size_t nulls = 0;
         for (std::uint32_t id = 0; id < n; ++id)
             if (x.isNull(id))
-                (*order)[nulls++] = id;
+                order[nulls++] = id;
         const int ps = piecesFor(entries.size());
         runPieces(ps, [&](int p) {
             for (std::size_t i = pieceBegin(entries.size(), ps, p);
                  i < pieceBegin(entries.size(), ps, p + 1); ++i)
-                (*order)[nulls + i] = entries[i].id;
+                order[nulls + i] = entries[i].id;
         });
         x.m_nullWords = nulls;
-        x.m_order = std::move(order);
+        x.m_order = std::make_shared<const Ids>(std::move(order));
     }
 
-    // The folded order, with the same entries: by folded bytes, then row id.
-    static void folded(WordIndex& x, std::vector<Entry>& entries) {
+    // The folded order, with the same entries: by folded bytes, then row id, kept as display
+    // positions (a prefix's rows are then marked by position at once). The entries are
+    // sorted by the first eight bytes, then each run of equal ones by the next eight and what
+    // is still equal by the bytes themselves, on the workers.
+    static void folded(WordIndex& x, Unfilled<Entry>& entries) {
         const std::size_t n = x.rowCount();
-        entries.clear();
-        for (std::uint32_t id = 0; id < n; ++id)
-            if (!x.isNull(id))
-                entries.push_back(Entry{bigEndian(x.foldedBytes(id)), id});
-        parallelSort(entries, [&](const Entry& a, const Entry& b) {
-            if (a.head != b.head)
-                return a.head < b.head;
-            const std::string_view fa = x.foldedBytes(a.id), fb = x.foldedBytes(b.id);
-            if (const int c = compareBytes(fa.substr(std::min<std::size_t>(8, fa.size())),
-                                           fb.substr(std::min<std::size_t>(8, fb.size()))))
-                return c < 0;
-            return a.id < b.id;
+        const int pieces = piecesFor(n, 65536);
+        std::vector<std::size_t> first(static_cast<std::size_t>(pieces) + 1, 0);
+        for (int p = 0; p < pieces; ++p) {
+            std::size_t words = 0;
+            for (std::size_t id = pieceBegin(n, pieces, p); id < pieceBegin(n, pieces, p + 1); ++id)
+                words += !x.isNull(static_cast<std::uint32_t>(id));
+            first[static_cast<std::size_t>(p) + 1] = first[static_cast<std::size_t>(p)] + words;
+        }
+        if (entries.size() != first.back())
+            entries = Unfilled<Entry>(first.back());
+        runPieces(pieces, [&](int p) {
+            std::size_t k = first[static_cast<std::size_t>(p)];
+            for (std::size_t id = pieceBegin(n, pieces, p); id < pieceBegin(n, pieces, p + 1); ++id)
+                if (!x.isNull(static_cast<std::uint32_t>(id)))
+                    entries[k++] = Entry{bigEndian(x.foldedBytes(static_cast<std::uint32_t>(id))),
+                                         static_cast<std::uint32_t>(id)};
         });
-        x.m_byFolded.resize(entries.size());
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            x.m_byFolded[i] = entries[i].id;
-    }
-
-    static void positions(WordIndex& x) {
-        const std::vector<std::uint32_t>& order = *x.m_order;
-        x.m_position.assign(order.size(), 0);
-        for (std::uint32_t pos = 0; pos < order.size(); ++pos)
-            x.m_position[order[pos]] = pos;
+        const std::vector<std::pair<std::size_t, std::size_t>> runs = sortByHead(entries);
+        auto rest = [&](std::uint32_t id) {
+            const std::string_view f = x.foldedBytes(id);
+            return bigEndian(f.substr(std::min<std::size_t>(8, f.size())));
+        };
+        std::atomic<std::size_t> nextRun{0};
+        runPieces(pieces, [&](int) {
+            std::vector<Entry> run;
+            for (std::size_t r; (r = nextRun++) < runs.size();) {
+                const auto [b, e] = runs[r];
+                run.clear();
+                for (std::size_t i = b; i < e; ++i)
+                    run.push_back(Entry{rest(entries[i].id), entries[i].id});
+                std::sort(run.begin(), run.end(), [](const Entry& p, const Entry& q) {
+                    return p.head != q.head ? p.head < q.head : p.id < q.id;
+                });
+                for (auto i = run.begin(); i != run.end();) {
+                    auto j = i + 1;
+                    while (j != run.end() && j->head == i->head)
+                        ++j;
+                    if (j - i > 1)
+                        std::sort(i, j, [&](const Entry& p, const Entry& q) {
+                            if (const int c =
+                                    compareBytes(x.foldedBytes(p.id), x.foldedBytes(q.id)))
+                                return c < 0;
+                            return p.id < q.id;
+                        });
+                    i = j;
+                }
+                for (std::size_t i = b; i < e; ++i)
+                    entries[i].id = run[i - b].id;
+            }
+        });
+        Unfilled<std::uint32_t> position = positionsOf(*x.m_order);
+        Unfilled<std::uint32_t> byFolded(entries.size());
+        const int copies = piecesFor(entries.size(), 65536);
+        runPieces(copies, [&](int p) {
+            for (std::size_t i = pieceBegin(entries.size(), copies, p);
+                 i < pieceBegin(entries.size(), copies, p + 1); ++i)
+                byFolded[i] = position[entries[i].id];
+        });
+        x.m_byFolded = byFolded.array<std::vector<std::uint32_t>>();
     }
 
     static void concepts(WordIndex& x) {
-        const std::vector<std::uint32_t>& order = *x.m_order;
-        std::vector<std::uint64_t> keyed; // concept (biased to sort as unsigned), then position
-        keyed.reserve(order.size());
-        for (std::uint32_t pos = 0; pos < order.size(); ++pos) {
-            const std::int32_t c = x.m_concept[order[pos]];
-            if (c != NullConcept)
-                keyed.push_back((std::uint64_t(static_cast<std::uint32_t>(c) ^ 0x80000000u) << 32) |
-                                pos);
+        const Ids& order = *x.m_order;
+        const int pieces = piecesFor(order.size(), 65536);
+        // concept (biased to sort as unsigned), then position; each piece of positions apart
+        std::vector<std::vector<std::uint64_t>> parts(static_cast<std::size_t>(pieces));
+        runPieces(pieces, [&](int p) {
+            std::vector<std::uint64_t>& part = parts[static_cast<std::size_t>(p)];
+            for (auto pos = static_cast<std::uint32_t>(pieceBegin(order.size(), pieces, p));
+                 pos < pieceBegin(order.size(), pieces, p + 1); ++pos) {
+                const std::int32_t c = x.m_concept[order[pos]];
+                if (c != NullConcept)
+                    part.push_back(
+                        (std::uint64_t(static_cast<std::uint32_t>(c) ^ 0x80000000u) << 32) | pos);
+            }
+        });
+        std::vector<std::uint64_t> keyed;
+        for (auto& part : parts) {
+            keyed.insert(keyed.end(), part.begin(), part.end());
+            std::vector<std::uint64_t>().swap(part);
         }
-        parallelSort(keyed, std::less<std::uint64_t>());
-        x.m_byConcept.resize(keyed.size());
-        for (std::size_t i = 0; i < keyed.size(); ++i)
-            x.m_byConcept[i] = order[static_cast<std::uint32_t>(keyed[i])];
+        sortByKey(
+            keyed, [](std::uint64_t k) { return k; }, std::less<std::uint64_t>());
+        Unfilled<std::uint32_t> byConcept(keyed.size());
+        const int copies = piecesFor(keyed.size(), 65536);
+        runPieces(copies, [&](int p) {
+            for (std::size_t i = pieceBegin(keyed.size(), copies, p);
+                 i < pieceBegin(keyed.size(), copies, p + 1); ++i)
+                byConcept[i] = order[static_cast<std::uint32_t>(keyed[i])];
+        });
+        x.m_byConcept = byConcept.array<std::vector<std::uint32_t>>();
     }
 
     // Adds one row read from the table, folded; false when the index cannot hold it.
@@ -679,34 +803,42 @@ struct WordIndex::Builder {
         const std::size_t id = x.m_concept.size();
         if (x.m_folded.size() + row.word.size() > std::numeric_limits<std::uint32_t>::max() / 4)
             return false;
-        x.m_concept.push_back(row.conceptId);
+        x.m_concept.change([&](auto& v) { v.push_back(row.conceptId); });
         if ((id & 63) == 0) {
-            x.m_null.push_back(0);
-            x.m_differs.push_back(0);
-            x.m_differingBefore.push_back(static_cast<std::uint32_t>(x.m_wordStart.size() - 1));
+            x.m_null.change([](auto& v) { v.push_back(0); });
+            x.m_differs.change([](auto& v) { v.push_back(0); });
+            const auto before = static_cast<std::uint32_t>(x.m_wordStart.size() - 1);
+            x.m_differingBefore.change([&](auto& v) { v.push_back(before); });
         }
         if (row.nullWord)
-            setBit(x.m_null, id);
-        const std::size_t at = x.m_folded.size();
-        appendFolded(x.m_folded, row.word);
-        if (std::string_view(x.m_folded.data() + at, x.m_folded.size() - at) != row.word) {
-            setBit(x.m_differs, id);
-            x.m_words.append(row.word);
-            x.m_wordStart.push_back(static_cast<std::uint32_t>(x.m_words.size()));
+            x.m_null.change([&](auto& v) { setBit(v, id); });
+        bool differs = false;
+        x.m_folded.change([&](std::string& folded) {
+            const std::size_t at = folded.size();
+            appendFolded(folded, row.word);
+            differs = std::string_view(folded.data() + at, folded.size() - at) != row.word;
+            folded.push_back('\0');
+        });
+        if (differs) {
+            x.m_differs.change([&](auto& v) { setBit(v, id); });
+            x.m_words.change([&](std::string& w) { w.append(row.word); });
+            const auto end = static_cast<std::uint32_t>(x.m_words.size());
+            x.m_wordStart.change([&](auto& v) { v.push_back(end); });
         }
-        x.m_folded.push_back('\0');
-        x.m_foldStart.push_back(static_cast<std::uint32_t>(x.m_folded.size()));
+        const auto end = static_cast<std::uint32_t>(x.m_folded.size());
+        x.m_foldStart.change([&](auto& v) { v.push_back(end); });
         return true;
     }
 };
 
 void WordIndex::countDiffering() {
-    m_differingBefore.resize(m_differs.size());
+    std::vector<std::uint32_t> differingBefore(m_differs.size());
     std::uint32_t before = 0;
     for (std::size_t w = 0; w < m_differs.size(); ++w) {
-        m_differingBefore[w] = before;
+        differingBefore[w] = before;
         before += static_cast<std::uint32_t>(std::popcount(m_differs[w]));
     }
+    m_differingBefore = std::move(differingBefore);
 }
 
 std::shared_ptr<WordIndex> WordIndex::build(sqlite3* handle, const Language& l,
@@ -768,15 +900,20 @@ std::shared_ptr<WordIndex> WordIndex::finish(std::shared_ptr<WordIndex> x,
             maxRowid = c.lastRowid;
     }
     x->m_signature = TableSignature{maxRowid, rows};
-    std::vector<Entry> entries;
-    std::vector<std::uint64_t> tails;
+    Unfilled<Entry> entries;
+    Unfilled<std::uint64_t> tails;
+#if defined(__GLIBC__)
+    malloc_trim(0); // the closed readers' page caches, before the index takes its arrays
+#endif
     Builder::assemble(*x, chunks, entries, tails);
     chunks.clear();
+#if defined(__GLIBC__)
+    malloc_trim(0); // what the chunks held, before the sorts take theirs
+#endif
     Builder::display(*x, entries, tails, l);
-    std::vector<std::uint64_t>().swap(tails);
+    tails = Unfilled<std::uint64_t>();
     Builder::folded(*x, entries);
-    std::vector<Entry>().swap(entries);
-    Builder::positions(*x);
+    entries = Unfilled<Entry>();
     Builder::concepts(*x);
     x->m_usable = true;
 #if defined(__GLIBC__)
@@ -862,39 +999,64 @@ bool WordIndex::appendRows(const std::vector<TableRow>& rows, const TableSignatu
     std::stable_sort(added.begin(), added.end(), displayLess);
     // Lists still reading the old order keep it (the new one is then a copy); else it takes
     // the rows where it is.
-    std::shared_ptr<std::vector<std::uint32_t>> order =
-        m_order.use_count() == 1 ? std::const_pointer_cast<std::vector<std::uint32_t>>(m_order)
-                                 : std::make_shared<std::vector<std::uint32_t>>(*m_order);
-    const std::vector<std::size_t> at = insertSorted(*order, added, displayLess);
+    std::shared_ptr<Ids> order = m_order.use_count() == 1 ? std::const_pointer_cast<Ids>(m_order)
+                                                          : std::make_shared<Ids>(*m_order);
+    std::vector<std::size_t> at;
+    order->change([&](std::vector<std::uint32_t>& v) { at = insertSorted(v, added, displayLess); });
     for (std::uint32_t id : added)
         m_nullWords += isNull(id);
     m_order = std::move(order);
-    shiftPositions(m_position, at, added);
+    // An old display position moves up by the new rows placed before it.
+    auto shifted = [&at](std::uint32_t p) {
+        return p +
+               static_cast<std::uint32_t>(std::upper_bound(at.begin(), at.end(), p) - at.begin());
+    };
 
-    // The folded order and the concept order take the new rows in the same way.
+    // The folded order and the concept order take the new rows in the same way; the folded
+    // order's old positions move to where their rows are now.
+    const Ids& now = *m_order;
     std::vector<std::uint32_t> newWords;
-    for (std::uint32_t id : added)
-        if (!isNull(id))
-            newWords.push_back(id);
+    for (std::size_t i = 0; i < added.size(); ++i)
+        if (!isNull(added[i]))
+            newWords.push_back(static_cast<std::uint32_t>(at[i] + i));
     auto foldedLess = [&](std::uint32_t a, std::uint32_t b) {
-        if (const int c = compareBytes(foldedBytes(a), foldedBytes(b)))
+        if (const int c = compareBytes(foldedBytes(now[a]), foldedBytes(now[b])))
             return c < 0;
-        return a < b;
+        return now[a] < now[b];
     };
     std::sort(newWords.begin(), newWords.end(), foldedLess);
-    insertSorted(m_byFolded, newWords, foldedLess);
+    m_byFolded.change([&](std::vector<std::uint32_t>& v) {
+        for (std::uint32_t& p : v)
+            p = shifted(p);
+        insertSorted(v, newWords, foldedLess);
+    });
 
     std::vector<std::uint32_t> newConcepts;
     for (std::uint32_t id : added)
         if (m_concept[id] != NullConcept)
             newConcepts.push_back(id);
+    // Rows of one concept are in display order; a row's position is found in the orders
+    // (only rows sharing a concept need it, so no positions by id are kept).
+    auto positionOf = [&](std::uint32_t id) -> std::size_t {
+        if (isNull(id)) // the rows without a word come first, by id
+            return static_cast<std::size_t>(
+                std::lower_bound(now.begin(), now.begin() + m_nullWords, id) - now.begin());
+        const std::string_view f = foldedBytes(id);
+        const auto p =
+            std::partition_point(m_byFolded.begin(), m_byFolded.end(), [&](std::uint32_t pos) {
+                const int c = compareBytes(foldedBytes(now[pos]), f);
+                return c < 0 || (c == 0 && now[pos] < id);
+            });
+        return *p;
+    };
     auto conceptLess = [&](std::uint32_t a, std::uint32_t b) {
         if (m_concept[a] != m_concept[b])
             return m_concept[a] < m_concept[b];
-        return m_position[a] < m_position[b];
+        return positionOf(a) < positionOf(b);
     };
     std::sort(newConcepts.begin(), newConcepts.end(), conceptLess);
-    insertSorted(m_byConcept, newConcepts, conceptLess);
+    m_byConcept.change(
+        [&](std::vector<std::uint32_t>& v) { insertSorted(v, newConcepts, conceptLess); });
 
     m_signature = signature;
     return true;

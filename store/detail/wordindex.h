@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/detail/array.h"
 #include "store/language.h"
 
 #include <QString>
@@ -17,6 +18,9 @@ struct sqlite3;
 
 namespace store::detail {
 
+/// Row ids or display positions, owned or in a saved index's mapped file.
+using Ids = Array<std::vector<std::uint32_t>>;
+
 /// A set of rows as one bit per row id or per display position, with its count; its rows are
 /// listed in display order only as far as they are read. A keystroke reads a few dozen rows, so
 /// a set of half a million costs the scan that marked it and no sort.
@@ -28,7 +32,7 @@ class RowMarks {
 public:
     enum class Over { RowIds, Positions };
     RowMarks(Over over, std::vector<std::uint64_t> bits, std::size_t count,
-             std::shared_ptr<const std::vector<std::uint32_t>> order)
+             std::shared_ptr<const Ids> order)
         : m_over(over), m_bits(std::move(bits)), m_count(count), m_order(std::move(order)) {}
     std::size_t count() const { return m_count; }
     /// The id of the n-th marked row in display order (n < count()).
@@ -38,7 +42,7 @@ private:
     Over m_over;
     std::vector<std::uint64_t> m_bits;
     std::size_t m_count;
-    std::shared_ptr<const std::vector<std::uint32_t>> m_order; ///< ids by display position
+    std::shared_ptr<const Ids> m_order; ///< ids by display position
     mutable std::mutex m_mutex;
     mutable std::vector<std::uint32_t> m_listed; ///< the marked ids met so far, in display order
     mutable std::size_t m_walked = 0; ///< display positions (or words of them) looked at so far
@@ -47,10 +51,10 @@ private:
 /// The rows a statement selected from a word index, in the order the lists show them: a run
 /// of the index's display order, marked rows, or the ids themselves.
 struct Selection {
-    std::shared_ptr<const std::vector<std::uint32_t>> order; ///< set for a run of the order
-    std::size_t begin = 0, end = 0;                          ///< the run
-    std::shared_ptr<const RowMarks> marks;                   ///< set for marked rows
-    std::vector<std::uint32_t> ids;                          ///< otherwise: the row ids
+    std::shared_ptr<const Ids> order;      ///< set for a run of the order
+    std::size_t begin = 0, end = 0;        ///< the run
+    std::shared_ptr<const RowMarks> marks; ///< set for marked rows
+    std::vector<std::uint32_t> ids;        ///< otherwise: the row ids
 
     std::size_t size() const { return order ? end - begin : marks ? marks->count() : ids.size(); }
     std::uint32_t id(std::size_t row) const {
@@ -183,7 +187,8 @@ private:
     }
     bool isNull(std::uint32_t id) const { return (m_null[id >> 6] >> (id & 63)) & 1; }
 
-    Selection inDisplayOrder(std::vector<std::uint32_t> ids) const;
+    Selection inDisplayOrder(const std::vector<std::uint64_t>& idBits, std::size_t count) const;
+    Selection atPositions(std::vector<std::uint32_t> positions) const;
     Selection fromBits(RowMarks::Over over, std::vector<std::uint64_t> bits) const;
     std::pair<std::size_t, std::size_t> foldedRange(std::string_view text, bool prefix) const;
     Selection containing(std::string_view needle, std::string_view verify) const;
@@ -201,21 +206,20 @@ private:
     QString m_conceptColumn, m_wordColumn;
 
     // By row id. Most words equal their folded form: only the others are kept as they are.
-    std::string m_folded;                   // folded UTF-8, each followed by a NUL
-    std::vector<std::uint32_t> m_foldStart; // rowCount() + 1 offsets (NUL excluded from length)
-    std::vector<std::int32_t> m_concept;    // NullConcept when missing
-    std::vector<std::uint64_t> m_null;      // bit per row: no word
-    std::vector<std::uint64_t> m_differs;   // bit per row: the word differs from its folded form
-    std::vector<std::uint32_t> m_differingBefore; // differing words before each 64 rows
-    std::string m_words;                          // the differing words, UTF-8, one after the other
-    std::vector<std::uint32_t> m_wordStart;       // their offsets, one more than there are
+    Array<std::string> m_folded;                 // folded UTF-8, each followed by a NUL
+    Ids m_foldStart;                             // rowCount() + 1 offsets (NUL excluded)
+    Array<std::vector<std::int32_t>> m_concept;  // NullConcept when missing
+    Array<std::vector<std::uint64_t>> m_null;    // bit per row: no word
+    Array<std::vector<std::uint64_t>> m_differs; // bit per row: the word differs when folded
+    Ids m_differingBefore;                       // differing words before each 64 rows
+    Array<std::string> m_words;                  // the differing words, UTF-8, one after the other
+    Ids m_wordStart;                             // their offsets, one more than there are
 
     // Orders.
-    std::shared_ptr<const std::vector<std::uint32_t>> m_order; // ids by display position
-    std::vector<std::uint32_t> m_position;                     // display position by id
-    std::size_t m_nullWords = 0;                               // rows without a word, first
-    std::vector<std::uint32_t> m_byFolded;  // ids of rows with a word, by folded bytes
-    std::vector<std::uint32_t> m_byConcept; // ids of rows with a concept, by concept, position
+    std::shared_ptr<const Ids> m_order; // ids by display position
+    std::size_t m_nullWords = 0;        // rows without a word, first
+    Ids m_byFolded;                     // display positions of rows with a word, by folded bytes
+    Ids m_byConcept;                    // ids of rows with a concept, by concept, position
 
     // The rows (by id) containing the last few texts searched for anywhere in a word.
     struct RecentScan {

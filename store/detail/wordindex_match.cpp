@@ -125,7 +125,7 @@ Selection WordIndex::all() const {
 
 std::uint32_t RowMarks::id(std::size_t n) const {
     const std::lock_guard lock(m_mutex);
-    const std::vector<std::uint32_t>& order = *m_order;
+    const Ids& order = *m_order;
     while (m_listed.size() <= n) {
         if (m_over == Over::Positions) {
             const std::size_t w = m_walked++;
@@ -149,55 +149,96 @@ Selection WordIndex::fromBits(RowMarks::Over over, std::vector<std::uint64_t> bi
         s.marks = std::make_shared<RowMarks>(over, std::move(bits), count, m_order);
         return s;
     }
-    const std::vector<std::uint32_t>& order = *m_order;
+    if (count == 0)
+        return Selection();
+    if (over == RowMarks::Over::RowIds)
+        return inDisplayOrder(bits, count);
+    const Ids& order = *m_order;
     std::vector<std::uint32_t> ids;
     ids.reserve(count);
     for (std::size_t w = 0; w < bits.size(); ++w)
         for (std::uint64_t v = bits[w]; v; v &= v - 1) {
             const std::size_t bit = (w << 6) + static_cast<std::size_t>(std::countr_zero(v));
-            ids.push_back(over == RowMarks::Over::Positions ? order[bit]
-                                                            : static_cast<std::uint32_t>(bit));
+            ids.push_back(order[bit]);
         }
-    if (over == RowMarks::Over::RowIds)
-        return inDisplayOrder(std::move(ids));
     Selection s;
     s.ids = std::move(ids); // already in display order
     return s;
 }
 
-Selection WordIndex::inDisplayOrder(std::vector<std::uint32_t> ids) const {
-    // A few thousand rows are sorted by position; more are marked in a set of bits, which
-    // costs a pass over n / 64 words but no sort (a Term run of 60 000 rows at a million words
-    // takes a tenth of the time so).
+// Rows marked by id, put in display order: a few hundred each found in the folded order, which
+// holds every row with a word by its folded bytes and then its id; more by walking the whole
+// display order on the workers, each a piece of it. No positions by id need to be kept.
+Selection WordIndex::inDisplayOrder(const std::vector<std::uint64_t>& bits,
+                                    std::size_t count) const {
+    const Ids& order = *m_order;
+    if (count <= 256) {
+        std::vector<std::uint32_t> positions;
+        bool found = true;
+        for (std::size_t w = 0; w < bits.size() && found; ++w)
+            for (std::uint64_t v = bits[w]; v && found; v &= v - 1) {
+                const auto id = static_cast<std::uint32_t>((w << 6) + std::countr_zero(v));
+                const std::string_view f = foldedBytes(id);
+                const auto at = std::partition_point(
+                    m_byFolded.begin(), m_byFolded.end(), [&](std::uint32_t pos) {
+                        const std::uint32_t other = order[pos];
+                        const int c = foldedBytes(other).compare(f);
+                        return c < 0 || (c == 0 && other < id);
+                    });
+                found = !isNull(id) && at != m_byFolded.end() && order[*at] == id;
+                positions.push_back(found ? *at : 0);
+            }
+        if (found) // else a row without a word: walked for below
+            return atPositions(std::move(positions));
+    }
+    const std::size_t n = order.size();
+    const int pieces = piecesFor(n, 131072);
+    std::vector<std::vector<std::uint32_t>> found(static_cast<std::size_t>(pieces));
+    runPieces(pieces, [&](int p) {
+        std::vector<std::uint32_t>& ids = found[static_cast<std::size_t>(p)];
+        for (std::size_t pos = pieceBegin(n, pieces, p); pos < pieceBegin(n, pieces, p + 1); ++pos)
+            if (const std::uint32_t id = order[pos]; (bits[id >> 6] >> (id & 63)) & 1)
+                ids.push_back(id);
+    });
+    Selection s;
+    s.ids.reserve(count);
+    for (const auto& ids : found)
+        s.ids.insert(s.ids.end(), ids.begin(), ids.end());
+    return s;
+}
+
+Selection WordIndex::atPositions(std::vector<std::uint32_t> positions) const {
+    // A few thousand positions are sorted; more are marked in a set of bits, which costs a
+    // pass over n / 64 words but no sort (a Term run of 60 000 rows at a million words takes a
+    // tenth of the time so).
     const std::size_t n = rowCount();
-    if (ids.size() < 2048 || ids.size() * 256 < n) {
-        for (std::uint32_t& id : ids)
-            id = m_position[id];
-        sortPositions(ids);
-        const std::vector<std::uint32_t>& order = *m_order;
-        for (std::uint32_t& pos : ids)
+    if (positions.size() < 2048 || positions.size() * 256 < n) {
+        sortPositions(positions);
+        const Ids& order = *m_order;
+        for (std::uint32_t& pos : positions)
             pos = order[pos];
         Selection s;
-        s.ids = std::move(ids);
+        s.ids = std::move(positions);
         return s;
     }
-    std::vector<std::uint64_t> bits((n + 63) / 64, 0); // by position: a prefix's rows are
-    for (const std::uint32_t id : ids)                 // one stretch of the display order
-        mark(bits, m_position[id]);
+    std::vector<std::uint64_t> bits((n + 63) / 64, 0); // a prefix's rows are one stretch of
+    for (const std::uint32_t pos : positions)          // the display order
+        mark(bits, pos);
     return fromBits(RowMarks::Over::Positions, std::move(bits));
 }
 
 // The run of the folded order whose words equal `text`, or begin with it (`prefix`).
 std::pair<std::size_t, std::size_t> WordIndex::foldedRange(std::string_view text,
                                                            bool prefix) const {
-    auto head = [&](std::uint32_t id) {
-        const std::string_view f = foldedBytes(id);
+    const Ids& order = *m_order;
+    auto head = [&](std::uint32_t pos) {
+        const std::string_view f = foldedBytes(order[pos]);
         return prefix ? f.substr(0, text.size()) : f;
     };
     const auto lo = std::partition_point(m_byFolded.begin(), m_byFolded.end(),
-                                         [&](std::uint32_t id) { return head(id) < text; });
+                                         [&](std::uint32_t pos) { return head(pos) < text; });
     const auto hi = std::partition_point(lo, m_byFolded.end(),
-                                         [&](std::uint32_t id) { return head(id) == text; });
+                                         [&](std::uint32_t pos) { return head(pos) == text; });
     return {static_cast<std::size_t>(lo - m_byFolded.begin()),
             static_cast<std::size_t>(hi - m_byFolded.begin())};
 }
@@ -325,19 +366,20 @@ Selection WordIndex::containing(std::string_view needle, std::string_view verify
 
 Selection WordIndex::verified(std::vector<std::uint32_t> candidates,
                               std::string_view pattern) const {
+    const Ids& order = *m_order;
     const int pieces = piecesFor(candidates.size(), 16384);
     std::vector<std::vector<std::uint32_t>> kept(static_cast<std::size_t>(pieces));
     runPieces(pieces, [&](int p) {
         const std::size_t b = pieceBegin(candidates.size(), pieces, p),
                           e = pieceBegin(candidates.size(), pieces, p + 1);
         for (std::size_t i = b; i < e; ++i)
-            if (likeFoldedUtf8(pattern, foldedBytes(candidates[i])))
+            if (likeFoldedUtf8(pattern, foldedBytes(order[candidates[i]])))
                 kept[static_cast<std::size_t>(p)].push_back(candidates[i]);
     });
-    std::vector<std::uint32_t> ids;
+    std::vector<std::uint32_t> positions;
     for (const auto& k : kept)
-        ids.insert(ids.end(), k.begin(), k.end());
-    return inDisplayOrder(std::move(ids));
+        positions.insert(positions.end(), k.begin(), k.end());
+    return atPositions(std::move(positions));
 }
 
 Selection WordIndex::matching(std::string_view p) const {
@@ -345,8 +387,8 @@ Selection WordIndex::matching(std::string_view p) const {
     const bool percent = p.find('%') != std::string_view::npos;
     if (!underscore && !percent) { // the whole word, without regard to case
         const auto [lo, hi] = foldedRange(p, false);
-        return inDisplayOrder({m_byFolded.begin() + static_cast<std::ptrdiff_t>(lo),
-                               m_byFolded.begin() + static_cast<std::ptrdiff_t>(hi)});
+        return atPositions({m_byFolded.begin() + static_cast<std::ptrdiff_t>(lo),
+                            m_byFolded.begin() + static_cast<std::ptrdiff_t>(hi)});
     }
     std::size_t lead = 0, trail = 0;
     while (lead < p.size() && p[lead] == '%')
@@ -362,8 +404,8 @@ Selection WordIndex::matching(std::string_view p) const {
     const bool literal = core.find_first_of("%_") == std::string_view::npos;
     if (literal && lead == 0) { // "text%": a run of the folded order
         const auto [lo, hi] = foldedRange(core, true);
-        return inDisplayOrder({m_byFolded.begin() + static_cast<std::ptrdiff_t>(lo),
-                               m_byFolded.begin() + static_cast<std::ptrdiff_t>(hi)});
+        return atPositions({m_byFolded.begin() + static_cast<std::ptrdiff_t>(lo),
+                            m_byFolded.begin() + static_cast<std::ptrdiff_t>(hi)});
     }
     if (literal && trail > 0) // "%text%": a scan of the folded words
         return containing(core, core.find('\0') == std::string_view::npos ? std::string_view() : p);
@@ -429,7 +471,7 @@ Selection WordIndex::equalIgnoringCase(std::string_view word) const {
         return ucol_strcollUTF8(collator, w.data(), static_cast<int32_t>(w.size()), word.data(),
                                 static_cast<int32_t>(word.size()), &st);
     };
-    const std::vector<std::uint32_t>& order = *m_order;
+    const Ids& order = *m_order;
     const auto first = order.begin() + static_cast<std::ptrdiff_t>(m_nullWords);
     const auto lo = std::partition_point(
         first, order.end(), [&](std::uint32_t id) { return compare(id) == UCOL_LESS; });
