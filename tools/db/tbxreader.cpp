@@ -1,12 +1,16 @@
 #include "tools/db/tbxreader.h"
 
 #include "tools/db/errors.h"
+#include "tools/db/tbxsplitter.h"
 
-#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <cstring>
+#include <deque>
+#include <future>
+#include <limits>
 #include <string>
+#include <thread>
 
 namespace tools::db {
 namespace {
@@ -38,6 +42,25 @@ int reliabilityOf(const QString& text) {
     bool ok = false;
     const int n = text.trimmed().toInt(&ok);
     return ok ? n : -1;
+}
+
+// An entry's id as a concept number: a whole number of 1 to 10 digits ("12", or "c12" as this
+// program writes it), white space around it allowed.
+std::optional<std::int64_t> entryNumber(QStringView id) {
+    id = id.trimmed();
+    if (id.startsWith(u'c', Qt::CaseInsensitive))
+        id = id.mid(1);
+    if (id.isEmpty() || id.size() > 10)
+        return std::nullopt;
+    std::int64_t n = 0;
+    for (const QChar ch : id) {
+        if (ch < u'0' || ch > u'9')
+            return std::nullopt;
+        n = n * 10 + (ch.unicode() - u'0');
+    }
+    if (n < 1 || n > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return n;
 }
 
 // The file without the indentation of its elements: the white space between a line break and
@@ -96,17 +119,69 @@ private:
     bool m_lineStart = false, m_ended = false;
 };
 
+// The same in place, for a piece of a file in memory.
+void dropIndentation(QByteArray& text) {
+    char* out = text.data();
+    const char* in = out;
+    const char* const end = in + text.size();
+    while (in < end) {
+        const auto* lineEnd = static_cast<const char*>(std::memchr(in, '\n', end - in));
+        const char* next = lineEnd ? lineEnd + 1 : end;
+        std::memmove(out, in, static_cast<std::size_t>(next - in));
+        out += next - in;
+        in = next;
+        const char* p = in;
+        while (p < end && (*p == ' ' || *p == '\t'))
+            ++p;
+        if (p < end && *p == '<')
+            in = p;
+    }
+    text.truncate(out - text.data());
+}
+
 // Takes the concepts and forgets them.
 class Discard final : public ConceptSink {
 public:
     void take(const SourceConcept&) override {}
 };
 
+// Keeps the concepts of a piece of the file until they are handed on in the file's order.
+class Collect final : public ConceptSink {
+public:
+    explicit Collect(std::vector<SourceConcept>& into) : m_into(into) {}
+    void take(const SourceConcept& c) override { m_into.push_back(c); }
+
+private:
+    std::vector<SourceConcept>& m_into;
+};
+
+// Hands on what a reader gives after its first `skip` concepts, which were handed on already.
+class After final : public ConceptSink {
+public:
+    After(ConceptSink& sink, qint64 skip) : m_sink(sink), m_skip(skip) {}
+    void take(const SourceConcept& c) override {
+        if (m_skip > 0)
+            --m_skip;
+        else
+            m_sink.take(c);
+    }
+    void recordedNumber(std::int64_t n) override { m_sink.recordedNumber(n); }
+    void progress(qint64 done, qint64 total) override { m_sink.progress(done, total); }
+
+private:
+    ConceptSink& m_sink;
+    qint64 m_skip;
+};
+
 class TbxParser {
 public:
+    /// Reads `input`, telling the progress through `file`'s position.
     TbxParser(QIODevice& input, QIODevice& file, const QString& name, const ReadOptions& options,
               ConceptSink& sink)
-        : m_reader(&input), m_device(file), m_name(name), m_options(options), m_sink(sink) {}
+        : m_reader(&input), m_device(&file), m_name(name), m_options(options), m_sink(sink) {}
+    /// Reads a piece of a file (see TbxSplitter).
+    TbxParser(const QByteArray& piece, const ReadOptions& options, ConceptSink& sink)
+        : m_reader(piece), m_options(options), m_sink(sink) {}
 
     /// Whether the failure thrown was the XML reader's (not well-formed).
     bool malformed() const { return m_malformed; }
@@ -219,13 +294,7 @@ private:
             const QString id = m_reader.attributes().value(QStringLiteral("id")).toString();
             m_entryLabel = id.isEmpty() ? QStringLiteral("at line %1").arg(m_reader.lineNumber())
                                         : QStringLiteral("'%1'").arg(id.left(80));
-            static const QRegularExpression number(QStringLiteral("^[cC]?([0-9]{1,10})$"));
-            const auto m = number.match(id.trimmed());
-            if (m.hasMatch()) {
-                const qlonglong v = m.captured(1).toLongLong();
-                if (v >= 1 && v <= std::numeric_limits<std::int32_t>::max())
-                    m_concept.number = v;
-            }
+            m_concept.number = entryNumber(id);
             m_entryReliability = m_languageReliability = -1;
             return;
         }
@@ -301,13 +370,13 @@ private:
         } else if (isEntry(n)) {
             m_inEntry = false;
             m_sink.take(m_concept);
-            if (++m_entries % 1024 == 0)
-                m_sink.progress(m_device.pos(), m_device.size());
+            if (m_device && ++m_entries % 1024 == 0)
+                m_sink.progress(m_device->pos(), m_device->size());
         }
     }
 
     QXmlStreamReader m_reader;
-    QIODevice& m_device;
+    QIODevice* m_device = nullptr;
     QString m_name;
     const ReadOptions& m_options;
     ConceptSink& m_sink;
@@ -322,10 +391,68 @@ private:
     int m_entryReliability = -1, m_languageReliability = -1, m_groupReliability = -1;
 };
 
-} // namespace
+// One piece read on a worker thread: its concepts, or none when it failed.
+struct PieceRead {
+    std::vector<SourceConcept> concepts;
+    TbxStyle style = TbxStyle::Tbx2008;
+    qint64 end = 0;
+    bool read = false;
+};
 
-TbxStyle readTbx(QIODevice& device, const QString& name, const ReadOptions& options,
-                 ConceptSink& sink) {
+PieceRead readPiece(TbxPiece piece, const ReadOptions& options) {
+    PieceRead r;
+    r.end = piece.end;
+    dropIndentation(piece.text);
+    Collect sink(r.concepts);
+    try {
+        r.style = TbxParser(piece.text, options, sink).run();
+        r.read = true;
+    } catch (const InputError&) {
+        r.concepts.clear(); // the whole file is read again for the message
+    }
+    return r;
+}
+
+// Reads the file in pieces, `workers` at a time, and hands their concepts on in the file's order,
+// counting them in `handedOn`. Nothing when the file cannot be cut or a piece fails to read.
+std::optional<TbxStyle> readInPieces(QIODevice& device, const ReadOptions& options,
+                                     ConceptSink& sink, const TbxReading& how, int workers,
+                                     qint64& handedOn) {
+    TbxSplitter splitter(device, how.pieceBytes);
+    std::deque<std::future<PieceRead>> reading; // waited for by their destructors
+    std::optional<TbxStyle> style;
+    for (bool more = true;;) {
+        while (more && reading.size() < static_cast<std::size_t>(workers)) {
+            TbxPiece piece;
+            switch (splitter.next(piece)) {
+            case TbxSplitter::Result::Piece:
+                reading.push_back(std::async(std::launch::async, readPiece, std::move(piece),
+                                             std::cref(options)));
+                break;
+            case TbxSplitter::Result::End:
+                more = false;
+                break;
+            case TbxSplitter::Result::Unsplittable:
+                return std::nullopt;
+            }
+        }
+        if (reading.empty())
+            return style;
+        const PieceRead r = reading.front().get();
+        reading.pop_front();
+        if (!r.read)
+            return std::nullopt;
+        style = r.style;
+        for (const SourceConcept& c : r.concepts) {
+            sink.take(c);
+            ++handedOn;
+        }
+        sink.progress(r.end, device.size());
+    }
+}
+
+TbxStyle readWhole(QIODevice& device, const QString& name, const ReadOptions& options,
+                   ConceptSink& sink) {
     IndentationFilter filtered(device);
     TbxParser parser(filtered, device, name, options, sink);
     try {
@@ -338,6 +465,30 @@ TbxStyle readTbx(QIODevice& device, const QString& name, const ReadOptions& opti
         TbxParser(device, device, name, options, discard).run();
         throw;
     }
+}
+
+} // namespace
+
+int TbxReading::machineWorkers() {
+    const unsigned threads = std::thread::hardware_concurrency();
+    return threads < 2 ? 0 : static_cast<int>(std::min(threads, 8U));
+}
+
+TbxStyle readTbx(QIODevice& device, const QString& name, const ReadOptions& options,
+                 ConceptSink& sink, const TbxReading& how) {
+    const qint64 start = device.pos();
+    const int workers = how.workers < 0 ? TbxReading::machineWorkers() : how.workers;
+    if (workers == 0 || device.isSequential() || device.size() - start <= how.pieceBytes)
+        return readWhole(device, name, options, sink);
+    qint64 handedOn = 0;
+    if (const std::optional<TbxStyle> style =
+            readInPieces(device, options, sink, how, workers, handedOn))
+        return *style;
+    // Read as a whole where it cannot be cut, and for the message of a piece that failed.
+    if (!device.seek(start))
+        throw inputError(name, 0, device.errorString());
+    After rest(sink, handedOn);
+    return readWhole(device, name, options, rest);
 }
 
 } // namespace tools::db
