@@ -62,6 +62,59 @@ private slots:
         QVERIFY2(r.out.contains(QRegularExpression("\\nhu +1 +1 +0 +1 ")), qPrintable(r.out));
     }
 
+    // A file of several megabytes, which the reader cuts into pieces read at once: every entry
+    // in, or a fault in the last one named at its line, and no file left.
+    void readsLargeFilesAsAWhole_data() {
+        QTest::addColumn<QByteArray>("lastTerm");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("every entry") << QByteArray("the last word") << "";
+        QTest::newRow("entity in the last entry")
+            << QByteArray("&nbsp;")
+            << "big.tbx:30004: termEntry 'c30000': reference to the entity &nbsp; refused";
+        QTest::newRow("element not closed in the last entry")
+            << QByteArray("<hi>last")
+            << "big.tbx:30004: termEntry 'c30000': not well-formed XML: Opening and ending tag "
+               "mismatch.";
+    }
+    void readsLargeFilesAsAWhole() {
+        QFETCH(QByteArray, lastTerm);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QFile f(dir.filePath("big.tbx"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                "<!DOCTYPE martif SYSTEM \"TBXcoreStructV02.dtd\">\n"
+                "<martif type=\"TBX\" xml:lang=\"en\">\n<text><body>\n");
+        for (int i = 1; i <= 30000; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            f.write("<termEntry id=\"c" + n + "\"><langSet xml:lang=\"en\"><tig><term>" +
+                    (i == 30000 ? lastTerm : "word " + n) +
+                    "</term></tig></langSet><langSet xml:lang=\"hu\"><tig><term>szó " + n +
+                    " ő</term></tig></langSet></termEntry>\n");
+        }
+        f.write("</body></text></martif>\n");
+        f.close();
+        QVERIFY(f.size() > 4 << 20);
+        const DbRun r = runDb({"import", "--create", "d.mdb", "big.tbx"}, dir.path());
+        if (!message.isEmpty()) {
+            QCOMPARE(r.exitCode, 2);
+            QVERIFY2(r.err.contains(": " + message), qPrintable(r.err));
+            QCOMPARE(r.err.count(u'\n'), 1);
+            QVERIFY(!QFile::exists(dir.filePath("d.mdb")));
+            return;
+        }
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const QString d = dir.filePath("d.mdb");
+        QCOMPARE(sqliteRows(d, "SELECT count(*), min(connect), max(connect) FROM engl"),
+                 (QList<QStringList>{{"30000", "1", "30000"}}));
+        QCOMPARE(sqliteRows(d, "SELECT connect, EN FROM engl WHERE connect IN (1, 12345, 30000) "
+                               "ORDER BY connect"),
+                 (QList<QStringList>{
+                     {"1", "word 1"}, {"12345", "word 12345"}, {"30000", "the last word"}}));
+        QCOMPARE(sqliteRows(d, "SELECT count(*) FROM hung WHERE HU = 'szó ' || connect || ' ő'"),
+                 QList<QStringList>{{"30000"}});
+    }
+
     // Hostile and broken XML: exit 2 at once, one line naming the file and line, no file left.
     void refusesHostileXml_data() {
         QTest::addColumn<QString>("file");
