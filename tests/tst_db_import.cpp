@@ -84,6 +84,19 @@ private slots:
         QCOMPARE(runDb({"check", "d.mdb"}, dir.path()).exitCode, 0);
     }
 
+    // Kept numbers at the edges of the set that remembers them (its pages hold 4096 numbers),
+    // each met twice: one concept each.
+    void keptNumbersMetTwiceAreOneConcept() {
+        QTemporaryDir dir;
+        write(dir.filePath("a.csv"), "id,en\n63,a\n64,b\n4095,c\n4096,d\n2147483647,e\n4096,D\n"
+                                     "2147483647,E\n63,A\n4095,C\n64,B\n");
+        const DbRun r = runDb({"import", "--create", "d.mdb", "a.csv"}, dir.path());
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(wordsByConcept(dir.filePath("d.mdb"), "engl", "EN"),
+                 (QStringList{"2147483647: e|E", "4095: c|C", "4096: d|D", "63: a|A", "64: b|B"}));
+        QVERIFY2(r.out.contains("concepts: 5 (5 kept their numbers)"), qPrintable(r.out));
+    }
+
     void makedictStillBuildsFromItsSource() {
         QTemporaryDir dir;
         const QString source = qEnvironmentVariable("LEXANDOR_SOURCE_DIR") + "/data/eu-terms.tsv";

@@ -40,7 +40,7 @@ std::int64_t Importer::numberFor(const SourceConcept& c, bool& repeated) {
     if (!c.number)
         return nextNumber();
     if (m_options.keepNumbers) {
-        repeated = !m_seen.insert(*c.number).second;
+        repeated = !m_seen.insert(*c.number);
         if (!repeated)
             ++m_counts.keptNumbers;
         m_highestKept = std::max(m_highestKept, *c.number);
@@ -140,7 +140,7 @@ void Importer::recordedNumber(std::int64_t n) {
 void Importer::finish() {
     if (m_options.keepNumbers) {
         for (std::int64_t n : m_recorded)
-            if (m_seen.insert(n).second) {
+            if (m_seen.insert(n)) {
                 m_writer.addConcept(n);
                 m_highestKept = std::max(m_highestKept, n);
             }
