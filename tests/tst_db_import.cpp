@@ -70,6 +70,29 @@ private slots:
                  (QList<QStringList>{{"1"}, {"2"}, {"91"}, {"92"}}));
     }
 
+    // Thousands of source numbers into a dictionary in use, each met again later: one concept
+    // each, numbered in the order the source first names them.
+    void manySourceNumbersMetAgainIntoADictionaryInUse() {
+        QTemporaryDir dir;
+        write(dir.filePath("base.tsv"), "id\ten\n1\tCouncil\n");
+        QCOMPARE(runDb({"import", "--create", "d.mdb", "base.tsv"}, dir.path()).exitCode, 0);
+        QByteArray csv = "id,en\n";
+        const auto id = [](int i) { return QByteArray::number(i * 7919LL % 2147483647); };
+        for (int i = 1; i <= 3000; ++i)
+            csv += id(i) + ",first " + QByteArray::number(i) + "\n";
+        for (int i = 3000; i >= 1; --i)
+            csv += id(i) + ",again " + QByteArray::number(i) + "\n";
+        write(dir.filePath("more.csv"), csv);
+        const DbRun r = runDb({"import", "d.mdb", "more.csv"}, dir.path());
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains("new numbers 2 to 3001"), qPrintable(r.out));
+        QCOMPARE(sqliteRows(dir.filePath("d.mdb"),
+                            "SELECT count(*) FROM engl a JOIN engl b ON a.connect = b.connect "
+                            "AND a.EN = 'first ' || (a.connect - 1) "
+                            "AND b.EN = 'again ' || (b.connect - 1)"),
+                 QList<QStringList>{{"3000"}});
+    }
+
     void aWordIsNeverAddedTwiceToOneConcept() {
         QTemporaryDir dir;
         write(dir.filePath("a.csv"), "id,en,de\n7,Council|Council| Council "

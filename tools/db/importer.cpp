@@ -46,13 +46,12 @@ std::int64_t Importer::numberFor(const SourceConcept& c, bool& repeated) {
         m_highestKept = std::max(m_highestKept, *c.number);
         return *c.number;
     }
-    const auto it = m_mapped.find(*c.number);
-    if (it != m_mapped.end()) {
+    if (const std::int64_t given = m_mapped.find(*c.number)) {
         repeated = true;
-        return it->second;
+        return given;
     }
     const std::int64_t n = nextNumber();
-    m_mapped.emplace(*c.number, n);
+    m_mapped.insert(*c.number, n);
     return n;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/db/numberset.h"
+#include "tools/db/conceptnumbers.h"
 #include "tools/db/progress.h"
 #include "tools/db/source.h"
 #include "tools/db/termtext.h"
@@ -12,7 +12,6 @@
 #include <QSet>
 
 #include <array>
-#include <unordered_map>
 
 namespace tools::db {
 
@@ -69,12 +68,12 @@ private:
     std::vector<std::string> m_found;                // the words of one term
     std::vector<std::pair<QString, const store::Language*>> m_tags; // tags met so far
 
-    std::int64_t m_base = 0;        // numbers given start above this
-    std::int64_t m_given = 0;       // how many given so far
-    std::int64_t m_highestKept = 0; // highest kept or recorded source number
-    NumberSet m_seen;               // numbers written so far
-    std::unordered_map<std::int64_t, std::int64_t> m_mapped; // source number → number given
-    std::vector<std::int64_t> m_recorded;                    // source maxcon numbers
+    std::int64_t m_base = 0;              // numbers given start above this
+    std::int64_t m_given = 0;             // how many given so far
+    std::int64_t m_highestKept = 0;       // highest kept or recorded source number
+    NumberSet m_seen;                     // numbers written so far
+    NumberMap m_mapped;                   // source number → number given
+    std::vector<std::int64_t> m_recorded; // source maxcon numbers
 };
 
 } // namespace tools::db

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace tools::db {
@@ -23,6 +25,23 @@ private:
     std::vector<std::unique_ptr<std::uint64_t[]>> m_pages;
     std::unordered_set<std::int64_t> m_others;
     std::int64_t m_count = 0;
+};
+
+/// Source concept numbers and the numbers given them: those of 1 to 2^31 - 1 in a table of
+/// 32-bit pairs (open addressing, at most three quarters full: about 11 bytes a number), others
+/// in a hash map.
+class NumberMap final {
+public:
+    /// The number given to `source`, or 0 when none is.
+    std::int64_t find(std::int64_t source) const;
+    /// Records `given` (1 to 2^31 - 1) for a `source` not recorded yet.
+    void insert(std::int64_t source, std::int64_t given);
+
+private:
+    std::size_t slotOf(std::uint32_t key) const;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_slots; // key 0: empty
+    std::size_t m_used = 0;
+    std::unordered_map<std::int64_t, std::int64_t> m_others;
 };
 
 } // namespace tools::db
