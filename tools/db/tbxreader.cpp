@@ -145,16 +145,6 @@ public:
     void take(const SourceConcept&) override {}
 };
 
-// Keeps the concepts of a piece of the file until they are handed on in the file's order.
-class Collect final : public ConceptSink {
-public:
-    explicit Collect(std::vector<SourceConcept>& into) : m_into(into) {}
-    void take(const SourceConcept& c) override { m_into.push_back(c); }
-
-private:
-    std::vector<SourceConcept>& m_into;
-};
-
 // Hands on what a reader gives after its first `skip` concepts, which were handed on already.
 class After final : public ConceptSink {
 public:
@@ -178,10 +168,10 @@ public:
     /// Reads `input`, telling the progress through `file`'s position.
     TbxParser(QIODevice& input, QIODevice& file, const QString& name, const ReadOptions& options,
               ConceptSink& sink)
-        : m_reader(&input), m_device(&file), m_name(name), m_options(options), m_sink(sink) {}
-    /// Reads a piece of a file (see TbxSplitter).
-    TbxParser(const QByteArray& piece, const ReadOptions& options, ConceptSink& sink)
-        : m_reader(piece), m_options(options), m_sink(sink) {}
+        : m_reader(&input), m_device(&file), m_name(name), m_options(options), m_sink(&sink) {}
+    /// Reads a piece of a file (see TbxSplitter), keeping its concepts in `into`.
+    TbxParser(const QByteArray& piece, const ReadOptions& options, std::vector<SourceConcept>& into)
+        : m_reader(piece), m_options(options), m_keep(&into) {}
 
     /// Whether the failure thrown was the XML reader's (not well-formed).
     bool malformed() const { return m_malformed; }
@@ -369,9 +359,12 @@ private:
             m_inLanguage = false;
         } else if (isEntry(n)) {
             m_inEntry = false;
-            m_sink.take(m_concept);
+            if (m_keep)
+                m_keep->push_back(std::move(m_concept)); // made anew at the next entry
+            else
+                m_sink->take(m_concept);
             if (m_device && ++m_entries % 1024 == 0)
-                m_sink.progress(m_device->pos(), m_device->size());
+                m_sink->progress(m_device->pos(), m_device->size());
         }
     }
 
@@ -379,7 +372,8 @@ private:
     QIODevice* m_device = nullptr;
     QString m_name;
     const ReadOptions& m_options;
-    ConceptSink& m_sink;
+    ConceptSink* m_sink = nullptr;
+    std::vector<SourceConcept>* m_keep = nullptr;
     TbxStyle m_style = TbxStyle::Tbx2008;
 
     SourceConcept m_concept;
@@ -403,9 +397,8 @@ PieceRead readPiece(TbxPiece piece, const ReadOptions& options) {
     PieceRead r;
     r.end = piece.end;
     dropIndentation(piece.text);
-    Collect sink(r.concepts);
     try {
-        r.style = TbxParser(piece.text, options, sink).run();
+        r.style = TbxParser(piece.text, options, r.concepts).run();
         r.read = true;
     } catch (const InputError&) {
         r.concepts.clear(); // the whole file is read again for the message

@@ -14,7 +14,7 @@ enum class TbxStyle { Tbx2008, Tbx3 };
 /// about `pieceBytes`, read by `workers` threads at once (-1: one a processor, up to 8; 0: the
 /// whole file on the caller's thread) and handed on in the file's order, a few pieces in memory.
 struct TbxReading {
-    qsizetype pieceBytes = qsizetype{1} << 20;
+    qsizetype pieceBytes = qsizetype{1} << 19;
     int workers = -1;
     static int machineWorkers();
 };
