@@ -2,7 +2,8 @@
 # The exchange benchmark: lexandor-db import, export and lookup at 1 000 000 concepts in six
 # languages, each beside a public tool doing the least the same job needs:
 #   - TSV import --create      vs  the sqlite3 shell's .import into plain tables
-#   - TBX import --create      vs  xmllint --stream --noout reading the same file
+#   - TBX import --create      vs  xmllint --stream --noout reading the same file (TBX 2008 and
+#                                  TBX v3, both exported from the TSV's dictionary)
 #   - lookup as a whole process (first read included), the target being under 1 s
 # Prints a table and writes it to bench-exchange.md. Options: --concepts N (default 1000000),
 # --repeat N (default 3), --dir DIR (where the files go, default $TMPDIR/lexandor-exchange).
@@ -29,18 +30,37 @@ mkdir -p "$dir"
 tsv="$dir/source-$concepts.tsv"
 [ -f "$tsv" ] || /usr/bin/python3 "$here/bench/exchange-data.py" "$concepts" 1 "$tsv"
 
-# Runs a command $repeat times; prints the median wall time in seconds and the peak memory of
-# the last run in MiB ("seconds MiB").
-measure() {
-    local times=() rss=0 t
-    for _ in $(seq "$repeat"); do
-        "$@" >/dev/null 2>"$dir/time.log" || { cat "$dir/time.log" >&2; exit 1; }
-        t=$(grep "Elapsed (wall clock)" "$dir/time.log" | awk '{print $NF}')
-        rss=$(grep "Maximum resident" "$dir/time.log" | awk '{print $NF}')
-        times+=("$(echo "$t" | awk -F: '{ if (NF == 3) print $1*3600+$2*60+$3; else print $1*60+$2 }')")
-    done
-    printf '%s %s\n' "$(printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')" \
+# Runs a command under /usr/bin/time -v once; prints its wall time in seconds and its peak
+# memory in MiB ("seconds MiB").
+once() {
+    "$@" >/dev/null 2>"$dir/time.log" || { cat "$dir/time.log" >&2; exit 1; }
+    local t rss
+    t=$(grep "Elapsed (wall clock)" "$dir/time.log" | awk '{print $NF}')
+    rss=$(grep "Maximum resident" "$dir/time.log" | awk '{print $NF}')
+    printf '%s %s\n' "$(echo "$t" | awk -F: '{ if (NF == 3) print $1*3600+$2*60+$3; else print $1*60+$2 }')" \
         "$((rss / 1024))"
+}
+median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+# Runs a command $repeat times; prints the median wall time and the peak memory of the last run.
+measure() {
+    local times=() t rss
+    for _ in $(seq "$repeat"); do
+        read -r t rss < <(once "$@")
+        times+=("$t")
+    done
+    printf '%s %s\n' "$(printf '%s\n' "${times[@]}" | median)" "$rss"
+}
+# Runs two commands in turn, A B A B ..., $repeat times each, so that each pair meets the same
+# load; prints A's median seconds and last peak MiB, B's, and the median of the pairs' A/B.
+measurePair() {
+    local a=() b=() ratios=() ta ma tb mb
+    for _ in $(seq "$repeat"); do
+        read -r ta ma < <(once "$1")
+        read -r tb mb < <(once "$2")
+        a+=("$ta") b+=("$tb") ratios+=("$(awk -v x="$ta" -v y="$tb" 'BEGIN { print x / y }')")
+    done
+    printf '%s %s %s %s %.2f\n' "$(printf '%s\n' "${a[@]}" | median)" "$ma" \
+        "$(printf '%s\n' "${b[@]}" | median)" "$mb" "$(printf '%s\n' "${ratios[@]}" | median)"
 }
 fresh() { rm -f "$1"; }
 
@@ -70,8 +90,12 @@ tbx="$dir/source-$concepts.tbx"
 [ -f "$tbx" ] || "$db" export "$dir/tsv.mdb" "$tbx" >/dev/null
 importTbx() { fresh "$dir/tbx.mdb"; /usr/bin/time -v "$db" import --create "$dir/tbx.mdb" "$tbx"; }
 xmllintTbx() { /usr/bin/time -v xmllint --stream --noout "$tbx"; }
-read -r tbxT tbxM < <(measure importTbx)
-read -r xmlT xmlM < <(measure xmllintTbx)
+read -r tbxT tbxM xmlT xmlM tbxR < <(measurePair importTbx xmllintTbx)
+tbx3="$dir/source-$concepts-v3.tbx"
+[ -f "$tbx3" ] || "$db" export --format tbx3 "$dir/tsv.mdb" "$tbx3" >/dev/null
+importTbx3() { fresh "$dir/tbx3.mdb"; /usr/bin/time -v "$db" import --create "$dir/tbx3.mdb" "$tbx3"; }
+xmllintTbx3() { /usr/bin/time -v xmllint --stream --noout "$tbx3"; }
+read -r tbx3T tbx3M xml3T xml3M tbx3R < <(measurePair importTbx3 xmllintTbx3)
 
 dict="$dir/tsv.mdb"
 words=$(sqlite3 "$dict" "SELECT count(*) FROM engl")
@@ -89,13 +113,16 @@ size() { du -m "$1" | cut -f1; }
 {
     echo "Lexandor exchange benchmark, $(date -u +%FT%TZ), $concepts concepts × 6 languages, median of $repeat, $(nproc) hardware threads, $(sqlite3 --version | cut -d' ' -f1)."
     echo
-    echo "Source: $(size "$tsv") MB TSV, $(size "$tbx") MB TBX; $words English words (with synonyms)."
+    echo "Source: $(size "$tsv") MB TSV, $(size "$tbx") MB TBX 2008, $(size "$tbx3") MB TBX v3; $words English words (with synonyms)."
+    echo
+    echo "TBX rows: import and xmllint run in turn; their ratio is the median of the pairs' ratios."
     echo
     echo "| job | lexandor-db s | peak MiB | reference | reference s | ratio | target |"
     echo "|---|---|---|---|---|---|---|"
     echo "| TSV import --create | $tsvT | $tsvM | sqlite3 .import into one plain table | $oneT | $(ratio "$tsvT" "$oneT") | ≤ 1.5 |"
     echo "| TSV import --create | $tsvT | $tsvM | sqlite3 .import, then into the seven plain tables | $sevenT | $(ratio "$tsvT" "$sevenT") | ≤ 1.5 |"
-    echo "| TBX import --create | $tbxT | $tbxM | xmllint --stream --noout | $xmlT | $(ratio "$tbxT" "$xmlT") | ≤ 3 |"
+    echo "| TBX 2008 import --create | $tbxT | $tbxM | xmllint --stream --noout | $xmlT | $tbxR | ≤ 3 |"
+    echo "| TBX v3 import --create | $tbx3T | $tbx3M | xmllint --stream --noout | $xml3T | $tbx3R | ≤ 3 |"
     echo "| lookup en '$prefix' --to de (whole process) | $lt | $lm | | | | < 1 s |"
     echo "| lookup --compound hu '$hu' --to de --to pl | $lc | $lcm | | | | < 1 s |"
     echo "| lookup --ignore-accents --compound hu '$hu' --to en | $la | $lam | | | | < 1 s |"
