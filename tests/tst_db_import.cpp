@@ -113,7 +113,7 @@ private slots:
         QTemporaryDir dir;
         write(dir.filePath("a.csv"), "id,en\n63,a\n64,b\n4095,c\n4096,d\n2147483647,e\n4096,D\n"
                                      "2147483647,E\n63,A\n4095,C\n64,B\n");
-        const DbRun r = runDb({"import", "--create", "d.mdb", "a.csv"}, dir.path());
+        const DbRun r = importIntoNew("a.csv", {}, dir.path());
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QCOMPARE(wordsByConcept(dir.filePath("d.mdb"), "engl", "EN"),
                  (QStringList{"2147483647: e|E", "4095: c|C", "4096: d|D", "63: a|A", "64: b|B"}));
