@@ -28,9 +28,11 @@ struct TbxReading {
 /// An entry's id becomes its number when it is a whole number ("12", or "c12" as this program
 /// writes it). `reliabilityCode` and `administrativeStatus` mark terms filtered as the options
 /// ask; the other data categories are reported as not kept.
-/// The concepts and failures are the same however it is read: a piece that fails, or a file that
-/// cannot be cut (see TbxSplitter), is read again as a whole from the start, the concepts
-/// handed on already passed over.
+/// However it is read, a file that reads well gives the same concepts and one that fails fails
+/// with the same message: a piece that fails, or a file that cannot be cut (see TbxSplitter), is
+/// read again as a whole from the start, the concepts handed on already passed over. (Before a
+/// failure the concepts handed on may differ: the whole file's reader decodes ahead and may fail
+/// sooner. An import that fails keeps none of them.)
 /// Throws InputError naming `name` and the line (and the entry) for malformed XML, a root that is
 /// no TBX, or a refused entity.
 TbxStyle readTbx(QIODevice& device, const QString& name, const ReadOptions& options,

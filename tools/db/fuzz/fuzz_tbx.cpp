@@ -1,11 +1,14 @@
 // Fuzzes the TBX reader: any bytes, read as a TBX file as a whole and cut into small pieces read
-// at once, which must give the same concepts and end the same way.
+// at once, which must end the same way, and where they succeed give the same concepts. (Where
+// the file fails, the concepts handed on before the failure may differ: the whole file's reader
+// decodes ahead and fails earlier; an import then keeps none.)
 #include "nullsink.h"
 #include "tools/db/errors.h"
 #include "tools/db/tbxreader.h"
 
 #include <QBuffer>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -25,18 +28,27 @@ public:
     QString text;
 };
 
-QString read(QByteArray bytes, const tools::db::ReadOptions& options,
+struct Reading {
+    QString concepts, end;
+    bool operator==(const Reading& o) const {
+        return end == o.end && (end != QLatin1String("read") || concepts == o.concepts);
+    }
+};
+
+Reading read(QByteArray bytes, const tools::db::ReadOptions& options,
              const tools::db::TbxReading& how) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     Record record;
+    Reading r;
     try {
         tools::db::readTbx(buffer, QStringLiteral("fuzz.tbx"), options, record, how);
-        record.text += QStringLiteral("read");
+        r.end = QStringLiteral("read");
     } catch (const tools::db::Failure& f) {
-        record.text += f.message();
+        r.end = f.message();
     }
-    return record.text;
+    r.concepts = record.text;
+    return r;
 }
 
 } // namespace
@@ -46,9 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tools::db::ReadOptions options;
     options.minReliability = size % 3 == 0 ? 3 : 0;
     options.skipDeprecated = size % 2 == 0;
-    const QString whole = read(bytes, options, {0, 0});
+    const Reading whole = read(bytes, options, {0, 0});
     const qsizetype pieceBytes = 1 + static_cast<qsizetype>(size % 97);
-    if (read(bytes, options, {pieceBytes, 2}) != whole)
-        std::abort(); // the pieces gave other concepts or another end than the whole file
+    const Reading pieces = read(bytes, options, {pieceBytes, 2});
+    if (!(pieces == whole)) { // the pieces gave other concepts or another end than the whole file
+        std::fprintf(stderr, "pieces of %lld bytes:\n%s\nwhole:\n%s\n",
+                     static_cast<long long>(pieceBytes), qPrintable(pieces.concepts + pieces.end),
+                     qPrintable(whole.concepts + whole.end));
+        std::abort();
+    }
     return 0;
 }
