@@ -83,12 +83,12 @@ QByteArray martif(const QByteArray& special = {}, int at = -1, const QByteArray&
     return f + "  </body>\n </text>\n</martif>\n";
 }
 
-// How many pieces of one byte a file is cut into; -1 when it cannot be cut.
-int piecesOf(const QByteArray& file) {
-    QByteArray bytes = file;
-    QBuffer buffer(&bytes);
+// How many pieces of `bytes` (one: an entry each) a file is cut into; -1 when it cannot be cut.
+int piecesOf(const QByteArray& file, qsizetype bytes = 1) {
+    QByteArray copy = file;
+    QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
-    tools::db::TbxSplitter splitter(buffer, 1);
+    tools::db::TbxSplitter splitter(buffer, bytes);
     tools::db::TbxPiece piece;
     int n = 0;
     for (;;) {
@@ -228,6 +228,18 @@ private slots:
                         QCOMPARE(cut.progressTold, pieces);
                 }
         }
+    }
+
+    // An entry larger than a piece may grow (16 MiB): the file is read as a whole.
+    void readsAHugeEntryWhole() {
+        const QByteArray huge = replaced(entry(2), "word 2", QByteArray(17 << 20, 'w'));
+        const QByteArray file = martif(huge, 2);
+        QCOMPARE(piecesOf(file, 4096), -1);
+        const Reading whole = read(file, {}, {0, 0});
+        QCOMPARE(whole.concepts.size(), 40);
+        const Reading cut = read(file, {}, {4096, 2});
+        QCOMPARE(cut.end, whole.end);
+        QCOMPARE(cut.concepts, whole.concepts);
     }
 };
 

@@ -406,19 +406,25 @@ PieceRead readPiece(TbxPiece piece, const ReadOptions& options) {
     return r;
 }
 
-// Reads the file in pieces, `workers` at a time, and hands their concepts on in the file's order,
+// Reads the file in pieces, `workers` at a time and no more bytes at once than `workers` pieces of
+// the usual size (and one larger piece), and hands their concepts on in the file's order,
 // counting them in `handedOn`. Nothing when the file cannot be cut or a piece fails to read.
 std::optional<TbxStyle> readInPieces(QIODevice& device, const ReadOptions& options,
                                      ConceptSink& sink, const TbxReading& how, int workers,
                                      qint64& handedOn) {
     TbxSplitter splitter(device, how.pieceBytes);
     std::deque<std::future<PieceRead>> reading; // waited for by their destructors
+    std::deque<qsizetype> sizes;                // theirs
+    qsizetype inMemory = 0;
+    const qsizetype budget = workers * how.pieceBytes;
     std::optional<TbxStyle> style;
     for (bool more = true;;) {
-        while (more && reading.size() < static_cast<std::size_t>(workers)) {
+        while (more && reading.size() < static_cast<std::size_t>(workers) && inMemory < budget) {
             TbxPiece piece;
             switch (splitter.next(piece)) {
             case TbxSplitter::Result::Piece:
+                sizes.push_back(piece.text.size());
+                inMemory += piece.text.size();
                 reading.push_back(std::async(std::launch::async, readPiece, std::move(piece),
                                              std::cref(options)));
                 break;
@@ -433,6 +439,8 @@ std::optional<TbxStyle> readInPieces(QIODevice& device, const ReadOptions& optio
             return style;
         const PieceRead r = reading.front().get();
         reading.pop_front();
+        inMemory -= sizes.front();
+        sizes.pop_front();
         if (!r.read)
             return std::nullopt;
         style = r.style;

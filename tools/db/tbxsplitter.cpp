@@ -7,7 +7,7 @@ namespace tools::db {
 namespace {
 
 constexpr std::size_t npos = std::string::npos;
-constexpr std::size_t LargestPiece = std::size_t{64} << 20;
+constexpr std::size_t LargestPiece = std::size_t{16} << 20;
 constexpr std::size_t DeepestNesting = 64; // of the elements around the entries
 constexpr std::size_t LongestDeclaration = 4096;
 

@@ -24,7 +24,7 @@ struct TbxPiece {
 /// over, so a "<termEntry" inside them is no cut. A file it cannot be sure of is left whole
 /// (Unsplittable): an encoding other than UTF-8, a DOCTYPE with an internal subset (its
 /// declarations would apply to every piece), an entry inside an entry, end tags that do not
-/// match, a piece that grows beyond 64 MiB without an entry's start. Pieces of a file that is
+/// match, a piece that grows beyond 16 MiB without an entry's start. Pieces of a file that is
 /// not well-formed may fail to read where the whole file would fail; whoever reads them then
 /// reads the whole file for its message.
 class TbxSplitter final {
