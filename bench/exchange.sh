@@ -98,6 +98,7 @@ xmllintTbx3() { /usr/bin/time -v xmllint --stream --noout "$tbx3"; }
 read -r tbx3T tbx3M xml3T xml3M tbx3R < <(measurePair importTbx3 xmllintTbx3)
 
 dict="$dir/tsv.mdb"
+export XDG_CACHE_HOME="$dir/cache" # the lookups' saved indexes, never the user's own
 words=$(sqlite3 "$dict" "SELECT count(*) FROM engl")
 prefix=$(sqlite3 "$dict" "SELECT substr(EN, 1, 3) FROM engl WHERE rowid = 4242")
 hu=$(sqlite3 "$dict" "SELECT substr(HU, 2, 4) FROM hung WHERE rowid = 4242")
@@ -107,6 +108,9 @@ lookupAccents() { /usr/bin/time -v "$db" lookup --ignore-accents --compound --to
 read -r lt lm < <(measure lookupTerm)
 read -r lc lcm < <(measure lookupCompound)
 read -r la lam < <(measure lookupAccents)
+# The same with nothing saved from an earlier run: each lookup reads its language afresh.
+read -r lt0 lm0 < <(LEXANDOR_INDEX_CACHE=off measure lookupTerm)
+read -r lc0 lcm0 < <(LEXANDOR_INDEX_CACHE=off measure lookupCompound)
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 size() { du -m "$1" | cut -f1; }
@@ -126,4 +130,6 @@ size() { du -m "$1" | cut -f1; }
     echo "| lookup en '$prefix' --to de (whole process) | $lt | $lm | | | | < 1 s |"
     echo "| lookup --compound hu '$hu' --to de --to pl | $lc | $lcm | | | | < 1 s |"
     echo "| lookup --ignore-accents --compound hu '$hu' --to en | $la | $lam | | | | < 1 s |"
+    echo "| lookup en '$prefix' --to de, nothing saved (first read included) | $lt0 | $lm0 | | | | < 1 s |"
+    echo "| lookup --compound hu '$hu' --to de --to pl, nothing saved | $lc0 | $lcm0 | | | | < 1 s |"
 } | tee "$here/bench-exchange.md"
