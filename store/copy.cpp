@@ -88,6 +88,8 @@ public:
         const bool pg = isPostgres(m_db);
         run(m_db, QString::fromLatin1(pg ? detail::pgsql::Begin : detail::sql::BeginWrite));
         m_open = true;
+        if (pg)
+            run(m_db, QString::fromLatin1(detail::pgsql::BulkMemory));
         if (pg && create) {
             QSqlQuery q(m_db);
             if (!q.exec(QString::fromLatin1(detail::pgsql::CountDictionaryTables)) || !q.next())
@@ -96,8 +98,9 @@ public:
                 throw Error(QStringLiteral("The %1 already holds dictionary tables; --create makes "
                                            "them in a database without them")
                                 .arg(m_what));
-            for (const QString& sql : detail::pgsql::createTables())
+            for (const QString& sql : detail::pgsql::createBareTables())
                 run(m_db, sql);
+            m_madeTables = true;
         }
         for (const QString& table : tables()) {
             if (pg)
@@ -111,6 +114,9 @@ public:
         }
     }
     void commit() {
+        if (m_madeTables)
+            for (const QString& sql : detail::pgsql::finishNewTables())
+                run(m_db, sql);
         if (isPostgres(m_db)) // the other clients read the new rows
             for (const QString& table : tables())
                 run(m_db, detail::pgsql::notify(table));
@@ -132,11 +138,38 @@ public:
     }
     const QSqlDatabase& db() const { return m_db; }
 
+    // One table's rows: by COPY onto a server (numbered here in tables made here), in groups of
+    // inserts into a file.
+    class Rows final {
+    public:
+        Rows(const Target& to, const Language* l) {
+            if (!isPostgres(to.m_db)) {
+                m_file = std::make_unique<detail::RowInserter>(to.m_db, l);
+                return;
+            }
+            const bool numbered = l && to.m_madeTables;
+            m_server = std::make_unique<detail::CopyRows>(
+                detail::connectionHandle(to.m_db), detail::pgsql::copyIn(l, numbered),
+                l ? l->tableName() : QStringLiteral("maxcon"), numbered);
+        }
+        void add(const QVariant& number, const QVariant* word) {
+            if (m_server)
+                m_server->add(number, word);
+            else
+                m_file->add(number, word ? *word : QVariant());
+        }
+        void flush() { m_server ? m_server->flush() : m_file->flush(); }
+
+    private:
+        std::unique_ptr<detail::RowInserter> m_file;
+        std::unique_ptr<detail::CopyRows> m_server;
+    };
+
 private:
     QString m_where, m_what, m_name;
     std::unique_ptr<Connection> m_file;
     QSqlDatabase m_db;
-    bool m_made = false, m_open = false;
+    bool m_made = false, m_open = false, m_madeTables = false;
 };
 
 } // namespace
@@ -179,10 +212,11 @@ CopyCounts copyDictionary(const QString& source, const QString& target, bool cre
             q.setForwardOnly(true);
             if (!q.exec(select))
                 throw detail::sqlError(q.lastError());
-            detail::RowInserter insert(to.db(), l);
+            Target::Rows insert(to, l);
             try {
                 while (q.next()) {
-                    insert.add(q.value(0), l ? q.value(1) : QVariant());
+                    const QVariant word = l ? q.value(1) : QVariant();
+                    insert.add(q.value(0), l ? &word : nullptr);
                     ++copied;
                     if (++done % 4096 == 0 && progress)
                         progress(done, total);

@@ -11,13 +11,64 @@
 #include <QSet>
 #include <QSqlError>
 
+#include <libpq-fe.h>
+
 #include <atomic>
+#include <charconv>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace store::detail {
 namespace {
 
 constexpr int RowsPerInsert = 256;
 constexpr std::size_t ConceptTable = 6;
+// A COPY's rows are sent once this many bytes are held: few enough statements that their
+// round trips do not count, little memory for the seven tables together.
+constexpr std::size_t CopyBytes = 1 << 20;
+constexpr std::size_t WaitingCopies = 4;
+
+// The server's message on the connection, as Qt SQL's errors are told.
+Error serverError(PGconn* conn, const char* message = nullptr) {
+    return sqlError(QSqlError(QString(),
+                              QString::fromUtf8(message ? message : PQerrorMessage(conn)),
+                              QSqlError::StatementError));
+}
+
+// One COPY of `rows` (in the text format) by `copy`. Throws Error; the connection is then out of
+// the COPY, its transaction failed.
+void runCopy(PGconn* conn, const QByteArray& copy, const std::string& rows) {
+    PGresult* r = PQexec(conn, copy.constData());
+    const bool copying = PQresultStatus(r) == PGRES_COPY_IN;
+    PQclear(r);
+    if (!copying)
+        throw serverError(conn);
+    const bool sent = PQputCopyData(conn, rows.data(), static_cast<int>(rows.size())) == 1;
+    // Ended either way; rows that did not all go are refused by the server.
+    const bool ended = PQputCopyEnd(conn, sent ? nullptr : "the rows did not all go") == 1;
+    QByteArray failure;
+    while (PGresult* result = PQgetResult(conn)) {
+        const ExecStatusType status = PQresultStatus(result);
+        if (status != PGRES_COMMAND_OK && failure.isEmpty())
+            failure = PQresultErrorMessage(result);
+        PQclear(result);
+        if (status == PGRES_COPY_IN || status == PGRES_COPY_BOTH) // the connection is broken
+            break;
+    }
+    if (!ended && failure.isEmpty())
+        failure = PQerrorMessage(conn);
+    if (!failure.isEmpty())
+        throw serverError(conn, failure.constData());
+}
+
+void appendNumber(std::string& out, std::int64_t n) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, end);
+}
 
 } // namespace
 
@@ -54,15 +105,195 @@ void RowInserter::flush() {
     m_rows = 0;
 }
 
+CopyRows::CopyRows(PGconn* conn, const QString& copy, QString table, bool numbered,
+                   CopySender* sender)
+    : m_conn(conn), m_copy(copy.toUtf8()), m_table(std::move(table)), m_numbered(numbered),
+      m_sender(sender) {
+    m_buffer.reserve(CopyBytes + 4096);
+}
+
+void CopyRows::field(std::string_view text) {
+    if (!m_fieldStart)
+        m_buffer.push_back('\t');
+    m_fieldStart = false;
+    // Runs without anything to escape are appended whole.
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char escaped = 0;
+        switch (text[i]) {
+        case '\\':
+            escaped = '\\';
+            break;
+        case '\t':
+            escaped = 't';
+            break;
+        case '\n':
+            escaped = 'n';
+            break;
+        case '\r':
+            escaped = 'r';
+            break;
+        case '\0':
+            m_buffer.resize(m_rowStart); // the row is not added
+            m_fieldStart = true;
+            throw Error(QStringLiteral("A word for the table %1 holds a NUL character, which a "
+                                       "PostgreSQL database cannot store: \"%2\"")
+                            .arg(m_table,
+                                 QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
+                                     .replace(QChar(0), QLatin1String("\\0"))));
+        default:
+            continue;
+        }
+        m_buffer.append(text.data() + from, i - from);
+        m_buffer.push_back('\\');
+        m_buffer.push_back(escaped);
+        from = i + 1;
+    }
+    m_buffer.append(text.data() + from, text.size() - from);
+}
+
+void CopyRows::nullField() {
+    field({});
+    m_buffer.append("\\N");
+}
+
+void CopyRows::endRow() {
+    if (m_numbered) {
+        m_buffer.push_back('\t');
+        appendNumber(m_buffer, ++m_rowid);
+    }
+    m_buffer.push_back('\n');
+    m_fieldStart = true;
+    if (m_buffer.size() >= CopyBytes)
+        flush();
+    m_rowStart = m_buffer.size();
+}
+
+void CopyRows::add(std::int64_t number) {
+    m_fieldStart = false;
+    appendNumber(m_buffer, number);
+    endRow();
+}
+
+void CopyRows::add(std::int64_t number, std::string_view utf8) {
+    appendNumber(m_buffer, number);
+    m_fieldStart = false;
+    field(utf8);
+    endRow();
+}
+
+void CopyRows::add(const QVariant& number, const QVariant* word) {
+    for (const QVariant* v : {&number, word}) {
+        if (!v)
+            continue;
+        if (v->isNull())
+            nullField();
+        else {
+            const QByteArray text = v->toString().toUtf8();
+            field(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+        }
+    }
+    endRow();
+}
+
+void CopyRows::flush() {
+    if (m_buffer.empty())
+        return;
+    std::string rows;
+    rows.reserve(CopyBytes + 4096);
+    rows.swap(m_buffer);
+    m_rowStart = 0;
+    if (m_sender)
+        m_sender->send(m_copy, std::move(rows));
+    else
+        runCopy(m_conn, m_copy, rows);
+}
+
+struct CopySender::State {
+    struct Copy {
+        QByteArray statement;
+        std::string rows;
+    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Copy> waiting;
+    bool sending = false, stop = false;
+    std::exception_ptr failure;
+    std::thread thread;
+};
+
+CopySender::CopySender(PGconn* conn) : m_conn(conn), m_state(std::make_unique<State>()) {
+    m_state->thread = std::thread([this] { work(); });
+}
+
+CopySender::~CopySender() {
+    {
+        const std::lock_guard lock(m_state->mutex);
+        m_state->stop = true;
+        m_state->waiting.clear();
+    }
+    m_state->changed.notify_all();
+    m_state->thread.join();
+}
+
+void CopySender::send(const QByteArray& copy, std::string rows) {
+    State& s = *m_state;
+    std::unique_lock lock(s.mutex);
+    s.changed.wait(lock, [&] { return s.waiting.size() < WaitingCopies || s.failure; });
+    if (s.failure)
+        std::rethrow_exception(s.failure);
+    s.waiting.push_back({copy, std::move(rows)});
+    s.changed.notify_all();
+}
+
+void CopySender::drain() {
+    State& s = *m_state;
+    std::unique_lock lock(s.mutex);
+    s.changed.wait(lock, [&] { return (s.waiting.empty() && !s.sending) || s.failure; });
+    if (s.failure)
+        std::rethrow_exception(s.failure);
+}
+
+void CopySender::work() {
+    State& s = *m_state;
+    std::unique_lock lock(s.mutex);
+    for (;;) {
+        s.changed.wait(lock, [&] { return s.stop || !s.waiting.empty(); });
+        if (s.stop)
+            return;
+        State::Copy copy = std::move(s.waiting.front());
+        s.waiting.pop_front();
+        s.sending = true;
+        lock.unlock();
+        s.changed.notify_all();
+        std::exception_ptr failure;
+        try {
+            runCopy(m_conn, copy.statement, copy.rows);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        lock.lock();
+        s.sending = false;
+        if (failure) {
+            s.failure = failure;
+            s.waiting.clear(); // the transaction failed: nothing more is sent
+        }
+        s.changed.notify_all();
+    }
+}
+
 ServerBulk::ServerBulk(const QString& uri, bool create) {
     static std::atomic<int> opened{0};
     const ServerAddress address = ServerAddress::parse(uri);
     m_what = address.describe();
     m_name = QStringLiteral("lexandor-import-%1").arg(++opened);
     m_db = openServer(m_name, address, !create);
+    m_create = create;
     try {
+        m_conn = connectionHandle(m_db);
         run(QString::fromLatin1(pgsql::Begin));
         m_active = true;
+        run(QString::fromLatin1(pgsql::BulkMemory));
         if (create) {
             QSqlQuery q(m_db);
             if (!q.exec(QString::fromLatin1(pgsql::CountDictionaryTables)) || !q.next())
@@ -72,7 +303,7 @@ ServerBulk::ServerBulk(const QString& uri, bool create) {
                                            "them in a database without them (leave --create out "
                                            "to add to them)")
                                 .arg(m_what));
-            for (const QString& sql : pgsql::createTables())
+            for (const QString& sql : pgsql::createBareTables())
                 run(sql);
         } else {
             QSqlQuery q(m_db);
@@ -99,9 +330,13 @@ ServerBulk::ServerBulk(const QString& uri, bool create) {
         release();
         throw;
     }
+    m_sender = std::make_unique<CopySender>(m_conn);
+    // Into tables made here, the rows are numbered as the identity would number them.
     for (const Language& l : languages())
-        m_inserters[static_cast<std::size_t>(l.code)] = std::make_unique<RowInserter>(m_db, &l);
-    m_inserters[ConceptTable] = std::make_unique<RowInserter>(m_db, nullptr);
+        m_rows[static_cast<std::size_t>(l.code)] = std::make_unique<CopyRows>(
+            m_conn, pgsql::copyIn(&l, create), l.tableName(), create, m_sender.get());
+    m_rows[ConceptTable] = std::make_unique<CopyRows>(
+        m_conn, pgsql::copyIn(nullptr, false), QStringLiteral("maxcon"), false, m_sender.get());
 }
 
 ServerBulk::~ServerBulk() {
@@ -109,13 +344,14 @@ ServerBulk::~ServerBulk() {
 }
 
 void ServerBulk::release() {
-    if (m_active) { // before the prepared inserts go, which a failed transaction keeps
+    m_sender.reset(); // the connection is this thread's again
+    if (m_active) {   // before the prepared inserts go, which a failed transaction keeps
         QSqlQuery q(m_db);
         q.exec(QString::fromLatin1(pgsql::Rollback));
         m_active = false;
     }
-    m_inserters = {};
-    m_noteRepeated.reset();
+    m_rows = {};
+    m_repeated.reset();
     if (m_db.isValid()) {
         m_db.close();
         m_db = QSqlDatabase();
@@ -130,8 +366,11 @@ void ServerBulk::run(const QString& sql) {
 }
 
 void ServerBulk::flush() {
-    for (const auto& inserter : m_inserters)
-        inserter->flush();
+    for (const auto& rows : m_rows)
+        rows->flush();
+    if (m_repeated)
+        m_repeated->flush();
+    m_sender->drain();
 }
 
 std::int64_t ServerBulk::highestConceptInUse() {
@@ -143,26 +382,22 @@ std::int64_t ServerBulk::highestConceptInUse() {
 }
 
 void ServerBulk::addWord(const Language& l, std::int64_t conceptNumber, std::string_view utf8) {
-    m_inserters[static_cast<std::size_t>(l.code)]->add(
-        QVariant::fromValue<qint64>(conceptNumber),
-        QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    m_rows[static_cast<std::size_t>(l.code)]->add(conceptNumber, utf8);
 }
 
 void ServerBulk::addConcept(std::int64_t number) {
-    m_inserters[ConceptTable]->add(QVariant::fromValue<qint64>(number));
+    m_rows[ConceptTable]->add(number);
 }
 
 void ServerBulk::noteRepeatedConcept(std::int64_t number) {
-    if (!m_noteRepeated) {
+    if (!m_repeated) {
+        m_sender->drain();
         run(pgsql::statementText(statement(StatementId::CreateRepeatedConcepts)));
-        m_noteRepeated = std::make_unique<QSqlQuery>(m_db);
-        if (!m_noteRepeated->prepare(
-                pgsql::statementText(statement(StatementId::NoteRepeatedConcept))))
-            throw sqlError(m_noteRepeated->lastError());
+        m_repeated =
+            std::make_unique<CopyRows>(m_conn, QString::fromLatin1(pgsql::CopyRepeatedConcepts),
+                                       QString(), false, m_sender.get());
     }
-    m_noteRepeated->addBindValue(QVariant::fromValue<qint64>(number));
-    if (!m_noteRepeated->exec())
-        throw sqlError(m_noteRepeated->lastError());
+    m_repeated->add(number);
 }
 
 void ServerBulk::renumberProvisional(std::int64_t base) {
@@ -183,7 +418,7 @@ void ServerBulk::renumberProvisional(std::int64_t base) {
 std::array<std::int64_t, 6> ServerBulk::removeRepeatedWords() {
     flush();
     std::array<std::int64_t, 6> removed{};
-    if (!m_noteRepeated)
+    if (!m_repeated)
         return removed;
     for (const Language& l : languages()) {
         run(pgsql::statementText(statement(StatementId::CollectRepeatedWords, &l)));
@@ -199,6 +434,9 @@ std::array<std::int64_t, 6> ServerBulk::removeRepeatedWords() {
 
 void ServerBulk::commit() {
     flush();
+    if (m_create)
+        for (const QString& sql : pgsql::finishNewTables())
+            run(sql);
     // Heard at commit: the other clients read the new rows at their next statement.
     for (const Language& l : languages())
         run(pgsql::notify(l.tableName()));

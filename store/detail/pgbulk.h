@@ -12,11 +12,13 @@
 #include <memory>
 #include <string_view>
 
+struct pg_conn;
+
 namespace store::detail {
 
 /// Rows into one table through Qt SQL (a word table, or maxcon when `l` is null), sent a few
-/// hundred at a time, each group one statement, in the order they were added: the writes to a
-/// server, and a copy's to a file.
+/// hundred at a time, each group one statement, in the order they were added: a copy's writes
+/// to a file.
 class RowInserter final {
 public:
     RowInserter(const QSqlDatabase& db, const Language* l);
@@ -34,9 +36,71 @@ private:
     int m_rows = 0;
 };
 
+/// Runs COPYs on a connection from a thread of its own, in the order they were handed over,
+/// while the caller fills the next ones; a few wait at most, so memory stays bounded. The
+/// connection is used by nothing else until drain() returns.
+class CopySender final {
+public:
+    explicit CopySender(pg_conn* conn);
+    /// Waits for the COPY under way; those still waiting are not sent.
+    ~CopySender();
+    CopySender(const CopySender&) = delete;
+    CopySender& operator=(const CopySender&) = delete;
+
+    /// Hands over `copy` (the statement) with `rows` (its data). Throws the Error of a COPY
+    /// handed over before; after a failure nothing more is sent.
+    void send(const QByteArray& copy, std::string rows);
+    /// Waits until every COPY handed over is done. Throws as send().
+    void drain();
+
+private:
+    struct State;
+    void work();
+    pg_conn* m_conn;
+    std::unique_ptr<State> m_state;
+};
+
+/// Rows into one table of a PostgreSQL database through `COPY ... FROM STDIN` in its text
+/// format, held until about a megabyte is there and then sent as one COPY: the bulk writes to a
+/// server. Every value is escaped for the format (backslash, tab, newline, carriage return);
+/// a value holding a NUL character is refused, as the server stores none. Uses the libpq
+/// connection alone, so it may run on a thread of its own while nothing else uses it.
+class CopyRows final {
+public:
+    /// `copy`: the COPY statement (pgsql::copyIn()), `table` its table for messages;
+    /// `numbered`: the statement's last column is the rowid, 1, 2, ... in the order of add().
+    /// With `sender`, the COPYs go through it (and flush() only hands them over); without, they
+    /// run at once on `conn`.
+    CopyRows(pg_conn* conn, const QString& copy, QString table, bool numbered = false,
+             CopySender* sender = nullptr);
+    void add(std::int64_t number);
+    void add(std::int64_t number, std::string_view utf8);
+    /// A row of values as Qt SQL reads them (null as null, anything else as its text);
+    /// `word` only for a word table.
+    void add(const QVariant& number, const QVariant* word);
+    /// Sends the rows still held. Throws Error.
+    void flush();
+
+private:
+    void field(std::string_view text);
+    void nullField();
+    void endRow();
+    pg_conn* m_conn;
+    QByteArray m_copy;
+    QString m_table;
+    bool m_numbered;
+    CopySender* m_sender;
+    std::int64_t m_rowid = 0;
+    std::string m_buffer;
+    std::size_t m_rowStart = 0; // where the row being added begins in m_buffer
+    bool m_fieldStart = true;
+};
+
 /// BulkWriter's work on a PostgreSQL database: one transaction that holds maxcon's lock (as New
 /// word takes it) and every word table's insert lock from the start, the rows sent in groups,
-/// a notification of every table at commit so the other clients take the new words in.
+/// a notification of every table at commit so the other clients take the new words in. The
+/// rows go by COPY, sent on a thread of their own while the caller reads on (a failure there is
+/// thrown by a later call); into tables it made, the indexes are built at commit.
 class ServerBulk final {
 public:
     /// `create`: the database holds none of the seven tables, which are made in the
@@ -60,9 +124,11 @@ private:
     void run(const QString& sql);
     QString m_name, m_what;
     QSqlDatabase m_db;
-    std::array<std::unique_ptr<RowInserter>, 7> m_inserters; // the six languages, then maxcon
-    std::unique_ptr<QSqlQuery> m_noteRepeated;
-    bool m_active = false;
+    pg_conn* m_conn = nullptr;
+    std::array<std::unique_ptr<CopyRows>, 7> m_rows; // the six languages, then maxcon
+    std::unique_ptr<CopyRows> m_repeated;
+    std::unique_ptr<CopySender> m_sender;
+    bool m_active = false, m_create = false;
 };
 
 } // namespace store::detail

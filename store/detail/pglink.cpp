@@ -59,14 +59,6 @@ const Language* languageOfTable(const QString& table) {
     return nullptr;
 }
 
-PGconn* connOf(const QSqlDatabase& db) {
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() ||
-        (qstrcmp(v.typeName(), "PGconn*") != 0 && qstrcmp(v.typeName(), "pg_conn*") != 0))
-        throw Error(QStringLiteral("The PostgreSQL driver gave no connection handle"));
-    return *static_cast<PGconn* const*>(v.constData());
-}
-
 // A failed libpq call: the connection lost, or a statement the server refused (SQL then runs
 // the statement and reports it).
 struct ServerFailure {
@@ -328,6 +320,14 @@ QString firstLines(const QString& text) {
 
 } // namespace
 
+PGconn* connectionHandle(const QSqlDatabase& db) {
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() ||
+        (qstrcmp(v.typeName(), "PGconn*") != 0 && qstrcmp(v.typeName(), "pg_conn*") != 0))
+        throw Error(QStringLiteral("The PostgreSQL driver gave no connection handle"));
+    return *static_cast<PGconn* const*>(v.constData());
+}
+
 QSqlDatabase openServer(const QString& name, const ServerAddress& address, bool requireTables) {
     if (QSqlDatabase::contains(name) &&
         QSqlDatabase::database(name, false).driverName() != QLatin1String("QPSQL"))
@@ -379,7 +379,7 @@ QSqlDatabase openServer(const QString& name, const ServerAddress& address, bool 
 }
 
 ServerLink::ServerLink(const QSqlDatabase& db, QString key)
-    : m_db(db), m_conn(connOf(db)), m_key(std::move(key)) {
+    : m_db(db), m_conn(connectionHandle(db)), m_key(std::move(key)) {
     if (sqlite3_open_v2(":memory:", &m_echo, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         throw Error(QStringLiteral("Cannot open SQLite in memory"));
     QSqlDriver* driver = m_db.driver();

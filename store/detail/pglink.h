@@ -32,6 +32,9 @@ class WordIndex;
 QSqlDatabase openServer(const QString& name, const ServerAddress& address,
                         bool requireTables = true);
 
+/// The libpq connection under an open QPSQL connection (Qt's driver hands it out). Throws Error.
+pg_conn* connectionHandle(const QSqlDatabase& db);
+
 /// What the store keeps for one open connection to a PostgreSQL database: the libpq handle
 /// under Qt's driver, the notifications of other clients' inserts, and per language the word
 /// index it last found up to date. Indexes are shared by all connections of this process to

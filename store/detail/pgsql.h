@@ -76,7 +76,21 @@ QString countRows(const QString& table);
 /// The read transaction of the copy's source: one state of the whole dictionary.
 QString beginCopySource(bool postgres);
 
-/// The statements that make the seven tables, their collations and indexes in an empty database.
+/// COPY ... FROM STDIN (text format) of rows into a word table (connect, the word and, with
+/// `withRowid`, the rowid) or maxcon (`l` null).
+QString copyIn(const Language* l, bool withRowid);
+/// The same into the list of concepts met more than once (CreateRepeatedConcepts).
+extern const char* const CopyRepeatedConcepts;
+/// Memory for the index builds of a bulk transaction (the server's default is small).
+extern const char* const BulkMemory;
+
+/// The statements that make the seven tables and their collations in an empty database, then
+/// their indexes; createTables() both. A bulk load into tables it made runs createBareTables(),
+/// gives the rows their rowids itself and runs finishNewTables() before its commit: the indexes
+/// built at once (much quicker than row by row), the rowid identities moved past every row.
+QStringList createBareTables();
+QStringList createIndexes();
+QStringList finishNewTables();
 QStringList createTables();
 
 } // namespace store::detail::pgsql
