@@ -74,6 +74,7 @@ public:
         m_db = m_file->database();
     }
     ~Target() {
+        m_sender.reset();
         if (!m_name.isEmpty()) {
             m_db.close();
             m_db = QSqlDatabase();
@@ -88,8 +89,10 @@ public:
         const bool pg = isPostgres(m_db);
         run(m_db, QString::fromLatin1(pg ? detail::pgsql::Begin : detail::sql::BeginWrite));
         m_open = true;
-        if (pg)
+        if (pg) {
             run(m_db, QString::fromLatin1(detail::pgsql::BulkMemory));
+            m_sender = std::make_unique<detail::CopySender>(detail::connectionHandle(m_db));
+        }
         if (pg && create) {
             QSqlQuery q(m_db);
             if (!q.exec(QString::fromLatin1(detail::pgsql::CountDictionaryTables)) || !q.next())
@@ -125,6 +128,7 @@ public:
         m_made = false;
     }
     void undo() {
+        m_sender.reset(); // the connection is this thread's again
         if (m_open) {
             QSqlQuery q(m_db);
             q.exec(QString::fromLatin1(detail::sql::Rollback));
@@ -138,19 +142,19 @@ public:
     }
     const QSqlDatabase& db() const { return m_db; }
 
-    // One table's rows: by COPY onto a server (numbered here in tables made here), in groups of
-    // inserts into a file.
+    // One table's rows: by COPY onto a server, sent while the source is read on (numbered
+    // here in tables made here), in groups of inserts into a file.
     class Rows final {
     public:
-        Rows(const Target& to, const Language* l) {
-            if (!isPostgres(to.m_db)) {
+        Rows(const Target& to, const Language* l) : m_sender(to.m_sender.get()) {
+            if (!m_sender) {
                 m_file = std::make_unique<detail::RowInserter>(to.m_db, l);
                 return;
             }
             const bool numbered = l && to.m_madeTables;
             m_server = std::make_unique<detail::CopyRows>(
                 detail::connectionHandle(to.m_db), detail::pgsql::copyIn(l, numbered),
-                l ? l->tableName() : QStringLiteral("maxcon"), numbered);
+                l ? l->tableName() : QStringLiteral("maxcon"), numbered, m_sender);
         }
         void add(const QVariant& number, const QVariant* word) {
             if (m_server)
@@ -158,9 +162,15 @@ public:
             else
                 m_file->add(number, word ? *word : QVariant());
         }
-        void flush() { m_server ? m_server->flush() : m_file->flush(); }
+        void flush() {
+            if (!m_server)
+                return m_file->flush();
+            m_server->flush();
+            m_sender->drain();
+        }
 
     private:
+        detail::CopySender* m_sender;
         std::unique_ptr<detail::RowInserter> m_file;
         std::unique_ptr<detail::CopyRows> m_server;
     };
@@ -169,6 +179,7 @@ private:
     QString m_where, m_what, m_name;
     std::unique_ptr<Connection> m_file;
     QSqlDatabase m_db;
+    std::unique_ptr<detail::CopySender> m_sender; // a server's rows go through it
     bool m_made = false, m_open = false, m_madeTables = false;
 };
 

@@ -161,6 +161,28 @@ private slots:
         QCOMPARE(contents(onServer("fresh")), there);
     }
 
+    // Words holding the marks of the server's bulk format (backslashes, its null and end of
+    // data, tabs and line breaks in quoted cells): the same words on the server as in a file.
+    void hostileWordsAsInAFile() {
+        write(m_dir.filePath("hostile.csv"), "id,en,pl\n"
+                                             "1,\"a\tb\",\"C:\\path\\\"\n"
+                                             "2,\\N,\\.\n"
+                                             "3,\"line\nbreak\",\"cr\r\nlf\"\n"
+                                             "4,\\t\\n\\r,end\\\n"
+                                             "5,\\,\\\\\n");
+        m_server->createDatabase(QStringLiteral("hostile"), false);
+        QFile::remove(m_dir.filePath("hostile.mdb"));
+        QCOMPARE(runDb({"import", "--create", "hostile.mdb", "hostile.csv"}, m_dir.path()).exitCode,
+                 0);
+        const DbRun server =
+            runDb({"import", "--create", uri("hostile"), "hostile.csv"}, m_dir.path());
+        QVERIFY2(server.exitCode == 0, qPrintable(server.err));
+        const QStringList there = contents(onServer("hostile"));
+        QCOMPARE(there, contents(inFile("hostile.mdb")));
+        QVERIFY2(there.contains("pols 1: C:\\path\\"), qPrintable(there.join(u'\n')));
+        QVERIFY2(there.contains("engl 2: \\N"), qPrintable(there.join(u'\n')));
+    }
+
     // Into a database in use as into a file in use: new numbers above all in use, recorded in
     // maxcon; and a client that has the words in memory sees the new ones at its next statement.
     void importIntoAnExistingDatabase() {

@@ -455,6 +455,69 @@ private slots:
         QVERIFY(!QFile::exists(dir.dir() + "/new.mdb"));
     }
 
+    // Words holding what the server's bulk format uses for itself, as SQLite expressions: the
+    // copy to the server and back keeps every one of them as it was.
+    void copyKeepsEveryCharacter_data() {
+        QTest::addColumn<bool>("create"); // else into empty tables already there
+        QTest::newRow("tables made by the copy") << true;
+        QTest::newRow("tables there") << false;
+    }
+    void copyKeepsEveryCharacter() {
+        QFETCH(bool, create);
+        const char* const words[] = {
+            "'a' || char(9) || 'b'",                      // tab
+            "'line' || char(10) || 'break'",              // newline
+            "'cr' || char(13) || 'crlf' || char(13, 10)", // carriage returns
+            "'C:\\path\\'",                               // backslashes, one at the end
+            "'\\N'",                                      // the format's null
+            "'\\.'",                                      // the format's end of data
+            "'\\t\\n\\r\\\\'",                            // its escapes, as text
+            "char(9) || '\\' || char(10) || '\\N' || char(13)",
+            "''",
+            "NULL",
+            "' \"quoted\" ''s  '",
+            "'Łódź – 🙂 Ω ß'",
+        };
+        DictionaryFixture dir(Source);
+        int number = 20;
+        for (const char* word : words) {
+            dir.exec(QStringLiteral("insert into engl values (%1, %2)").arg(number).arg(word));
+            dir.exec(QStringLiteral("insert into pols values (%1, %2)").arg(number++).arg(word));
+        }
+        const QString db = QStringLiteral("hostile");
+        m_server->createDatabase(db, !create);
+        const QString uri = m_server->uri(db);
+        copyDictionary(dir.dataFile(), uri, create);
+        const auto fileRows = [&](const QString& sql) { return dir.query(sql); };
+        const auto serverRows = [&](const QString& sql) { return m_server->query(db, sql); };
+        const QList<QStringList> tables = tablesOf(fileRows);
+        QCOMPARE(tablesOf(serverRows), tables);
+        QVERIFY(tables.contains(QStringList{"21", "line\nbreak"}));
+        QVERIFY(tables.contains(QStringList{"29", "<null>"}));
+
+        const QString back = QDir(dir.dir()).filePath(QStringLiteral("back.mdb"));
+        copyDictionary(uri, back, true);
+        QFile::remove(dir.dataFile());
+        QFile::rename(back, dir.dataFile());
+        QCOMPARE(tablesOf(fileRows), tables);
+    }
+
+    // A word with a NUL character cannot be stored on the server: the copy says so and leaves
+    // nothing.
+    void copyRefusesNul() {
+        DictionaryFixture dir(Source);
+        dir.exec(QStringLiteral("insert into germ values (9, CAST(X'5A6F006C6C' AS TEXT))"));
+        m_server->createDatabase(QStringLiteral("nul"), false);
+        const QString failure = failureOf(
+            [&] { copyDictionary(dir.dataFile(), m_server->uri(QStringLiteral("nul")), true); });
+        QVERIFY2(failure.contains(QLatin1String("germ holds a NUL character")),
+                 qPrintable(failure));
+        QCOMPARE(m_server->query(QStringLiteral("nul"),
+                                 QStringLiteral("select count(*) from pg_tables where "
+                                                "schemaname = 'public'")),
+                 QList<QStringList>{{QStringLiteral("0")}});
+    }
+
     // A value the server's tables refuse, late in the copy: nothing is left, not even tables.
     void failedCopyLeavesNothing() {
         DictionaryFixture dir(Source);
