@@ -329,16 +329,19 @@ std::array<std::int64_t, 6> BulkWriter::removeRepeatedWords() {
     return removed;
 }
 
-void BulkWriter::commit() {
+void BulkWriter::commit(const std::function<void()>& between) {
     if (m_server)
-        return m_server->commit();
+        return m_server->commit(between);
     flush();
     m_addWord = {};
     m_addConcept.reset();
     m_noteRepeated.reset();
     if (m_fresh)
-        for (const Language& l : languages())
+        for (const Language& l : languages()) {
+            if (between)
+                between();
             run(statement(StatementId::CreateConceptIndex, &l));
+        }
     try {
         detail::sqliteExec(m_handle, sql::Commit);
         m_active = false;

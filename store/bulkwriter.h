@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -69,8 +70,10 @@ public:
     /// earlier row of the same table; returns how many per language (catalogue order).
     std::array<std::int64_t, 6> removeRepeatedWords();
 
-    /// Makes a fresh file's indexes and commits. Throws Error; the transaction is then undone.
-    void commit();
+    /// Makes a fresh file's (or new tables') indexes and commits. `between` is called before each
+    /// of those long steps: what it throws stops the commit, and the transaction is undone when
+    /// the writer goes. Throws Error; the transaction is then undone.
+    void commit(const std::function<void()>& between = {});
 
 private:
     struct Pipeline;

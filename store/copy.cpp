@@ -116,10 +116,12 @@ public:
                                 .arg(m_what, table));
         }
     }
-    void commit() {
+    void commit(const std::function<void()>& between) {
         if (m_madeTables)
-            for (const QString& sql : detail::pgsql::finishNewTables())
+            for (const QString& sql : detail::pgsql::finishNewTables()) {
+                between();
                 run(m_db, sql);
+            }
         if (isPostgres(m_db)) // the other clients read the new rows
             for (const QString& table : tables())
                 run(m_db, detail::pgsql::notify(table));
@@ -243,7 +245,10 @@ CopyCounts copyDictionary(const QString& source, const QString& target, bool cre
         for (const Language& l : languages())
             copy(detail::pgsql::copyWords(l), &l, counts.words[static_cast<std::size_t>(l.code)]);
         copy(detail::pgsql::copyConcepts(pgSource), nullptr, counts.concepts);
-        to.commit();
+        to.commit([&] { // the indexes of new tables take a while
+            if (progress)
+                progress(done, total);
+        });
         if (progress)
             progress(total, total);
     } catch (...) {

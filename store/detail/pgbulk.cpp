@@ -432,11 +432,14 @@ std::array<std::int64_t, 6> ServerBulk::removeRepeatedWords() {
     return removed;
 }
 
-void ServerBulk::commit() {
+void ServerBulk::commit(const std::function<void()>& between) {
     flush();
     if (m_create)
-        for (const QString& sql : pgsql::finishNewTables())
+        for (const QString& sql : pgsql::finishNewTables()) {
+            if (between)
+                between();
             run(sql);
+        }
     // Heard at commit: the other clients read the new rows at their next statement.
     for (const Language& l : languages())
         run(pgsql::notify(l.tableName()));

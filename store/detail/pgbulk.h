@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -116,7 +117,7 @@ public:
     void noteRepeatedConcept(std::int64_t number);
     void renumberProvisional(std::int64_t base);
     std::array<std::int64_t, 6> removeRepeatedWords();
-    void commit();
+    void commit(const std::function<void()>& between);
 
 private:
     void flush();

@@ -136,7 +136,7 @@ void performImport(const ImportRequest& request) {
             names << readSource(source, request, importer);
         importer.finish();
         throwIfStopped();
-        writer.commit();
+        writer.commit(throwIfStopped); // the indexes of a new dictionary take a while
         progress.finish();
         counts = importer.counts();
     }
