@@ -5,6 +5,8 @@
 #   - TBX import --create      vs  xmllint --stream --noout reading the same file (TBX 2008 and
 #                                  TBX v3, both exported from the TSV's dictionary)
 #   - lookup as a whole process (first read included), the target being under 1 s
+#   - TSV import --create and copy --create onto a PostgreSQL server (a throwaway cluster of
+#     its own on 127.0.0.1, see pgcluster.sh)  vs  the same into a file
 # Prints a table and writes it to bench-exchange.md. Options: --concepts N (default 1000000),
 # --repeat N (default 3), --dir DIR (where the files go, default $TMPDIR/lexandor-exchange).
 set -euo pipefail
@@ -86,6 +88,27 @@ read -r tsvT tsvM < <(measure importTsv)
 read -r oneT oneM < <(measure sqliteOne)
 read -r sevenT sevenM < <(measure sqliteSeven)
 
+# The same import and a copy of its dictionary onto a server, each into a new database.
+pg="/tmp/lexandor-exchange-pg-$$"
+trap '"$here/bench/pgcluster.sh" stop "$pg"' EXIT
+trap 'exit 130' INT TERM HUP
+port=$("$here/bench/pgcluster.sh" start "$pg")
+export PGPASSFILE="$pg/pgpass"
+server="postgresql://lexandor@127.0.0.1:$port/bench"
+importServer() {
+    "$here/bench/pgcluster.sh" createdb "$pg" bench
+    /usr/bin/time -v "$db" import --create "$server" "$tsv"
+}
+copyServer() {
+    "$here/bench/pgcluster.sh" createdb "$pg" bench
+    /usr/bin/time -v "$db" copy --create "$dir/tsv.mdb" "$server"
+}
+copyFile() { fresh "$dir/copy.mdb"; /usr/bin/time -v "$db" copy --create "$dir/tsv.mdb" "$dir/copy.mdb"; }
+read -r srvT srvM fileT fileM srvR < <(measurePair importServer importTsv)
+read -r cpsT cpsM cpfT cpfM cpsR < <(measurePair copyServer copyFile)
+"$here/bench/pgcluster.sh" stop "$pg"
+trap - EXIT
+
 tbx="$dir/source-$concepts.tbx"
 [ -f "$tbx" ] || "$db" export "$dir/tsv.mdb" "$tbx" >/dev/null
 importTbx() { fresh "$dir/tbx.mdb"; /usr/bin/time -v "$db" import --create "$dir/tbx.mdb" "$tbx"; }
@@ -113,18 +136,20 @@ read -r lt0 lm0 < <(LEXANDOR_INDEX_CACHE=off measure lookupTerm)
 read -r lc0 lcm0 < <(LEXANDOR_INDEX_CACHE=off measure lookupCompound)
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-size() { du -m "$1" | cut -f1; }
+size() { du -mL "$1" | cut -f1; }
 {
     echo "Lexandor exchange benchmark, $(date -u +%FT%TZ), $concepts concepts × 6 languages, median of $repeat, $(nproc) hardware threads, $(sqlite3 --version | cut -d' ' -f1)."
     echo
     echo "Source: $(size "$tsv") MB TSV, $(size "$tbx") MB TBX 2008, $(size "$tbx3") MB TBX v3; $words English words (with synonyms)."
     echo
-    echo "TBX rows: import and xmllint run in turn; their ratio is the median of the pairs' ratios."
+    echo "TBX and server rows: the job and its reference run in turn; their ratio is the median of the pairs' ratios."
     echo
     echo "| job | lexandor-db s | peak MiB | reference | reference s | ratio | target |"
     echo "|---|---|---|---|---|---|---|"
     echo "| TSV import --create | $tsvT | $tsvM | sqlite3 .import into one plain table | $oneT | $(ratio "$tsvT" "$oneT") | ≤ 1.5 |"
     echo "| TSV import --create | $tsvT | $tsvM | sqlite3 .import, then into the seven plain tables | $sevenT | $(ratio "$tsvT" "$sevenT") | ≤ 1.5 |"
+    echo "| TSV import --create onto a PostgreSQL server | $srvT | $srvM | the same import into a file | $fileT | $srvR | ≤ 1.5 |"
+    echo "| copy --create of that file onto the server | $cpsT | $cpsM | copy --create into a file | $cpfT | $cpsR | |"
     echo "| TBX 2008 import --create | $tbxT | $tbxM | xmllint --stream --noout | $xmlT | $tbxR | ≤ 3 |"
     echo "| TBX v3 import --create | $tbx3T | $tbx3M | xmllint --stream --noout | $xml3T | $tbx3R | ≤ 3 |"
     echo "| lookup en '$prefix' --to de (whole process) | $lt | $lm | | | | < 1 s |"

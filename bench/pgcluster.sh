@@ -46,7 +46,7 @@ createdb)
     name=${3:?the database name}
     port=$(cat "$dir/port")
     for sql in "DROP DATABASE IF EXISTS $name" "CREATE DATABASE $name"; do
-        PGPASSFILE="$dir/pgpass" psql -q -X -h 127.0.0.1 -p "$port" -U lexandor -d postgres \
+        PGPASSFILE="$dir/pgpass" PGOPTIONS="-c client_min_messages=warning" psql -q -X -h 127.0.0.1 -p "$port" -U lexandor -d postgres \
             -v ON_ERROR_STOP=1 -c "$sql" >/dev/null
     done
     ;;

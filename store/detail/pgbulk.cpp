@@ -170,7 +170,6 @@ void CopyRows::endRow() {
 }
 
 void CopyRows::add(std::int64_t number) {
-    m_fieldStart = false;
     appendNumber(m_buffer, number);
     endRow();
 }
