@@ -89,10 +89,8 @@ public:
         const bool pg = isPostgres(m_db);
         run(m_db, QString::fromLatin1(pg ? detail::pgsql::Begin : detail::sql::BeginWrite));
         m_open = true;
-        if (pg) {
+        if (pg)
             run(m_db, QString::fromLatin1(detail::pgsql::BulkMemory));
-            m_sender = std::make_unique<detail::CopySender>(detail::connectionHandle(m_db));
-        }
         if (pg && create) {
             QSqlQuery q(m_db);
             if (!q.exec(QString::fromLatin1(detail::pgsql::CountDictionaryTables)) || !q.next())
@@ -115,6 +113,8 @@ public:
                                            "dictionary only (lexandor-db import adds to one)")
                                 .arg(m_what, table));
         }
+        if (pg) // from here on the rows' COPYs have the connection
+            m_sender = std::make_unique<detail::CopySender>(detail::connectionHandle(m_db));
     }
     void commit(const std::function<void()>& between) {
         if (m_madeTables)
