@@ -5,6 +5,7 @@
 #include "store/detail/pgbulk.h"
 #include "store/detail/sqlitecall.h"
 #include "store/detail/storesql.h"
+#include "store/detail/workthread.h"
 #include "store/error.h"
 #include "store/statements.h"
 
@@ -13,11 +14,6 @@
 
 #include <sqlite3.h>
 
-#include <condition_variable>
-#include <deque>
-#include <exception>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace store {
@@ -64,12 +60,7 @@ struct BulkWriter::Pipeline {
         std::string text;
     };
     Batch filling;
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<Batch> waiting;
-    bool writing = false, stop = false;
-    std::exception_ptr failure; // the writing thread's, thrown on the caller's next call
-    std::thread thread;
+    detail::WorkThread writer{MaxWaiting};
 };
 
 void createDictionaryFile(const QString& path) {
@@ -143,18 +134,10 @@ BulkWriter::BulkWriter(const QString& path, bool fresh)
         throw failed(m_connection.filePath(), f);
     }
     m_pipeline = std::make_unique<Pipeline>();
-    m_pipeline->thread = std::thread([this] { writeRows(); });
 }
 
 BulkWriter::~BulkWriter() {
-    if (m_pipeline) {
-        {
-            const std::lock_guard lock(m_pipeline->mutex);
-            m_pipeline->stop = true;
-        }
-        m_pipeline->changed.notify_all();
-        m_pipeline->thread.join();
-    }
+    m_pipeline.reset(); // the writing thread ends first
     m_addWord = {};
     m_addConcept.reset();
     m_noteRepeated.reset();
@@ -196,57 +179,24 @@ void BulkWriter::queue(RowKind kind, std::int64_t number, std::string_view utf8)
     Pipeline& p = *m_pipeline;
     p.filling.rows.push_back({kind, number, p.filling.text.size(), utf8.size()});
     p.filling.text.append(utf8);
-    if (p.filling.rows.size() < Pipeline::BatchRows)
-        return;
-    std::unique_lock lock(p.mutex);
-    p.changed.wait(lock, [&] { return p.waiting.size() < Pipeline::MaxWaiting || p.failure; });
-    if (p.failure)
-        std::rethrow_exception(p.failure);
-    p.waiting.push_back(std::move(p.filling));
+    if (p.filling.rows.size() >= Pipeline::BatchRows)
+        handOver();
+}
+
+void BulkWriter::handOver() {
+    Pipeline& p = *m_pipeline;
+    p.writer.push([this, batch = std::move(p.filling)] {
+        for (const Pipeline::Row& r : batch.rows)
+            writeRow(r.kind, r.number, std::string_view(batch.text).substr(r.offset, r.length));
+    });
     p.filling = {};
-    p.changed.notify_all();
 }
 
 // Hands over the rows still filling and waits until every row is written.
 void BulkWriter::flush() {
-    Pipeline& p = *m_pipeline;
-    std::unique_lock lock(p.mutex);
-    if (!p.filling.rows.empty()) {
-        p.waiting.push_back(std::move(p.filling));
-        p.filling = {};
-        p.changed.notify_all();
-    }
-    p.changed.wait(lock, [&] { return (p.waiting.empty() && !p.writing) || p.failure; });
-    if (p.failure)
-        std::rethrow_exception(p.failure);
-}
-
-void BulkWriter::writeRows() {
-    Pipeline& p = *m_pipeline;
-    std::unique_lock lock(p.mutex);
-    for (;;) {
-        p.changed.wait(lock, [&] { return p.stop || !p.waiting.empty(); });
-        if (p.waiting.empty())
-            return;
-        Pipeline::Batch batch = std::move(p.waiting.front());
-        p.waiting.pop_front();
-        if (p.failure)
-            continue; // nothing more is written: the transaction is undone
-        p.writing = true;
-        lock.unlock();
-        p.changed.notify_all();
-        std::exception_ptr failure;
-        try {
-            for (const Pipeline::Row& r : batch.rows)
-                writeRow(r.kind, r.number, std::string_view(batch.text).substr(r.offset, r.length));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        lock.lock();
-        p.writing = false;
-        p.failure = failure;
-        p.changed.notify_all();
-    }
+    if (!m_pipeline->filling.rows.empty())
+        handOver();
+    m_pipeline->writer.drain();
 }
 
 void BulkWriter::writeRow(RowKind kind, std::int64_t number, std::string_view utf8) {

@@ -80,7 +80,7 @@ private:
     enum class RowKind : std::uint8_t; // a language's table (catalogue order), maxcon, ...
     void queue(RowKind kind, std::int64_t number, std::string_view utf8 = {});
     void flush();
-    void writeRows(); // the writing thread
+    void handOver(); // the rows filling to the writing thread
     void writeRow(RowKind kind, std::int64_t number, std::string_view utf8);
     void run(const Statement& s);
     detail::SqliteStatement& prepared(std::unique_ptr<detail::SqliteStatement>& slot,

@@ -20,6 +20,8 @@
 namespace store {
 namespace {
 
+constexpr std::size_t WaitingCopies = 4; // a megabyte each
+
 bool isPostgres(const QSqlDatabase& db) {
     return db.driver()->dbmsType() == QSqlDriver::PostgreSQL;
 }
@@ -114,7 +116,7 @@ public:
                                 .arg(m_what, table));
         }
         if (pg) // from here on the rows' COPYs have the connection
-            m_sender = std::make_unique<detail::CopySender>(detail::connectionHandle(m_db));
+            m_sender = std::make_unique<detail::WorkThread>(WaitingCopies);
     }
     void commit(const std::function<void()>& between) {
         if (m_madeTables)
@@ -172,7 +174,7 @@ public:
         }
 
     private:
-        detail::CopySender* m_sender;
+        detail::WorkThread* m_sender;
         std::unique_ptr<detail::RowInserter> m_file;
         std::unique_ptr<detail::CopyRows> m_server;
     };
@@ -181,7 +183,7 @@ private:
     QString m_where, m_what, m_name;
     std::unique_ptr<Connection> m_file;
     QSqlDatabase m_db;
-    std::unique_ptr<detail::CopySender> m_sender; // a server's rows go through it
+    std::unique_ptr<detail::WorkThread> m_sender; // runs a server's COPYs
     bool m_made = false, m_open = false, m_madeTables = false;
 };
 

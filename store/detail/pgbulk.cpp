@@ -15,11 +15,6 @@
 
 #include <atomic>
 #include <charconv>
-#include <condition_variable>
-#include <deque>
-#include <exception>
-#include <mutex>
-#include <thread>
 
 namespace store::detail {
 namespace {
@@ -106,7 +101,7 @@ void RowInserter::flush() {
 }
 
 CopyRows::CopyRows(PGconn* conn, const QString& copy, QString table, bool numbered,
-                   CopySender* sender)
+                   WorkThread* sender)
     : m_conn(conn), m_copy(copy.toUtf8()), m_table(std::move(table)), m_numbered(numbered),
       m_sender(sender) {
     m_buffer.reserve(CopyBytes + 4096);
@@ -203,82 +198,10 @@ void CopyRows::flush() {
     rows.swap(m_buffer);
     m_rowStart = 0;
     if (m_sender)
-        m_sender->send(m_copy, std::move(rows));
+        m_sender->push(
+            [conn = m_conn, copy = m_copy, rows = std::move(rows)] { runCopy(conn, copy, rows); });
     else
         runCopy(m_conn, m_copy, rows);
-}
-
-struct CopySender::State {
-    struct Copy {
-        QByteArray statement;
-        std::string rows;
-    };
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<Copy> waiting;
-    bool sending = false, stop = false;
-    std::exception_ptr failure;
-    std::thread thread;
-};
-
-CopySender::CopySender(PGconn* conn) : m_conn(conn), m_state(std::make_unique<State>()) {
-    m_state->thread = std::thread([this] { work(); });
-}
-
-CopySender::~CopySender() {
-    {
-        const std::lock_guard lock(m_state->mutex);
-        m_state->stop = true;
-        m_state->waiting.clear();
-    }
-    m_state->changed.notify_all();
-    m_state->thread.join();
-}
-
-void CopySender::send(const QByteArray& copy, std::string rows) {
-    State& s = *m_state;
-    std::unique_lock lock(s.mutex);
-    s.changed.wait(lock, [&] { return s.waiting.size() < WaitingCopies || s.failure; });
-    if (s.failure)
-        std::rethrow_exception(s.failure);
-    s.waiting.push_back({copy, std::move(rows)});
-    s.changed.notify_all();
-}
-
-void CopySender::drain() {
-    State& s = *m_state;
-    std::unique_lock lock(s.mutex);
-    s.changed.wait(lock, [&] { return (s.waiting.empty() && !s.sending) || s.failure; });
-    if (s.failure)
-        std::rethrow_exception(s.failure);
-}
-
-void CopySender::work() {
-    State& s = *m_state;
-    std::unique_lock lock(s.mutex);
-    for (;;) {
-        s.changed.wait(lock, [&] { return s.stop || !s.waiting.empty(); });
-        if (s.stop)
-            return;
-        State::Copy copy = std::move(s.waiting.front());
-        s.waiting.pop_front();
-        s.sending = true;
-        lock.unlock();
-        s.changed.notify_all();
-        std::exception_ptr failure;
-        try {
-            runCopy(m_conn, copy.statement, copy.rows);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        lock.lock();
-        s.sending = false;
-        if (failure) {
-            s.failure = failure;
-            s.waiting.clear(); // the transaction failed: nothing more is sent
-        }
-        s.changed.notify_all();
-    }
 }
 
 ServerBulk::ServerBulk(const QString& uri, bool create) {
@@ -329,7 +252,7 @@ ServerBulk::ServerBulk(const QString& uri, bool create) {
         release();
         throw;
     }
-    m_sender = std::make_unique<CopySender>(m_conn);
+    m_sender = std::make_unique<WorkThread>(WaitingCopies);
     // Into tables made here, the rows are numbered as the identity would number them.
     for (const Language& l : languages())
         m_rows[static_cast<std::size_t>(l.code)] = std::make_unique<CopyRows>(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/detail/workthread.h"
 #include "store/language.h"
 
 #include <QSqlDatabase>
@@ -37,30 +38,6 @@ private:
     int m_rows = 0;
 };
 
-/// Runs COPYs on a connection from a thread of its own, in the order they were handed over,
-/// while the caller fills the next ones; a few wait at most, so memory stays bounded. The
-/// connection is used by nothing else until drain() returns.
-class CopySender final {
-public:
-    explicit CopySender(pg_conn* conn);
-    /// Waits for the COPY under way; those still waiting are not sent.
-    ~CopySender();
-    CopySender(const CopySender&) = delete;
-    CopySender& operator=(const CopySender&) = delete;
-
-    /// Hands over `copy` (the statement) with `rows` (its data). Throws the Error of a COPY
-    /// handed over before; after a failure nothing more is sent.
-    void send(const QByteArray& copy, std::string rows);
-    /// Waits until every COPY handed over is done. Throws as send().
-    void drain();
-
-private:
-    struct State;
-    void work();
-    pg_conn* m_conn;
-    std::unique_ptr<State> m_state;
-};
-
 /// Rows into one table of a PostgreSQL database through `COPY ... FROM STDIN` in its text
 /// format, held until about a megabyte is there and then sent as one COPY: the bulk writes to a
 /// server. Every value is escaped for the format (backslash, tab, newline, carriage return);
@@ -70,10 +47,10 @@ class CopyRows final {
 public:
     /// `copy`: the COPY statement (pgsql::copyIn()), `table` its table for messages;
     /// `numbered`: the statement's last column is the rowid, 1, 2, ... in the order of add().
-    /// With `sender`, the COPYs go through it (and flush() only hands them over); without, they
-    /// run at once on `conn`.
+    /// With `sender`, the COPYs run on it (and flush() only hands them over): nothing else may
+    /// use the connection until it is drained. Without, they run at once.
     CopyRows(pg_conn* conn, const QString& copy, QString table, bool numbered = false,
-             CopySender* sender = nullptr);
+             WorkThread* sender = nullptr);
     void add(std::int64_t number);
     void add(std::int64_t number, std::string_view utf8);
     /// A row of values as Qt SQL reads them (null as null, anything else as its text);
@@ -90,7 +67,7 @@ private:
     QByteArray m_copy;
     QString m_table;
     bool m_numbered;
-    CopySender* m_sender;
+    WorkThread* m_sender;
     std::int64_t m_rowid = 0;
     std::string m_buffer;
     std::size_t m_rowStart = 0; // where the row being added begins in m_buffer
@@ -128,7 +105,7 @@ private:
     pg_conn* m_conn = nullptr;
     std::array<std::unique_ptr<CopyRows>, 7> m_rows; // the six languages, then maxcon
     std::unique_ptr<CopyRows> m_repeated;
-    std::unique_ptr<CopySender> m_sender;
+    std::unique_ptr<WorkThread> m_sender; // runs the COPYs
     bool m_active = false, m_create = false;
 };
 
