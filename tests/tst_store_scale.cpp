@@ -2,6 +2,7 @@
 // order, on a generated dictionary full of accents, case pairs, wildcard characters, apostrophes,
 // synonyms, missing words and concepts; and rows added or removed elsewhere show at once.
 #include "store/command.h"
+#include "store/compoundindex.h"
 #include "store/connection.h"
 #include "store/detail/foldedtext.h"
 #include "store/detail/indexcache.h"
@@ -270,24 +271,33 @@ private slots:
         detail::setIndexedLookups(true);
         detail::setFineSplitting(false);
     }
-    void cleanup() { detail::setFineSplitting(false); }
+    void cleanup() {
+        detail::setFineSplitting(false);
+        setCompoundIndex(false);
+    }
 
     void searchGivesWhatSqlGives_data() {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("mode");
         QTest::addColumn<bool>("inPieces"); // read and searched in many parts at once
+        QTest::addColumn<bool>("runs");     // texts inside words found by their runs of three
         for (const Language& l : languages())
             for (const char* mode : {"Term", "Compound", "exact", "suffix"})
                 for (bool inPieces : {false, true})
-                    row(qPrintable(QStringLiteral("%1 %2%3").arg(l.column(), mode,
-                                                                 inPieces ? " in pieces" : "")),
-                        l.column(), QString::fromLatin1(mode), inPieces);
+                    for (bool runs : {false, true})
+                        if (!runs || mode == QLatin1String("Compound"))
+                            row(qPrintable(QStringLiteral("%1 %2%3%4")
+                                               .arg(l.column(), mode, inPieces ? " in pieces" : "",
+                                                    runs ? " by runs" : "")),
+                                l.column(), QString::fromLatin1(mode), inPieces, runs);
     }
     void searchGivesWhatSqlGives() {
         QFETCH(QString, code);
         QFETCH(QString, mode);
         QFETCH(bool, inPieces);
+        QFETCH(bool, runs);
         detail::setFineSplitting(inPieces);
+        setCompoundIndex(runs);
         DictionaryFixture fixture;
         fixture.install(generatedFile());
         Connection c("test");
@@ -306,12 +316,17 @@ private slots:
     // text found; a word another program adds meanwhile is found too.
     void compoundTypingGivesWhatSqlGives_data() {
         QTest::addColumn<bool>("inPieces"); // the first scan's rows gathered from many parts
-        QTest::newRow("whole") << false;
-        QTest::newRow("in pieces") << true;
+        QTest::addColumn<bool>("runs");     // found by their runs of three characters
+        QTest::newRow("whole") << false << false;
+        QTest::newRow("in pieces") << true << false;
+        QTest::newRow("whole, by runs") << false << true;
+        QTest::newRow("in pieces, by runs") << true << true;
     }
     void compoundTypingGivesWhatSqlGives() {
         QFETCH(bool, inPieces);
+        QFETCH(bool, runs);
         detail::setFineSplitting(inPieces);
+        setCompoundIndex(runs);
         DictionaryFixture fixture;
         fixture.install(generatedFile());
         Connection c("test");
@@ -615,6 +630,41 @@ private slots:
         }
         if (!words.isEmpty())
             QCOMPARE(run(main, listTranslations(nl, "5")).size(), ofConcept + words.size());
+    }
+
+    // Found by their runs of three characters, words with more different letters than the runs
+    // tell apart (Greek and Cyrillic beside the Latin ones) still give what SQL gives: a run with
+    // a rare letter stands for several, and its rows are matched one by one.
+    void compoundByRunsWithRareLettersGivesWhatSqlGives() {
+        setCompoundIndex(true);
+        DictionaryFixture fixture;
+        fixture.exec("create table engl (connect, EN)");
+        fixture.exec("create table maxcon (connect)");
+        QString letters;
+        for (char16_t c = u'a'; c <= u'z'; ++c)
+            letters += QChar(c);
+        for (char16_t c = u'\u03b1'; c <= u'\u03c9'; ++c) // Greek
+            letters += QChar(c);
+        for (char16_t c = u'\u0430'; c <= u'\u044f'; ++c) // Cyrillic
+            letters += QChar(c);
+        Random r(7);
+        QStringList words;
+        for (int i = 0; i < 3000; ++i) {
+            QString w;
+            for (int k = 2 + r.below(8); k > 0; --k)
+                w += letters.at(r.below(static_cast<int>(letters.size())));
+            words << w;
+            fixture.exec(QStringLiteral("insert into engl values (%1, '%2')").arg(i).arg(w));
+        }
+        Connection c("test");
+        const Language& en = language(LanguageCode::EN);
+        for (int i = 0; i < 60; ++i) {
+            const QString& w = words.at(i);
+            for (qsizetype n = 3; n <= std::min<qsizetype>(5, w.size()); ++n) {
+                const QString pattern = u'%' + w.mid(w.size() - n).toUpper() + u'%';
+                COMPARE_WITH_SQL(c, searchWords(en, pattern), "pattern " + pattern);
+            }
+        }
     }
 
     // Thousands of hits, more than are listed and sorted at once: a prefix's rows (one stretch of

@@ -21,6 +21,9 @@ namespace store::detail {
 /// Row ids or display positions, owned or in a saved index's mapped file.
 using Ids = Array<std::vector<std::uint32_t>>;
 
+struct FoundParts;
+class Trigrams;
+
 /// A set of rows as one bit per row id or per display position, with its count; its rows are
 /// listed in display order only as far as they are read. A keystroke reads a few dozen rows, so
 /// a set of half a million costs the scan that marked it and no sort.
@@ -192,9 +195,12 @@ private:
     Selection fromBits(RowMarks::Over over, std::vector<std::uint64_t> bits) const;
     std::pair<std::size_t, std::size_t> foldedRange(std::string_view text, bool prefix) const;
     Selection containing(std::string_view needle, std::string_view verify) const;
-    std::shared_ptr<const std::vector<std::uint32_t>>
-    recentContaining(std::string_view needle) const;
-    void keepRecent(std::string_view needle, std::vector<std::uint32_t> ids) const;
+    std::shared_ptr<const FoundParts> recentContaining(std::string_view needle) const;
+    void keepRecent(std::string_view needle, FoundParts found) const;
+    std::shared_ptr<const Trigrams> trigrams() const;
+    Selection holding(const Trigrams& t, std::vector<std::uint32_t> sure,
+                      std::vector<std::uint32_t> unsure, std::string_view needle,
+                      std::string_view verify) const;
     void forgetRecent();
     Selection verified(std::vector<std::uint32_t> candidates, std::string_view pattern) const;
     void countDiffering();
@@ -221,16 +227,22 @@ private:
     Ids m_byFolded;                     // display positions of rows with a word, by folded bytes
     Ids m_byConcept;                    // ids of rows with a concept, by concept, position
 
-    // The rows (by id) containing the last few texts searched for anywhere in a word.
+    // The words containing the last few texts searched for anywhere in a word.
     struct RecentScan {
         std::string needle;
-        std::shared_ptr<const std::vector<std::uint32_t>> ids;
+        std::shared_ptr<const FoundParts> found;
     };
     // Enough for the texts of many users typing at once, in at most 16 MiB.
     static constexpr std::size_t RecentScans = 256;
-    static constexpr std::size_t RecentRows = std::size_t(4) << 20;
+    static constexpr std::size_t RecentMemory = std::size_t(16) << 20;
     mutable std::mutex m_recentMutex;
     mutable std::vector<RecentScan> m_recent;
+
+    // The rows holding each run of three characters, made at the first search that wants them
+    // and again when many rows have been added since.
+    mutable std::mutex m_trigramMutex;
+    mutable std::shared_ptr<const Trigrams> m_trigrams;
+    mutable bool m_trigramsTooMany = false;
 
     // The words without accents, made when first searched so and extended to rows added since.
     mutable std::mutex m_unaccentedMutex;

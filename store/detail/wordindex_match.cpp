@@ -3,8 +3,11 @@
 #include "store/detail/wordindex.h"
 
 #include "store/accents.h"
+#include "store/compoundindex.h"
 #include "store/detail/foldedtext.h"
 #include "store/detail/parallel.h"
+#include "store/detail/trigrams.h"
+#include "store/detail/wordscan.h"
 
 #include <unicode/ucol.h>
 
@@ -13,16 +16,14 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace store::detail {
 namespace {
 
 constexpr std::int32_t NullConcept = std::numeric_limits<std::int32_t>::min();
 // A scan's pieces cost nothing of their own, so it takes several per thread to even them out.
 constexpr int ScanPiecesPerWorker = 3;
+// The bytes of kept words from which a search among them is shared by the workers.
+constexpr std::size_t SharedScanFrom = std::size_t(1) << 18;
 
 bool isWildcard(char c) {
     return c == '%' || c == '_';
@@ -62,32 +63,6 @@ std::vector<std::uint64_t> markRows(std::size_t rows, int pieces, const Scan& sc
             scan(p, b, e, bits);
     });
     return bits;
-}
-
-// The next place in [at, end) where `needle` (two bytes or more) starts: sixteen places at a
-// time, by its first and last byte, then the bytes between.
-const char* find(const char* at, const char* end, std::string_view needle) {
-    const std::size_t n = needle.size();
-#if defined(__SSE2__)
-    const __m128i first = _mm_set1_epi8(needle.front());
-    const __m128i last = _mm_set1_epi8(needle.back());
-    while (end - at >= static_cast<std::ptrdiff_t>(n + 15)) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + n - 1));
-        auto hits = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
-        while (hits) {
-            const int i = std::countr_zero(hits);
-            if (std::memcmp(at + i + 1, needle.data() + 1, n - 2) == 0)
-                return at + i;
-            hits &= hits - 1;
-        }
-        at += 16;
-    }
-#endif
-    const void* found =
-        memmem(at, static_cast<std::size_t>(end - at), needle.data(), needle.size());
-    return static_cast<const char*>(found);
 }
 
 // Sorts distinct display positions: by their bytes from the lowest (four counting passes, those
@@ -243,32 +218,22 @@ std::pair<std::size_t, std::size_t> WordIndex::foldedRange(std::string_view text
             static_cast<std::size_t>(hi - m_byFolded.begin())};
 }
 
-std::shared_ptr<const std::vector<std::uint32_t>>
-WordIndex::recentContaining(std::string_view needle) const {
+std::shared_ptr<const FoundParts> WordIndex::recentContaining(std::string_view needle) const {
     const std::lock_guard lock(m_recentMutex);
-    std::shared_ptr<const std::vector<std::uint32_t>> best;
+    std::shared_ptr<const FoundParts> best;
     for (const RecentScan& r : m_recent)
         if (needle.find(r.needle) != std::string_view::npos &&
-            (!best || r.ids->size() < best->size()))
-            best = r.ids;
+            (!best || r.found->size() < best->size()))
+            best = r.found;
     return best;
 }
 
-void WordIndex::keepRecent(std::string_view needle, std::vector<std::uint32_t> ids) const {
+void WordIndex::keepRecent(std::string_view needle, FoundParts found) const {
     const std::lock_guard lock(m_recentMutex);
-    for (const RecentScan& r : m_recent)
-        if (r.needle == needle)
-            return;
-    // The oldest go first: at most RecentScans texts and RecentRows rows in all.
-    std::size_t rows = ids.size();
-    for (const RecentScan& r : m_recent)
-        rows += r.ids->size();
-    while (!m_recent.empty() && (m_recent.size() >= RecentScans || rows > RecentRows)) {
-        rows -= m_recent.front().ids->size();
-        m_recent.erase(m_recent.begin());
-    }
-    m_recent.push_back(RecentScan{
-        std::string(needle), std::make_shared<const std::vector<std::uint32_t>>(std::move(ids))});
+    keepNewest(
+        m_recent,
+        RecentScan{std::string(needle), std::make_shared<const FoundParts>(std::move(found))},
+        RecentScans, RecentMemory, [](const RecentScan& r) { return r.found->memory(); });
 }
 
 void WordIndex::forgetRecent() {
@@ -277,90 +242,129 @@ void WordIndex::forgetRecent() {
 }
 
 // The rows whose folded word contains `needle` and, when `verify` is given, matches it as a
-// whole pattern. An empty needle looks at every row that has a word. The rows containing the
-// last few needles are kept: one that contains a kept needle (the next letter typed) is looked
-// for among that needle's rows only.
+// whole pattern. An empty needle looks at every row that has a word. The words containing the
+// last few needles are kept, copied together in the parts the scan had: one that contains a
+// kept needle (the next letter typed) is looked for in that needle's words only.
 Selection WordIndex::containing(std::string_view needle, std::string_view verify) const {
     const std::size_t n = rowCount();
     if (needle.find('\0') != std::string_view::npos)
         needle = {}; // the rows' separators would match: look at each row on its own
     // Rows that contain this many or fewer are kept; more would narrow the next search little.
     const std::size_t keepAtMost = std::max<std::size_t>(n / 8, 4096);
-    if (!needle.empty())
-        if (const auto candidates = recentContaining(needle)) {
-            std::vector<std::uint64_t> bits((n + 63) / 64, 0);
-            std::vector<std::uint32_t> found;
-            for (const std::uint32_t id : *candidates) {
-                const std::string_view word = foldedBytes(id);
-                if (word.find(needle) == std::string_view::npos)
-                    continue;
-                found.push_back(id);
-                if (verify.empty() || likeFoldedUtf8(verify, word))
-                    mark(bits, id);
-            }
-            keepRecent(needle, std::move(found));
-            return fromBits(RowMarks::Over::RowIds, std::move(bits));
-        }
-    const int pieces = piecesFor(m_folded.size(), 1 << 18, ScanPiecesPerWorker);
-    std::vector<std::vector<std::uint32_t>> containers(static_cast<std::size_t>(pieces));
     const bool keepNone = needle.empty();
-    auto scan = [&](int p, std::size_t b, std::size_t e, std::vector<std::uint64_t>& bits) {
-        std::vector<std::uint32_t>& ids = containers[static_cast<std::size_t>(p)];
-        auto take = [&](std::uint32_t id) {
-            if (!keepNone && ids.size() <= keepAtMost)
-                ids.push_back(id);
-            if (verify.empty() || likeFoldedUtf8(verify, foldedBytes(id)))
+    // With the rows of each run of three characters at hand, a text of three characters or
+    // more is found from its runs' rows.
+    if (!keepNone && compoundIndex())
+        if (const std::shared_ptr<const Trigrams> t = trigrams()) {
+            std::vector<std::uint32_t> sure, unsure;
+            if (t->candidates(needle, sure, unsure))
+                return holding(*t, std::move(sure), std::move(unsure), needle, verify);
+        }
+    const std::shared_ptr<const FoundParts> kept = keepNone ? nullptr : recentContaining(needle);
+    const int parts = kept ? static_cast<int>(kept->parts.size())
+                           : piecesFor(m_folded.size(), 1 << 18, ScanPiecesPerWorker);
+    FoundParts found;
+    found.parts.resize(static_cast<std::size_t>(parts));
+    std::vector<std::uint64_t> bits((n + 63) / 64, 0);
+    // Each part is a run of row ids from a multiple of 64, so no two mark the same word of bits.
+    auto scanPart = [&](int p) {
+        FoundWords& mine = found.parts[static_cast<std::size_t>(p)];
+        auto take = [&](std::size_t id, std::string_view word) {
+            if (!keepNone && mine.size() <= keepAtMost)
+                mine.add(static_cast<std::uint32_t>(id), word);
+            if (verify.empty() || likeFoldedUtf8(verify, word))
                 mark(bits, id);
         };
+        if (kept) {
+            const FoundWords& k = kept->parts[static_cast<std::size_t>(p)];
+            if (k.size())
+                forEachContaining(k.bytes.data(), k.start.data(), 0, k.size(), needle,
+                                  [&](std::size_t i) { take(k.ids[i], k.word(i)); });
+            return;
+        }
+        const std::size_t b = pieceBegin(bits.size(), parts, p) * 64;
+        const std::size_t e = std::min(n, pieceBegin(bits.size(), parts, p + 1) * 64);
+        auto takeRow = [&](std::size_t id) {
+            take(id, foldedBytes(static_cast<std::uint32_t>(id)));
+        };
+        if (b >= e)
+            return;
         if (needle.empty()) {
             for (std::size_t id = b; id < e; ++id)
                 if (!isNull(static_cast<std::uint32_t>(id)))
-                    take(static_cast<std::uint32_t>(id));
+                    takeRow(id);
             return;
         }
-        const char* const base = m_folded.data();
-        const char* at = base + m_foldStart[b];
-        const char* const end = base + m_foldStart[e];
-        std::size_t id = b;
-        while (at < end) {
-            const char* found = needle.size() == 1
-                                    ? static_cast<const char*>(std::memchr(
-                                          at, needle[0], static_cast<std::size_t>(end - at)))
-                                    : find(at, end, needle);
-            if (!found)
-                break;
-            const auto offset = static_cast<std::uint32_t>(found - base);
-            // The row holding the match: gallop forward from the last one.
-            std::size_t step = 1;
-            while (id + step < e && m_foldStart[id + step] <= offset) {
-                id += step;
-                step *= 2;
-            }
-            const auto from = m_foldStart.begin() + static_cast<std::ptrdiff_t>(id);
-            const auto to =
-                m_foldStart.begin() + static_cast<std::ptrdiff_t>(std::min(id + step, e) + 1);
-            id =
-                static_cast<std::size_t>(std::upper_bound(from, to, offset) - m_foldStart.begin()) -
-                1;
-            take(static_cast<std::uint32_t>(id));
-            ++id;
-            at = base + m_foldStart[id];
-        }
+        forEachContaining(m_folded.data(), m_foldStart.data(), b, e, needle, takeRow);
     };
-    std::vector<std::uint64_t> bits = markRows(n, pieces, scan);
-    if (!keepNone) {
-        std::vector<std::uint32_t> all; // by row id: the pieces are runs of ids in order
-        bool tooMany = false;
-        for (const auto& ids : containers) {
-            if (all.size() + ids.size() > keepAtMost) {
-                tooMany = true;
-                break;
-            }
-            all.insert(all.end(), ids.begin(), ids.end());
-        }
-        if (!tooMany)
-            keepRecent(needle, std::move(all));
+    // A kept needle's words are mostly few: the workers share them only when they are many.
+    if (!kept || kept->memory() >= SharedScanFrom)
+        runPieces(parts, scanPart);
+    else
+        for (int p = 0; p < parts; ++p)
+            scanPart(p);
+    if (!keepNone && found.size() <= keepAtMost)
+        keepRecent(needle, std::move(found));
+    return fromBits(RowMarks::Over::RowIds, std::move(bits));
+}
+
+std::shared_ptr<const Trigrams> WordIndex::trigrams() const {
+    const std::lock_guard lock(m_trigramMutex);
+    const std::size_t n = rowCount();
+    // Rows added since are searched one by one: made again when they are many. A table with
+    // too many runs to number is searched word by word.
+    if (!m_trigramsTooMany &&
+        (!m_trigrams || n - m_trigrams->rows() > m_trigrams->rows() / 8 + 4096)) {
+        m_trigrams = Trigrams::build(m_folded.data(), m_foldStart.data(), n);
+        m_trigramsTooMany = !m_trigrams;
     }
+    return m_trigrams;
+}
+
+// The rows that hold `needle`: `sure`, the rows of `unsure` whose words do, and the rows added
+// since `t` was made that do; of those, the ones matching `verify` when given.
+Selection WordIndex::holding(const Trigrams& t, std::vector<std::uint32_t> sure,
+                             std::vector<std::uint32_t> unsure, std::string_view needle,
+                             std::string_view verify) const {
+    const std::size_t n = rowCount();
+    auto matches = [&](std::uint32_t id) {
+        return verify.empty() || likeFoldedUtf8(verify, foldedBytes(id));
+    };
+    if (!verify.empty())
+        sure.erase(std::remove_if(sure.begin(), sure.end(),
+                                  [&](std::uint32_t id) { return !matches(id); }),
+                   sure.end());
+    // Each unsure row's word read from wherever it lies: the workers share many.
+    const int pieces = piecesFor(unsure.size(), 4096);
+    std::vector<std::vector<std::uint32_t>> held(static_cast<std::size_t>(pieces));
+    runPieces(pieces, [&](int p) {
+        const std::size_t b = pieceBegin(unsure.size(), pieces, p),
+                          e = pieceBegin(unsure.size(), pieces, p + 1);
+        for (std::size_t i = b; i < e; ++i) {
+            // The places of later words, then those words, fetched while this one is matched.
+            if (i + 16 < e)
+                __builtin_prefetch(&m_foldStart[unsure[i + 16]]);
+            if (i + 8 < e)
+                __builtin_prefetch(m_folded.data() + m_foldStart[unsure[i + 8]]);
+            if (foldedBytes(unsure[i]).find(needle) != std::string_view::npos && matches(unsure[i]))
+                held[static_cast<std::size_t>(p)].push_back(unsure[i]);
+        }
+    });
+    std::vector<std::uint32_t> ids = std::move(sure);
+    for (const std::vector<std::uint32_t>& h : held) {
+        const auto middle = static_cast<std::ptrdiff_t>(ids.size());
+        ids.insert(ids.end(), h.begin(), h.end());
+        std::inplace_merge(ids.begin(), ids.begin() + middle, ids.end());
+    }
+    if (t.rows() < n)
+        forEachContaining(m_folded.data(), m_foldStart.data(), t.rows(), n, needle,
+                          [&](std::size_t id) {
+                              if (matches(static_cast<std::uint32_t>(id)))
+                                  ids.push_back(static_cast<std::uint32_t>(id));
+                          });
+    std::vector<std::uint64_t> bits((n + 63) / 64, 0);
+    for (const std::uint32_t id : ids)
+        mark(bits, id);
     return fromBits(RowMarks::Over::RowIds, std::move(bits));
 }
 
