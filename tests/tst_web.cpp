@@ -619,15 +619,17 @@ private slots:
         QVERIFY2(t.elapsed() >= 900, qPrintable(QString::number(t.elapsed())));
     }
 
-    // Long hit lists are kept between requests; a file put in the dictionary's place and a word
-    // another program adds show at once.
+    // Long hit lists and the answers to the last searches are kept between requests; a file put
+    // in the dictionary's place and a word another program adds show at once.
     void keptHitListsFollowTheFile() {
         tools::Source source = levies();
         DictionaryFixture fixture;
         fixture.build(source);
         const Server server(fixture.dataFile());
         const QByteArray query = "/api/search?q=levy&offset=690&limit=50";
+        const QByteArray few = "/api/search?mode=compound&q=y%200";
         QCOMPARE(get(server.port(), query).json().value("total").toInt(), 700);
+        QCOMPARE(get(server.port(), few).json().value("total").toInt(), 0);
         QCOMPARE(get(server.port(), query).json().value("rows").toArray().size(), 10);
         // Another file put in its place (written beside it and renamed over it) is read afresh.
         source.words["EN"].removeLast();
@@ -640,6 +642,7 @@ private slots:
         const Reply after = get(server.port(), query);
         QCOMPARE(after.json().value("total").toInt(), 700);
         QCOMPARE(jsonHits(after.json()).size(), 10);
+        QCOMPARE(get(server.port(), few).json().value("total").toInt(), 1);
         // And the list in the order the desktop program shows it.
         const Reply all = get(server.port(), "/api/search?q=levy&limit=200");
         QCOMPARE(jsonHits(all.json()),

@@ -111,13 +111,18 @@ class Server:
         self.url = match.group(0)
 
     def stop(self):
+        """Asks the server to stop, as a service manager does (SIGTERM), and waits for it. Its
+        exit status: 0 when it closed its connections and the dictionary in order; None when it
+        did not stop in time and had to be killed."""
         if self.process.poll() is None:
-            self.process.terminate()
+            self.process.send_signal(signal.SIGTERM)
             try:
-                self.process.wait(5)
+                self.process.wait(10)
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait(5)
+                return None
+        return self.process.returncode
 
     def json(self, path):
         with urllib.request.urlopen(self.url.rstrip("/") + path, timeout=10) as r:
@@ -176,9 +181,11 @@ class WebLookupInTheBrowser(unittest.TestCase):
     def tearDownClass(cls):
         for d in cls.drivers:
             close(d)
-        for s in cls.servers:
-            s.stop()
+        statuses = [s.stop() for s in cls.servers]
         shutil.rmtree(cls.work, ignore_errors=True)
+        if any(status != 0 for status in statuses):
+            raise AssertionError("lexandor-serve did not stop cleanly on SIGTERM: exit statuses "
+                                 f"{statuses} (None: killed after 10 s)")
 
     # Helpers
 

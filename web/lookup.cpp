@@ -1,5 +1,6 @@
 #include "web/lookup.h"
 
+#include "store/compoundindex.h"
 #include "store/connection.h"
 #include "store/statements.h"
 
@@ -26,15 +27,21 @@ void Lookup::forget() {
     m_kept.clear();
     m_keptByKey.clear();
     m_fresh.reset();
+    m_answers.clear();
+    m_answerByKey.clear();
+    m_answerBytes = 0;
     m_keptVersion = -1;
 }
 
-store::ResultSet& Lookup::hitList(const store::Language& l, const QString& pattern) {
+void Lookup::followTheFile() {
     const qint64 version = m_connection.dataVersion();
     if (version != m_keptVersion) { // another program has written: what was read may be old
         forget();
         m_keptVersion = version;
     }
+}
+
+store::ResultSet& Lookup::hitList(const store::Language& l, const QString& pattern) {
     const QString key = QLatin1String(l.codeText) + u'\n' + pattern;
     if (const auto found = m_keptByKey.constFind(key); found != m_keptByKey.cend()) {
         m_kept.splice(m_kept.begin(), m_kept, found.value());
@@ -59,13 +66,37 @@ store::ResultSet& Lookup::hitList(const store::Language& l, const QString& patte
 
 SearchResult Lookup::search(const store::Language& l, SearchMode mode, const QString& text,
                             int offset, int limit) {
-    store::ResultSet& hits = hitList(l, patternFor(mode, text));
+    followTheFile();
+    const QString pattern = patternFor(mode, text);
+    const QString key =
+        QStringLiteral("%1\n%2\n%3\n").arg(QLatin1String(l.codeText)).arg(offset).arg(limit) +
+        pattern;
+    if (const auto found = m_answerByKey.constFind(key); found != m_answerByKey.cend()) {
+        m_answers.splice(m_answers.begin(), m_answers, found.value());
+        return m_answers.front().result;
+    }
+    store::ResultSet& hits = hitList(l, pattern);
     SearchResult result;
     result.total = hits.rowCount();
     const int end = static_cast<int>(std::min<qint64>(result.total, qint64(offset) + limit));
     for (int row = offset; row < end; ++row)
         result.rows.append(Hit{hits.value(row, 0), hits.value(row, 1)});
+    keepAnswer(key, result);
     return result;
+}
+
+void Lookup::keepAnswer(const QString& key, const SearchResult& result) {
+    qsizetype bytes = 2 * key.size() + 128; // the texts' characters and the lists' overhead
+    for (const Hit& h : result.rows)
+        bytes += 2 * (h.conceptText.size() + h.word.size()) + 64;
+    m_answers.push_front(Answer{key, result, bytes});
+    m_answerByKey.insert(key, m_answers.begin());
+    m_answerBytes += bytes;
+    while (m_answerBytes > KeptAnswerBytes && m_answers.size() > 1) {
+        m_answerBytes -= m_answers.back().bytes;
+        m_answerByKey.remove(m_answers.back().key);
+        m_answers.pop_back();
+    }
 }
 
 QStringList Lookup::words(const store::Language& l, int conceptId) {
@@ -88,10 +119,15 @@ std::array<QStringList, 6> Lookup::conceptWords(int conceptId) {
 
 void Lookup::warmUp() {
     for (const store::Language& l : store::languages()) {
-        m_words.close();
-        m_words.setStatement(store::listLanguageWords(l));
-        m_words.open();
-        m_words.close();
+        QList<store::Statement> reads{store::listLanguageWords(l)};
+        if (store::compoundIndex()) // a search of three letters makes that index
+            reads << store::searchWords(l, store::compoundPattern(QStringLiteral("eee")));
+        for (const store::Statement& s : reads) {
+            m_words.close();
+            m_words.setStatement(s);
+            m_words.open();
+            m_words.close();
+        }
     }
 }
 

@@ -37,8 +37,9 @@ struct SearchResult {
 /// language. All on one connection, on the caller's thread. Store failures throw store::Error.
 ///
 /// The hit lists of the last searches with many hits (the short texts of search-as-you-type,
-/// which many users type alike, and the next pages of a list) are kept open and read again
-/// until another program changes the file or the file is replaced.
+/// which many users type alike, and the next pages of a list) are kept open and read again,
+/// and the answers to the last searches kept, until another program changes the file or the
+/// file is replaced.
 class Lookup final {
 public:
     /// `ignoreAccents`: searches compare letters without their accents (SearchWordsWithoutAccents,
@@ -58,15 +59,20 @@ public:
     /// The words of the concept in each language, in catalogue order.
     std::array<QStringList, 6> conceptWords(int conceptId);
 
-    /// Reads every language once, so the first searches are as quick as the later ones.
+    /// Reads every language once (and makes the store's Compound index where it is on), so the
+    /// first searches are as quick as the later ones.
     void warmUp();
 
     /// Hit lists kept at most, and the fewest hits a list must have to be kept.
     static constexpr int KeptLists = 256;
     static constexpr int KeptFrom = 500;
+    /// The most the kept answers hold, in bytes near enough.
+    static constexpr qsizetype KeptAnswerBytes = qsizetype(32) << 20;
 
 private:
     store::ResultSet& hitList(const store::Language& l, const QString& pattern);
+    void keepAnswer(const QString& key, const SearchResult& result);
+    void followTheFile();
     void forget();
 
     store::Connection& m_connection;
@@ -77,7 +83,16 @@ private:
     Kept m_kept;
     QHash<QString, Kept::iterator> m_keptByKey;
     std::unique_ptr<store::ResultSet> m_fresh; ///< the last list, when too short to keep
-    qint64 m_keptVersion = -1;                 ///< the file's data version they were read at
+    // The kept answers, the last used first, by language, page and pattern.
+    struct Answer {
+        QString key;
+        SearchResult result;
+        qsizetype bytes;
+    };
+    std::list<Answer> m_answers;
+    QHash<QString, std::list<Answer>::iterator> m_answerByKey;
+    qsizetype m_answerBytes = 0;
+    qint64 m_keptVersion = -1; ///< the file's data version they were read at
     QMetaObject::Connection m_reopened;
 };
 

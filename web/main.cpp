@@ -7,6 +7,7 @@
 #include "web/lookup.h"
 #include "web/site.h"
 
+#include "store/compoundindex.h"
 #include "store/connection.h"
 #include "store/copy.h"
 #include "store/error.h"
@@ -170,6 +171,8 @@ int main(int argc, char* argv[]) {
         usageError(e.message());
     }
     connection.setReadOnly(true);
+    // Many users' Compound searches at once (the accent-free ones compare every word anyway).
+    store::setCompoundIndex(!parser.isSet(ignoreAccents));
     try {
         connection.ensureOpen();
         web::Lookup lookup(connection, parser.isSet(ignoreAccents));
