@@ -90,5 +90,5 @@ row Term reference "$reference" ""
 row Compound lexandor-serve "$serveCompound" "$(ratio "$serveCompound" "$referenceCompound")"
 row Compound reference "$referenceCompound" ""
 echo
-echo "Targets (Term, the typing the page sends): ≥ 20× the reference's requests per second," \
-    "p99 ≤ 50 ms, no error."
+echo "Targets (Term and Compound, the typing the page sends): ≥ 20× the reference's requests" \
+    "per second, p99 ≤ 50 ms, no error."
