@@ -365,7 +365,14 @@ Selection WordIndex::holding(const Trigrams& t, std::vector<std::uint32_t> sure,
     std::vector<std::uint64_t> bits((n + 63) / 64, 0);
     for (const std::uint32_t id : ids)
         mark(bits, id);
-    return fromBits(RowMarks::Over::RowIds, std::move(bits));
+    if (ids.size() <= 256)
+        return fromBits(RowMarks::Over::RowIds, std::move(bits));
+    // More are found in display order only as far as they are read: a page of 50 of a few
+    // hundred spread over the order takes a walk of part of it, not of the whole.
+    Selection s;
+    s.marks =
+        std::make_shared<RowMarks>(RowMarks::Over::RowIds, std::move(bits), ids.size(), m_order);
+    return s;
 }
 
 Selection WordIndex::verified(std::vector<std::uint32_t> candidates,
