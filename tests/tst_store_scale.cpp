@@ -699,6 +699,8 @@ private slots:
         const Statement s = searchWords(language(LanguageCode::DE), pattern);
         QVERIFY(run(c, s).size() >= 2048);
         COMPARE_WITH_SQL(c, s, pattern);
+        setCompoundIndex(true); // the texts inside words found by their runs of three
+        COMPARE_WITH_SQL(c, s, pattern + " by runs");
     }
 
     // The fingerprint of a table, read from its pages or, with a write-ahead log, from its rows,
