@@ -175,15 +175,19 @@ int main(int argc, char* argv[]) {
     shared.clock.start();
     for (int t = 0; t < nThreads; ++t) {
         const int mine = nConnections / nThreads + (t < nConnections % nThreads ? 1 : 0);
-        workers.emplace_back(QThread::create(
-            [&shared, &tally = tallies[static_cast<std::size_t>(t)], mine, t, nThreads] {
+        workers.emplace_back(
+            QThread::create([&shared, &tally = tallies[static_cast<std::size_t>(t)], mine, t,
+                             nThreads, nConnections] {
                 QEventLoop loop;
                 int open = mine;
                 std::vector<std::unique_ptr<Connection>> conns;
                 for (int c = 0; c < mine; ++c)
                     conns.push_back(std::make_unique<Connection>(
                         shared, tally,
-                        (static_cast<qsizetype>(c) * nThreads + t) * 7919 % shared.requests.size(),
+                        // Each connection starts its own stretch of the list, so that no
+                        // request is sent twice in a run and no answer is a kept one.
+                        (static_cast<qsizetype>(c) * nThreads + t) * shared.requests.size() /
+                            nConnections,
                         [&] {
                             if (--open == 0)
                                 QTimer::singleShot(0, &loop, &QEventLoop::quit);

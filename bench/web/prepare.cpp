@@ -78,7 +78,7 @@ int main(int argc, char* argv[]) {
         int lines = 0;
         for (const store::Language& l : store::languages()) {
             const QString code = QString::fromLatin1(l.codeText).toLower();
-            for (const QString& word : sampleWords(db, l, 400, r))
+            for (const QString& word : sampleWords(db, l, 4000, r))
                 for (int n = 2; n <= std::min<int>(6, word.size()); ++n) {
                     const QByteArray rest =
                         "&q=" + QUrl::toPercentEncoding(word.left(n)) + "&limit=50\n";
