@@ -12,6 +12,7 @@
 #include <unicode/ucol.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -266,12 +267,21 @@ Selection WordIndex::containing(std::string_view needle, std::string_view verify
     FoundParts found;
     found.parts.resize(static_cast<std::size_t>(parts));
     std::vector<std::uint64_t> bits((n + 63) / 64, 0);
+    // Words are copied only while all parts together have copied no more than are kept: a
+    // text found in most rows (a letter or two) costs the scan and no copy of every word.
+    std::atomic<std::size_t> copied{0};
+    std::atomic<bool> tooMany{keepNone};
     // Each part is a run of row ids from a multiple of 64, so no two mark the same word of bits.
     auto scanPart = [&](int p) {
         FoundWords& mine = found.parts[static_cast<std::size_t>(p)];
         auto take = [&](std::size_t id, std::string_view word) {
-            if (!keepNone && mine.size() <= keepAtMost)
+            if (!tooMany.load(std::memory_order_relaxed)) {
                 mine.add(static_cast<std::uint32_t>(id), word);
+                // Told to the others every 1024 words, so the count is no shared hot spot.
+                if (mine.size() % 1024 == 0 &&
+                    copied.fetch_add(1024, std::memory_order_relaxed) + 1024 > keepAtMost)
+                    tooMany.store(true, std::memory_order_relaxed);
+            }
             if (verify.empty() || likeFoldedUtf8(verify, word))
                 mark(bits, id);
         };
@@ -303,7 +313,7 @@ Selection WordIndex::containing(std::string_view needle, std::string_view verify
     else
         for (int p = 0; p < parts; ++p)
             scanPart(p);
-    if (!keepNone && found.size() <= keepAtMost)
+    if (!tooMany.load() && found.size() <= keepAtMost)
         keepRecent(needle, std::move(found));
     return fromBits(RowMarks::Over::RowIds, std::move(bits));
 }
