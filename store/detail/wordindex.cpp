@@ -209,15 +209,32 @@ std::vector<std::pair<std::size_t, std::size_t>> sortByHead(Unfilled<Entry>& ent
     return runs;
 }
 
-// Large blocks straight from the system and back to it when freed: left to itself, glibc raises
-// this threshold after the first large free, and each later build's buffers then stay in the
-// heap.
-void mapLargeBlocks() {
+// While an index is built its large buffers come straight from the system and go back to it
+// when freed; left to itself, glibc raises this threshold after the first large free, and each
+// later build's buffers then stay in the heap. Between builds a keystroke's large blocks (the
+// hit list's rows in the grid, a scan's bits) come from the heap instead: a fresh mapping each
+// time costs page faults and, with the workers running, a flush on every processor when it goes.
+class LargeBlocksMapped {
+public:
+    LargeBlocksMapped() { change(+1); }
+    ~LargeBlocksMapped() { change(-1); }
+    Q_DISABLE_COPY_MOVE(LargeBlocksMapped)
+
+private:
+    static void change([[maybe_unused]] int by) {
 #if defined(__GLIBC__)
-    static const bool mapped = mallopt(M_MMAP_THRESHOLD, 1 << 17) != 0;
-    (void)mapped;
+        static std::mutex mutex;
+        static int building = 0;
+        const std::lock_guard lock(mutex);
+        building += by;
+        const bool mapped = building > 0;
+        if (mapped && by < 0)
+            return; // another build still runs
+        mallopt(M_MMAP_THRESHOLD, mapped ? 128 << 10 : 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, mapped ? 128 << 10 : 32 << 20);
 #endif
-}
+    }
+};
 
 void setBit(std::vector<std::uint64_t>& bits, std::size_t i) {
     bits[i >> 6] |= std::uint64_t(1) << (i & 63);
@@ -845,6 +862,7 @@ std::shared_ptr<WordIndex> WordIndex::build(sqlite3* handle, const Language& l,
                                             const TableSignature& signature,
                                             const ReadProgressFn& progress,
                                             const ReaderFn& openReader) {
+    const LargeBlocksMapped mapped;
     std::shared_ptr<WordIndex> x = unbuilt(l, signature);
     {
         SqliteStatement names(handle, sql::columnNames(l));
@@ -867,6 +885,7 @@ std::shared_ptr<WordIndex> WordIndex::build(const Language& l, const TableSignat
                                             QString conceptColumn, QString wordColumn, int parts,
                                             const PartReaderFn& readPart,
                                             const ReadProgressFn& progress) {
+    const LargeBlocksMapped mapped;
     std::shared_ptr<WordIndex> x = unbuilt(l, signature);
     x->m_conceptColumn = std::move(conceptColumn);
     x->m_wordColumn = std::move(wordColumn);
@@ -882,7 +901,6 @@ std::shared_ptr<WordIndex> WordIndex::build(const Language& l, const TableSignat
 }
 
 std::shared_ptr<WordIndex> WordIndex::unbuilt(const Language& l, const TableSignature& signature) {
-    mapLargeBlocks();
     std::shared_ptr<WordIndex> x(new WordIndex);
     x->m_language = &l;
     x->m_signature = signature;
