@@ -29,21 +29,9 @@ Q_DECLARE_METATYPE(store::Statement)
 
 namespace {
 
-// Capitals and accents of every language, words equal but for case, synonyms, a word under two
-// concepts, an apostrophe, LIKE's wildcards inside words.
-const QString Source = QStringLiteral(
-    "id\tEN\tDE\tFR\tHU\tNL\tPL\n"
-    "1\ttax\tSteuer\timpôt\tadó\tbelasting\tpodatek\n"
-    "2\tvalue added tax|VAT\tMehrwertsteuer\ttaxe sur la valeur ajoutée\thozzáadottérték-adó\t"
-    "belasting over de toegevoegde waarde\tpodatek od towarów i usług\n"
-    "3\ttax base\tBemessungsgrundlage\tassiette fiscale\tadóalap\tbelastinggrondslag\t"
-    "podstawa opodatkowania\n"
-    "4\télément\tüberwachung\télément\tárvíztűrő\tvrijheid\tłódź\n"
-    "5\tÉLÉMENT\tÜBERWACHUNG\tÉLÉMENT\tÁRVÍZTŰRŐ\tVRIJHEID\tŁÓDŹ\n"
-    "6\tMember State's right\tMitgliedstaat\tdroit d'établissement\tcsatlakozás\tlidstaat\t"
-    "żądanie\n"
-    "7\ttax\tAbgabe\ttaxe\tilleték\theffing\topłata\n"
-    "8\t100% rate\tStraße\tcœur\tőrző\tij_zer\tźdźbło\n");
+// The store tests' sample (fixture.h) and a concept with LIKE's wildcards inside words.
+const QString Source =
+    storeSampleSource() + QStringLiteral("8\t100% rate\tStraße\tcœur\tőrző\tij_zer\tźdźbło\n");
 
 const Language& lang(LanguageCode c) {
     return language(c);

@@ -29,20 +29,8 @@ using namespace store;
 
 namespace {
 
-// Synonyms (2), one word under two concepts (tax: 1 and 7), capitals and accents of every
-// language (4, 5 differ only in case), an apostrophe (6).
-const QString Source = QStringLiteral(
-    "id\tEN\tDE\tFR\tHU\tNL\tPL\n"
-    "1\ttax\tSteuer\timpôt\tadó\tbelasting\tpodatek\n"
-    "2\tvalue added tax|VAT\tMehrwertsteuer\ttaxe sur la valeur ajoutée\thozzáadottérték-adó\t"
-    "belasting over de toegevoegde waarde\tpodatek od towarów i usług\n"
-    "3\ttax base\tBemessungsgrundlage\tassiette fiscale\tadóalap\tbelastinggrondslag\t"
-    "podstawa opodatkowania\n"
-    "4\télément\tüberwachung\télément\tárvíztűrő\tvrijheid\tłódź\n"
-    "5\tÉLÉMENT\tÜBERWACHUNG\tÉLÉMENT\tÁRVÍZTŰRŐ\tVRIJHEID\tŁÓDŹ\n"
-    "6\tMember State's right\tMitgliedstaat\tdroit d'établissement\tcsatlakozás\tlidstaat\t"
-    "żądanie\n"
-    "7\ttax\tAbgabe\ttaxe\tilleték\theffing\topłata\n");
+// Synonyms, a word under two concepts, capitals and accents, an apostrophe (fixture.h).
+const QString Source = storeSampleSource();
 
 QStringList column(const ResultSet& rs, int c) {
     QStringList out;

@@ -94,3 +94,18 @@ QByteArray fileBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+QString storeSampleSource() {
+    return QStringLiteral(
+        "id\tEN\tDE\tFR\tHU\tNL\tPL\n"
+        "1\ttax\tSteuer\timpôt\tadó\tbelasting\tpodatek\n"
+        "2\tvalue added tax|VAT\tMehrwertsteuer\ttaxe sur la valeur ajoutée\thozzáadottérték-adó\t"
+        "belasting over de toegevoegde waarde\tpodatek od towarów i usług\n"
+        "3\ttax base\tBemessungsgrundlage\tassiette fiscale\tadóalap\tbelastinggrondslag\t"
+        "podstawa opodatkowania\n"
+        "4\télément\tüberwachung\télément\tárvíztűrő\tvrijheid\tłódź\n"
+        "5\tÉLÉMENT\tÜBERWACHUNG\tÉLÉMENT\tÁRVÍZTŰRŐ\tVRIJHEID\tŁÓDŹ\n"
+        "6\tMember State's right\tMitgliedstaat\tdroit d'établissement\tcsatlakozás\tlidstaat\t"
+        "żądanie\n"
+        "7\ttax\tAbgabe\ttaxe\tilleték\theffing\topłata\n");
+}

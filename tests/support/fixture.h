@@ -42,5 +42,9 @@ private:
 /// The rows left in a query that has run, values as text, null as "<null>".
 QList<QStringList> rowsOf(QSqlQuery& query);
 
+/// The store tests' dictionary source (TSV): synonyms (2), one word under two concepts (tax: 1
+/// and 7), capitals and accents of every language (4, 5 differ only in case), an apostrophe (6).
+QString storeSampleSource();
+
 /// Reads a whole file's bytes (to prove a failure left it untouched).
 QByteArray fileBytes(const QString& path);
