@@ -1,11 +1,13 @@
 #include "store/detail/sortkeys.h"
 
 #include "store/detail/foldedtext.h"
+#include "store/detail/primaryweights.h"
 
 #include <unicode/ucol.h>
 #include <unicode/uiter.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace store::detail {
@@ -16,18 +18,21 @@ SortKeys::~SortKeys() {
 }
 
 SortKeys::SortKeys(SortKeys&& other) noexcept
-    : m_collator(other.m_collator), m_bytes(std::move(other.m_bytes)),
-      m_start(std::move(other.m_start)), m_utf16(std::move(other.m_utf16)) {
+    : m_collator(other.m_collator), m_primaries(std::move(other.m_primaries)),
+      m_bytes(std::move(other.m_bytes)), m_start(std::move(other.m_start)),
+      m_utf16(std::move(other.m_utf16)) {
     other.m_collator = nullptr;
 }
 
-void SortKeys::open(const char* locale) {
+void SortKeys::open(const char* locale, Table table) {
     UErrorCode status = U_ZERO_ERROR;
     m_collator = ucol_open(locale, &status);
     if (U_FAILURE(status))
         throw std::runtime_error(std::string("no ICU collation for ") + locale + ": " +
                                  u_errorName(status));
     ucol_setStrength(m_collator, UCOL_TERTIARY); // as the connections' ordering collation
+    m_primaries = table == Table::Wait ? PrimaryWeights::of(locale, m_collator)
+                                       : PrimaryWeights::ifMade(locale); // else ICU writes them
 }
 
 // `utf8` as UTF-16 in m_utf16; returns its length. ICU reads ill-formed UTF-8 as U+FFFD, as its
@@ -94,7 +99,10 @@ std::size_t SortKeys::part(std::string_view utf8, std::uint8_t* out, std::size_t
 
 std::pair<std::uint64_t, std::uint64_t> SortKeys::head(std::string_view utf8) {
     std::uint8_t bytes[16] = {};
-    part(utf8, bytes, sizeof bytes);
+    if (!m_primaries || !m_primaries->write(utf8, bytes, sizeof bytes)) {
+        std::uint8_t* const end = bytes + part(utf8, bytes, sizeof bytes);
+        std::fill(std::find(bytes, end, std::uint8_t(1)), end, 0); // the primary level alone
+    }
     std::uint64_t first = 0, second = 0;
     for (int i = 0; i < 8; ++i) {
         first = (first << 8) | bytes[i];

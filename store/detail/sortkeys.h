@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -9,6 +10,8 @@
 struct UCollator;
 
 namespace store::detail {
+
+class PrimaryWeights;
 
 /// ICU sort keys of words in one language, at the strength the lists order by (tertiary):
 /// comparing two keys bytewise gives the collation's order of the two words.
@@ -21,9 +24,13 @@ public:
     SortKeys(const SortKeys&) = delete;
     SortKeys& operator=(const SortKeys&) = delete;
 
-    /// Opens the collator of an ICU locale ("hu"). Throws std::runtime_error
-    /// when ICU has no such collator.
-    void open(const char* locale);
+    /// Whether open() waits for the locale's table of primary weights to be made (worth it
+    /// before many heads) or takes it only if it has been made.
+    enum class Table { IfMade, Wait };
+
+    /// Opens the collator of an ICU locale ("hu"), and its table of primary weights as `table`
+    /// says (PrimaryWeights::of). Throws std::runtime_error when ICU has no such collator.
+    void open(const char* locale, Table table = Table::IfMade);
 
     /// Makes room for `keys` keys of `bytes` bytes in all.
     void reserve(std::size_t keys, std::size_t bytes) {
@@ -40,10 +47,11 @@ public:
     /// The collation's comparison of two UTF-8 words (-1, 0, 1), from their keys.
     int compare(std::string_view a, std::string_view b);
 
-    /// The first sixteen bytes of a word's incremental key as two big-endian numbers (short
-    /// keys padded with zeros, which no key holds): most words are ordered by these alone, read
-    /// straight from the UTF-8 and only as far as needed; of two words with unequal heads, the
-    /// smaller head is the earlier word. Words of equal heads are for the collation to order.
+    /// The first sixteen bytes of the primary level of a word's sort key as two big-endian
+    /// numbers (padded with zeros, which no weight holds): most words are ordered by these alone;
+    /// of two words with unequal heads, the smaller head is the earlier word. Words of equal heads
+    /// are for the collation to order. Written from the table of primary weights where it can
+    /// be, else by ICU, read straight from the UTF-8 and only as far as needed.
     std::pair<std::uint64_t, std::uint64_t> head(std::string_view utf8);
 
 private:
@@ -54,6 +62,7 @@ private:
     int32_t toUtf16(std::string_view utf8);
 
     UCollator* m_collator = nullptr;
+    std::shared_ptr<const PrimaryWeights> m_primaries;
     std::string m_bytes;
     std::vector<std::uint64_t> m_start{0};
     std::vector<char16_t> m_utf16;
