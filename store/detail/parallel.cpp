@@ -34,6 +34,10 @@ QThreadPool& pool() {
 
 } // namespace
 
+int workerThreads() {
+    return workerCount();
+}
+
 void setFineSplitting(bool on) {
     g_fine = on;
 }

@@ -10,6 +10,9 @@ namespace store::detail {
 /// threads a busy machine runs late).
 int piecesFor(std::size_t items, std::size_t minItemsPerPiece = 32768, int perWorker = 1);
 
+/// How many threads run the pieces of one call of runPieces at most, the caller's included.
+int workerThreads();
+
 /// Splits even small inputs into many pieces (for the tests, which check that every way of
 /// splitting gives the same rows).
 void setFineSplitting(bool on);

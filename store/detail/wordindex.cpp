@@ -3,6 +3,7 @@
 
 #include "store/detail/foldedtext.h"
 #include "store/detail/parallel.h"
+#include "store/detail/primaryweights.h"
 #include "store/detail/sortkeys.h"
 #include "store/detail/sqlitecall.h"
 #include "store/detail/storesql.h"
@@ -15,11 +16,14 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
+#include <future>
 #include <limits>
 #include <span>
 #include <stdexcept>
+#include <thread>
 #include <tuple>
 
 namespace store::detail {
@@ -68,15 +72,24 @@ bool readRow(sqlite3_stmt* st, RawRow& row) {
     }
 }
 
-// A sort entry during a build: the first eight bytes of a key, big-endian, decide most
-// comparisons alone; equal heads are finished by the collator.
+// A sort entry during a build: the first sixteen bytes of a key as two big-endian numbers
+// decide most comparisons alone; equal ones are finished by the collator or the bytes.
 #pragma pack(push, 4)
 struct Entry {
     std::uint64_t head;
+    std::uint64_t tail;
     std::uint32_t id;
 };
 #pragma pack(pop)
-static_assert(sizeof(Entry) == 12);
+static_assert(sizeof(Entry) == 20);
+
+bool byKeyThenId(const Entry& a, const Entry& b) {
+    if (a.head != b.head)
+        return a.head < b.head;
+    if (a.tail != b.tail)
+        return a.tail < b.tail;
+    return a.id < b.id;
+}
 
 std::uint64_t bigEndian(std::string_view bytes) {
     std::uint64_t p = 0;
@@ -109,19 +122,67 @@ private:
     std::size_t m_size;
 };
 
+// Sorts [begin, end) by `less` as sortByKey below does, on one thread: a bucket of many elements
+// is dealt into smaller ones by the next bits of its keys, through `spare` (room for as many),
+// until they are few (words share their first letters, so the first deal leaves most of its
+// buckets empty).
+template <typename T, typename Key, typename Less>
+void sortBucket(T* begin, T* end, const Key& key, const Less& less, T* spare) {
+    constexpr std::size_t Few = 128, MostBuckets = 4096;
+    const auto n = static_cast<std::size_t>(end - begin);
+    if (n <= Few) {
+        std::sort(begin, end, less);
+        return;
+    }
+    std::uint64_t lo = ~std::uint64_t(0), hi = 0;
+    for (const T* t = begin; t != end; ++t) {
+        lo = std::min(lo, key(*t));
+        hi = std::max(hi, key(*t));
+    }
+    if (lo == hi) { // the keys tell them apart no further
+        std::sort(begin, end, less);
+        return;
+    }
+    // About eight elements a bucket if the keys were spread evenly.
+    const std::size_t buckets = std::clamp<std::size_t>(std::bit_ceil(n / 8), 16, MostBuckets);
+    int shift = 0;
+    while (((hi - lo) >> shift) >= buckets)
+        ++shift;
+    std::array<std::uint32_t, MostBuckets + 1> at;
+    std::fill(at.begin(), at.begin() + static_cast<std::ptrdiff_t>(buckets) + 1, 0);
+    for (const T* t = begin; t != end; ++t)
+        ++at[((key(*t) - lo) >> shift) + 1];
+    for (std::size_t b = 1; b <= buckets; ++b)
+        at[b] += at[b - 1];
+    std::array<std::uint32_t, MostBuckets> next;
+    std::copy(at.begin(), at.begin() + static_cast<std::ptrdiff_t>(buckets), next.begin());
+    for (const T* t = begin; t != end; ++t)
+        spare[next[(key(*t) - lo) >> shift]++] = *t;
+    std::copy(spare, spare + n, begin);
+    for (std::size_t b = 0; b < buckets; ++b)
+        if (at[b + 1] - at[b] > 1)
+            sortBucket(begin + at[b], begin + at[b + 1], key, less, spare);
+}
+
 // Sorts `v` by `less`, a strict total order in which an element of a smaller key(), an unsigned
 // 64-bit number, always comes first. The elements are dealt into buckets by the top bits of
 // their keys' distance from the least (on the workers, a piece of `v` each), then each bucket is
 // sorted on its own, the workers taking the next run of buckets: one pass over the elements
 // instead of a merge per doubling of sorted runs, and every worker busy throughout.
-template <typename Values, typename Key, typename Less>
-void sortByKey(Values& v, const Key& key, const Less& less) {
+//
+// Each thread that sorts buckets first calls `makeOnSorted()`, then the function it returns with
+// (begin, end) of each bucket it has sorted, while the bucket is still in its cache; elements
+// equal under `less` but for what a bucket cannot tell apart are always in one bucket.
+template <typename Values, typename Key, typename Less, typename MakeOnSorted>
+void sortByKey(Values& v, const Key& key, const Less& less, const MakeOnSorted& makeOnSorted) {
     using T = std::remove_reference_t<decltype(*v.data())>;
     constexpr std::size_t Buckets = std::size_t(1) << 16;
     const std::size_t n = v.size();
     const int pieces = piecesFor(n, 65536);
     if (pieces <= 1) {
         std::sort(v.data(), v.data() + n, less);
+        if (n)
+            makeOnSorted()(v.data(), v.data() + n);
         return;
     }
     std::uint64_t lo = ~std::uint64_t(0), hi = 0;
@@ -167,15 +228,31 @@ void sortByKey(Values& v, const Key& key, const Less& less) {
     runs.push_back(Buckets);
     std::atomic<std::size_t> nextRun{0};
     runPieces(pieces, [&](int) {
+        auto onSorted = makeOnSorted();
         for (std::size_t r; (r = nextRun++) + 1 < runs.size();)
-            for (std::size_t b = runs[r]; b < runs[r + 1]; ++b)
-                if (bucketBegin[b + 1] - bucketBegin[b] > 1)
-                    std::sort(out.data() + bucketBegin[b], out.data() + bucketBegin[b + 1], less);
+            for (std::size_t b = runs[r]; b < runs[r + 1]; ++b) {
+                T* const begin = out.data() + bucketBegin[b];
+                T* const end = out.data() + bucketBegin[b + 1];
+                if (end - begin > 1) // what was dealt out of `v` is room to deal it again
+                    sortBucket(begin, end, key, less, v.data() + bucketBegin[b]);
+                if (end != begin)
+                    onSorted(begin, end);
+            }
     });
-    runPieces(pieces, [&](int p) {
-        std::copy(out.data() + pieceBegin(n, pieces, p), out.data() + pieceBegin(n, pieces, p + 1),
-                  v.data() + pieceBegin(n, pieces, p));
-    });
+    if constexpr (std::is_same_v<Values, Unfilled<T>>) {
+        v = std::move(out);
+    } else {
+        runPieces(pieces, [&](int p) {
+            std::copy(out.data() + pieceBegin(n, pieces, p),
+                      out.data() + pieceBegin(n, pieces, p + 1),
+                      v.data() + pieceBegin(n, pieces, p));
+        });
+    }
+}
+
+template <typename Values, typename Key, typename Less>
+void sortByKey(Values& v, const Key& key, const Less& less) {
+    sortByKey(v, key, less, [] { return [](auto*, auto*) {}; });
 }
 
 // The display position of every row id (the display order's inverse), made on the workers.
@@ -190,23 +267,25 @@ Unfilled<std::uint32_t> positionsOf(const Ids& order) {
     return position;
 }
 
-// Sorts the entries by head, then row id; returns the runs of two or more of equal heads.
-std::vector<std::pair<std::size_t, std::size_t>> sortByHead(Unfilled<Entry>& entries) {
+// Sorts the entries by head, tail and row id. Each thread that sorts calls `makeSettle()` once,
+// then the function it returns with (begin, end) of every run of two or more entries of equal
+// heads and tails, to put them in their final order while they are in its cache.
+template <typename MakeSettle>
+void sortEntries(Unfilled<Entry>& entries, const MakeSettle& makeSettle) {
     sortByKey(
-        entries, [](const Entry& e) { return e.head; },
-        [](const Entry& a, const Entry& b) {
-            return a.head != b.head ? a.head < b.head : a.id < b.id;
+        entries, [](const Entry& e) { return e.head; }, byKeyThenId,
+        [&] {
+            return [settle = makeSettle()](Entry* begin, Entry* end) mutable {
+                for (Entry* i = begin; i != end;) {
+                    Entry* j = i + 1;
+                    while (j != end && j->head == i->head && j->tail == i->tail)
+                        ++j;
+                    if (j - i > 1)
+                        settle(i, j);
+                    i = j;
+                }
+            };
         });
-    std::vector<std::pair<std::size_t, std::size_t>> runs;
-    for (std::size_t i = 0; i < entries.size();) {
-        std::size_t j = i + 1;
-        while (j < entries.size() && entries[j].head == entries[i].head)
-            ++j;
-        if (j - i > 1)
-            runs.emplace_back(i, j);
-        i = j;
-    }
-    return runs;
 }
 
 // While an index is built its large buffers come straight from the system and go back to it
@@ -265,6 +344,63 @@ std::vector<std::size_t> insertSorted(std::vector<std::uint32_t>& v,
     }
     return at;
 }
+
+// The read-only handles the parts of a read share: the caller's own on its thread, and one of
+// the others for each worker while it reads a part.
+class PartHandles {
+public:
+    explicit PartHandles(sqlite3* own) : m_own(own), m_caller(std::this_thread::get_id()) {}
+    ~PartHandles() {
+        for (sqlite3* h : m_opened)
+            sqlite3_close(h);
+    }
+    Q_DISABLE_COPY_MOVE(PartHandles)
+
+    /// Takes over a handle opened for the workers; false for none.
+    bool add(sqlite3* h) {
+        if (!h)
+            return false;
+        m_opened.push_back(h);
+        m_free.push_back(h);
+        return true;
+    }
+
+    /// A handle for one part, given back when it goes.
+    class Taken {
+    public:
+        explicit Taken(PartHandles& from) : m_from(from), m_handle(from.take()) {}
+        ~Taken() { m_from.give(m_handle); }
+        Q_DISABLE_COPY_MOVE(Taken)
+        sqlite3* get() const { return m_handle; }
+
+    private:
+        PartHandles& m_from;
+        sqlite3* m_handle;
+    };
+
+private:
+    sqlite3* take() {
+        if (std::this_thread::get_id() == m_caller)
+            return m_own;
+        const std::lock_guard lock(m_mutex);
+        if (m_free.empty()) // no more threads run parts at once than handles were opened
+            throw std::logic_error("more readers at once than handles");
+        sqlite3* h = m_free.back();
+        m_free.pop_back();
+        return h;
+    }
+    void give(sqlite3* h) {
+        if (h == m_own)
+            return;
+        const std::lock_guard lock(m_mutex);
+        m_free.push_back(h);
+    }
+
+    sqlite3* m_own;
+    std::thread::id m_caller;
+    std::mutex m_mutex;
+    std::vector<sqlite3*> m_opened, m_free;
+};
 
 } // namespace
 
@@ -342,6 +478,7 @@ struct WordIndex::Chunk {
         std::string().swap(differing);
         std::vector<std::uint32_t>().swap(differingEnd);
         std::vector<std::uint64_t>().swap(heads);
+        std::vector<std::uint64_t>().swap(tails);
     }
 };
 
@@ -349,6 +486,12 @@ namespace {
 
 constexpr std::int64_t RowsPerChunk = 65536;
 constexpr std::int64_t ReadInPartsFrom = 150000;
+
+// Whether a table is large enough for the table of primary weights: a small one is read in less
+// time than that takes to make.
+bool largeForTheTable(const TableSignature& signature) {
+    return signature.rows >= ReadInPartsFrom || fineSplitting();
+}
 
 // Adds a row to the last of `chunks`, or a new one when that holds RowsPerChunk rows; `onFull`
 // gets each chunk as soon as it is full, so that its raw words can go. False when the index
@@ -412,6 +555,11 @@ bool readRows(sqlite3* handle, const Language& l, std::int64_t lo, std::int64_t 
 
 // The parts of a build that run over all rows at once.
 struct WordIndex::Builder {
+    // A large table's heads wait for the table of primary weights, which is made meanwhile.
+    static SortKeys::Table tableFor(const TableSignature& signature) {
+        return largeForTheTable(signature) ? SortKeys::Table::Wait : SortKeys::Table::IfMade;
+    }
+
     // Reads the whole table into chunks: in parts on the workers, each on a handle of its
     // own, when the table is large and the file allows it; else on `handle`. Folding and sort
     // keys are made on the workers either way. False when the index cannot hold a value.
@@ -421,7 +569,7 @@ struct WordIndex::Builder {
         std::atomic<std::int64_t> done{0};
         const std::int64_t inPartsFrom = fineSplitting() ? 64 : ReadInPartsFrom;
         const int parts = signature.rows >= inPartsFrom && openReader
-                              ? piecesFor(static_cast<std::size_t>(signature.rows), 65536)
+                              ? piecesFor(static_cast<std::size_t>(signature.rows), 32768, 4)
                               : 1;
         if (parts > 1 && readInParts(handle, l, signature, progress, openReader, parts, out))
             return true;
@@ -435,14 +583,15 @@ struct WordIndex::Builder {
                 },
                 [](Chunk&) {})) // prepared below, on the workers
             return false;
-        prepareAll(l, out);
+        prepareAll(l, signature, out);
         return true;
     }
 
     // Folds the chunks read on one thread and makes their keys, on the workers.
-    static void prepareAll(const Language& l, std::vector<Chunk>& out) {
+    static void prepareAll(const Language& l, const TableSignature& signature,
+                           std::vector<Chunk>& out) {
         for (Chunk& c : out)
-            c.keys.open(l.locale); // here: it may throw
+            c.keys.open(l.locale, tableFor(signature)); // here: it may throw
         const int pieces = piecesFor(out.size(), 1);
         runPieces(pieces, [&](int p) {
             for (std::size_t i = pieceBegin(out.size(), pieces, p);
@@ -469,32 +618,29 @@ struct WordIndex::Builder {
                           return fromTableRow(row, raw) && addToChunks(out, raw, onRows, onFull);
                       }))
             return false;
-        prepareAll(l, out);
+        prepareAll(l, signature, out);
         return true;
     }
 
-    // Each worker reads one run of rowids on a handle of its own and prepares its chunks; the
-    // caller's thread takes the first run on `handle` and reports the progress. False when a
-    // handle could not be had, a part failed, or the parts do not add up to the table.
+    // The table is cut into runs of rowids, several for each worker, which the threads take in
+    // turn, each reading on a handle of its own and preparing its chunks: a thread the system
+    // runs late leaves its share to the others. The caller's thread reads on `handle` and
+    // reports the progress. False when a handle could not be had, a part failed, or the parts
+    // do not add up to the table.
     static bool readInParts(sqlite3* handle, const Language& l, const TableSignature& signature,
                             const ReadProgressFn& progress, const ReaderFn& openReader, int parts,
                             std::vector<Chunk>& out) {
-        std::vector<sqlite3*> readers(static_cast<std::size_t>(parts), nullptr);
-        readers[0] = handle;
-        bool opened = true;
-        for (int p = 1; p < parts && opened; ++p)
-            opened = (readers[static_cast<std::size_t>(p)] = openReader()) != nullptr;
-        const bool read =
-            opened && readParts(l, signature, progress, parts, out,
-                                [&](int p, std::int64_t lo, std::int64_t hi, auto& chunks,
-                                    auto& onRows, auto& onFull) {
-                                    return readRows(readers[static_cast<std::size_t>(p)], l, lo, hi,
-                                                    chunks, onRows, onFull);
-                                });
-        for (int p = 1; p < parts; ++p)
-            if (readers[static_cast<std::size_t>(p)])
-                sqlite3_close(readers[static_cast<std::size_t>(p)]);
-        return read;
+        // Opened here: opening one reads on `handle`, which only this thread may use.
+        PartHandles handles(handle);
+        for (int w = 1; w < std::min(parts, workerThreads()); ++w)
+            if (!handles.add(openReader()))
+                return false;
+        return readParts(
+            l, signature, progress, parts, out,
+            [&](int, std::int64_t lo, std::int64_t hi, auto& chunks, auto& onRows, auto& onFull) {
+                const PartHandles::Taken reader(handles);
+                return readRows(reader.get(), l, lo, hi, chunks, onRows, onFull);
+            });
     }
 
     // The same with a reader of rows from elsewhere, each part on a worker.
@@ -523,6 +669,7 @@ struct WordIndex::Builder {
         std::vector<char> ok(static_cast<std::size_t>(parts), 0);
         std::atomic<std::int64_t> done{0};
         const std::int64_t span = signature.maxRowid;
+        const std::thread::id caller = std::this_thread::get_id();
         runPieces(parts, [&](int p) {
             const auto i = static_cast<std::size_t>(p);
             const std::int64_t lo =
@@ -531,12 +678,12 @@ struct WordIndex::Builder {
                 p + 1 == parts ? std::numeric_limits<std::int64_t>::max() : span * (p + 1) / parts;
             try {
                 auto prepare = [&](Chunk& c) {
-                    c.keys.open(l.locale);
+                    c.keys.open(l.locale, tableFor(signature));
                     c.prepare();
                 };
                 auto onRows = [&](std::int64_t rows) {
                     done += rows;
-                    if (p == 0 && progress)
+                    if (progress && std::this_thread::get_id() == caller)
                         progress(done.load(), signature.rows);
                 };
                 ok[i] = readPart(p, lo, hi, pieces[i], onRows, prepare);
@@ -572,8 +719,7 @@ struct WordIndex::Builder {
     // chunk's memory handed back as soon as it is copied; keeps a word itself only where it
     // differs from its folded form. The index's arrays are taken unfilled, so that their pages
     // come only as the rows move in: the rows are held about once.
-    static void assemble(WordIndex& x, std::vector<Chunk>& chunks, Unfilled<Entry>& entries,
-                         Unfilled<std::uint64_t>& tails) {
+    static void assemble(WordIndex& x, std::vector<Chunk>& chunks, Unfilled<Entry>& entries) {
         struct Place {
             std::size_t row = 0, folded = 0, differing = 0, differingBytes = 0, entry = 0;
         };
@@ -598,7 +744,6 @@ struct WordIndex::Builder {
         Unfilled<std::uint32_t> foldStart(n + 1), wordStart(all.differing + 1);
         Unfilled<std::int32_t> concepts(n);
         entries = Unfilled<Entry>(all.entry); // filled as the chunks go
-        tails = Unfilled<std::uint64_t>(n);
         foldStart[0] = 0;
         wordStart[0] = 0;
         const int pieces = piecesFor(chunks.size(), 1);
@@ -624,15 +769,14 @@ struct WordIndex::Builder {
                     wordStart[to.differing + k + 1] =
                         static_cast<std::uint32_t>(to.differingBytes + c.differingEnd[k]);
                 std::vector<std::uint32_t>().swap(c.differingEnd);
-                std::copy(c.tails.begin(), c.tails.end(), tails.data() + to.row);
-                std::vector<std::uint64_t>().swap(c.tails);
                 std::size_t nextNull = 0, e = to.entry;
                 for (std::size_t r = 0; r < rows; ++r) {
                     if (nextNull < c.nulls.size() && c.nulls[nextNull] == r) {
                         ++nextNull;
                         continue;
                     }
-                    entries[e++] = Entry{c.heads[r], static_cast<std::uint32_t>(to.row + r)};
+                    entries[e++] =
+                        Entry{c.heads[r], c.tails[r], static_cast<std::uint32_t>(to.row + r)};
                 }
                 c.release();
             }
@@ -647,55 +791,37 @@ struct WordIndex::Builder {
         x.countDiffering();
     }
 
-    // The display order: rows without a word first, then by sort key, bytes, rowid. The heads
-    // order most rows; each run of equal heads is then ordered by the next eight bytes of the
-    // keys, and what is still equal by the collator itself, on the workers.
-    static void display(WordIndex& x, Unfilled<Entry>& entries,
-                        const Unfilled<std::uint64_t>& tails, const Language& l) {
-        const std::vector<std::pair<std::size_t, std::size_t>> runs = sortByHead(entries);
-        std::atomic<std::size_t> nextRun{0};
+    // The display order: rows without a word first, then by sort key, bytes, rowid. The first
+    // sixteen bytes of the keys' primary level order most rows; what is still equal (a long
+    // beginning in common, or words apart only in accents or case) is ordered by the collator
+    // itself, on the worker that sorted it, each with a collator of its own.
+    static void display(WordIndex& x, Unfilled<Entry>& entries, const Language& l) {
         std::atomic<bool> failed{false};
-        runPieces(piecesFor(entries.size(), 65536), [&](int) {
+        sortEntries(entries, [&] {
             UErrorCode status = U_ZERO_ERROR;
-            UCollator* collator = ucol_open(l.locale, &status);
+            std::shared_ptr<UCollator> collator(ucol_open(l.locale, &status), ucol_close);
             if (U_FAILURE(status)) {
                 failed = true;
-                return;
+                collator.reset();
+            } else {
+                ucol_setStrength(collator.get(), UCOL_TERTIARY); // as the ordering collation
             }
-            ucol_setStrength(collator, UCOL_TERTIARY); // as the ordering collation
-            auto less = [&](std::uint32_t a, std::uint32_t b) {
-                const std::string_view wa = x.wordBytes(a), wb = x.wordBytes(b);
-                UErrorCode st = U_ZERO_ERROR;
-                const UCollationResult c =
-                    ucol_strcollUTF8(collator, wa.data(), static_cast<int32_t>(wa.size()),
-                                     wb.data(), static_cast<int32_t>(wb.size()), &st);
-                if (c != UCOL_EQUAL)
-                    return c == UCOL_LESS;
-                if (const int byBytes = compareBytes(wa, wb))
-                    return byBytes < 0;
-                return a < b; // ids follow rowids
-            };
-            std::vector<std::uint32_t> ids;
-            for (std::size_t r; (r = nextRun++) < runs.size();) {
-                const auto [b, e] = runs[r];
-                ids.clear();
-                for (std::size_t i = b; i < e; ++i)
-                    ids.push_back(entries[i].id);
-                std::sort(ids.begin(), ids.end(), [&](std::uint32_t p, std::uint32_t q) {
-                    return tails[p] != tails[q] ? tails[p] < tails[q] : p < q;
+            return [&x, collator](Entry* begin, Entry* end) {
+                if (!collator)
+                    return;
+                std::sort(begin, end, [&](const Entry& a, const Entry& b) {
+                    const std::string_view wa = x.wordBytes(a.id), wb = x.wordBytes(b.id);
+                    UErrorCode st = U_ZERO_ERROR;
+                    const UCollationResult c =
+                        ucol_strcollUTF8(collator.get(), wa.data(), static_cast<int32_t>(wa.size()),
+                                         wb.data(), static_cast<int32_t>(wb.size()), &st);
+                    if (c != UCOL_EQUAL)
+                        return c == UCOL_LESS;
+                    if (const int byBytes = compareBytes(wa, wb))
+                        return byBytes < 0;
+                    return a.id < b.id; // ids follow rowids
                 });
-                for (auto i = ids.begin(); i != ids.end();) {
-                    auto j = i + 1;
-                    while (j != ids.end() && tails[*j] == tails[*i])
-                        ++j;
-                    if (j - i > 1)
-                        std::sort(i, j, less);
-                    i = j;
-                }
-                for (std::size_t i = b; i < e; ++i)
-                    entries[i].id = ids[i - b];
-            }
-            ucol_close(collator);
+            };
         });
         if (failed)
             throw std::runtime_error("no collation for the word order");
@@ -717,9 +843,8 @@ struct WordIndex::Builder {
     }
 
     // The folded order, with the same entries: by folded bytes, then row id, kept as display
-    // positions (a prefix's rows are then marked by position at once). The entries are
-    // sorted by the first eight bytes, then each run of equal ones by the next eight and what
-    // is still equal by the bytes themselves, on the workers.
+    // positions (a prefix's rows are then marked by position at once). The entries are sorted by
+    // the first sixteen bytes, and what is still equal by the bytes themselves, on the workers.
     static void folded(WordIndex& x, Unfilled<Entry>& entries) {
         const std::size_t n = x.rowCount();
         const int pieces = piecesFor(n, 65536);
@@ -735,42 +860,21 @@ struct WordIndex::Builder {
         runPieces(pieces, [&](int p) {
             std::size_t k = first[static_cast<std::size_t>(p)];
             for (std::size_t id = pieceBegin(n, pieces, p); id < pieceBegin(n, pieces, p + 1); ++id)
-                if (!x.isNull(static_cast<std::uint32_t>(id)))
-                    entries[k++] = Entry{bigEndian(x.foldedBytes(static_cast<std::uint32_t>(id))),
-                                         static_cast<std::uint32_t>(id)};
-        });
-        const std::vector<std::pair<std::size_t, std::size_t>> runs = sortByHead(entries);
-        auto rest = [&](std::uint32_t id) {
-            const std::string_view f = x.foldedBytes(id);
-            return bigEndian(f.substr(std::min<std::size_t>(8, f.size())));
-        };
-        std::atomic<std::size_t> nextRun{0};
-        runPieces(pieces, [&](int) {
-            std::vector<Entry> run;
-            for (std::size_t r; (r = nextRun++) < runs.size();) {
-                const auto [b, e] = runs[r];
-                run.clear();
-                for (std::size_t i = b; i < e; ++i)
-                    run.push_back(Entry{rest(entries[i].id), entries[i].id});
-                std::sort(run.begin(), run.end(), [](const Entry& p, const Entry& q) {
-                    return p.head != q.head ? p.head < q.head : p.id < q.id;
-                });
-                for (auto i = run.begin(); i != run.end();) {
-                    auto j = i + 1;
-                    while (j != run.end() && j->head == i->head)
-                        ++j;
-                    if (j - i > 1)
-                        std::sort(i, j, [&](const Entry& p, const Entry& q) {
-                            if (const int c =
-                                    compareBytes(x.foldedBytes(p.id), x.foldedBytes(q.id)))
-                                return c < 0;
-                            return p.id < q.id;
-                        });
-                    i = j;
+                if (!x.isNull(static_cast<std::uint32_t>(id))) {
+                    const std::string_view f = x.foldedBytes(static_cast<std::uint32_t>(id));
+                    entries[k++] =
+                        Entry{bigEndian(f), bigEndian(f.substr(std::min<std::size_t>(8, f.size()))),
+                              static_cast<std::uint32_t>(id)};
                 }
-                for (std::size_t i = b; i < e; ++i)
-                    entries[i].id = run[i - b].id;
-            }
+        });
+        sortEntries(entries, [&] {
+            return [&x](Entry* begin, Entry* end) {
+                std::sort(begin, end, [&](const Entry& p, const Entry& q) {
+                    if (const int c = compareBytes(x.foldedBytes(p.id), x.foldedBytes(q.id)))
+                        return c < 0;
+                    return p.id < q.id;
+                });
+            };
         });
         Unfilled<std::uint32_t> position = positionsOf(*x.m_order);
         Unfilled<std::uint32_t> byFolded(entries.size());
@@ -783,34 +887,34 @@ struct WordIndex::Builder {
         x.m_byFolded = byFolded.array<std::vector<std::uint32_t>>();
     }
 
+    // The concept order: rows by concept, then display position; rows without a concept are
+    // left out. Every row is keyed by (concept biased to sort as unsigned, position), so that
+    // those without one sort first, in one stretch cut off after the sort.
     static void concepts(WordIndex& x) {
         const Ids& order = *x.m_order;
-        const int pieces = piecesFor(order.size(), 65536);
-        // concept (biased to sort as unsigned), then position; each piece of positions apart
-        std::vector<std::vector<std::uint64_t>> parts(static_cast<std::size_t>(pieces));
+        const std::size_t n = order.size();
+        Unfilled<std::uint64_t> keyed(n);
+        const int pieces = piecesFor(n, 65536);
         runPieces(pieces, [&](int p) {
-            std::vector<std::uint64_t>& part = parts[static_cast<std::size_t>(p)];
-            for (auto pos = static_cast<std::uint32_t>(pieceBegin(order.size(), pieces, p));
-                 pos < pieceBegin(order.size(), pieces, p + 1); ++pos) {
-                const std::int32_t c = x.m_concept[order[pos]];
-                if (c != NullConcept)
-                    part.push_back(
-                        (std::uint64_t(static_cast<std::uint32_t>(c) ^ 0x80000000u) << 32) | pos);
-            }
+            for (auto pos = static_cast<std::uint32_t>(pieceBegin(n, pieces, p));
+                 pos < pieceBegin(n, pieces, p + 1); ++pos)
+                keyed[pos] = (std::uint64_t(static_cast<std::uint32_t>(x.m_concept[order[pos]]) ^
+                                            0x80000000u)
+                              << 32) |
+                             pos;
         });
-        std::vector<std::uint64_t> keyed;
-        for (auto& part : parts) {
-            keyed.insert(keyed.end(), part.begin(), part.end());
-            std::vector<std::uint64_t>().swap(part);
-        }
         sortByKey(
             keyed, [](std::uint64_t k) { return k; }, std::less<std::uint64_t>());
-        Unfilled<std::uint32_t> byConcept(keyed.size());
-        const int copies = piecesFor(keyed.size(), 65536);
+        static_assert((static_cast<std::uint32_t>(NullConcept) ^ 0x80000000u) == 0);
+        const std::size_t none = static_cast<std::size_t>(
+            std::lower_bound(keyed.data(), keyed.data() + n, std::uint64_t(1) << 32) -
+            keyed.data());
+        Unfilled<std::uint32_t> byConcept(n - none);
+        const int copies = piecesFor(n - none, 65536);
         runPieces(copies, [&](int p) {
-            for (std::size_t i = pieceBegin(keyed.size(), copies, p);
-                 i < pieceBegin(keyed.size(), copies, p + 1); ++i)
-                byConcept[i] = order[static_cast<std::uint32_t>(keyed[i])];
+            for (std::size_t i = pieceBegin(n - none, copies, p);
+                 i < pieceBegin(n - none, copies, p + 1); ++i)
+                byConcept[i] = order[static_cast<std::uint32_t>(keyed[none + i])];
         });
         x.m_byConcept = byConcept.array<std::vector<std::uint32_t>>();
     }
@@ -858,11 +962,24 @@ void WordIndex::countDiffering() {
     m_differingBefore = std::move(differingBefore);
 }
 
+namespace {
+
+// The language's table of primary weights, made for a large table on a thread of its own while
+// the first rows are read.
+std::future<void> primaryWeightsMeanwhile(const Language& l, const TableSignature& signature) {
+    if (!largeForTheTable(signature))
+        return {};
+    return std::async(std::launch::async, [&l] { PrimaryWeights::of(l.locale); });
+}
+
+} // namespace
+
 std::shared_ptr<WordIndex> WordIndex::build(sqlite3* handle, const Language& l,
                                             const TableSignature& signature,
                                             const ReadProgressFn& progress,
                                             const ReaderFn& openReader) {
     const LargeBlocksMapped mapped;
+    const auto weights = primaryWeightsMeanwhile(l, signature);
     std::shared_ptr<WordIndex> x = unbuilt(l, signature);
     {
         SqliteStatement names(handle, sql::columnNames(l));
@@ -886,6 +1003,7 @@ std::shared_ptr<WordIndex> WordIndex::build(const Language& l, const TableSignat
                                             const PartReaderFn& readPart,
                                             const ReadProgressFn& progress) {
     const LargeBlocksMapped mapped;
+    const auto weights = primaryWeightsMeanwhile(l, signature);
     std::shared_ptr<WordIndex> x = unbuilt(l, signature);
     x->m_conceptColumn = std::move(conceptColumn);
     x->m_wordColumn = std::move(wordColumn);
@@ -919,17 +1037,15 @@ std::shared_ptr<WordIndex> WordIndex::finish(std::shared_ptr<WordIndex> x,
     }
     x->m_signature = TableSignature{maxRowid, rows};
     Unfilled<Entry> entries;
-    Unfilled<std::uint64_t> tails;
 #if defined(__GLIBC__)
     malloc_trim(0); // the closed readers' page caches, before the index takes its arrays
 #endif
-    Builder::assemble(*x, chunks, entries, tails);
+    Builder::assemble(*x, chunks, entries);
     chunks.clear();
 #if defined(__GLIBC__)
     malloc_trim(0); // what the chunks held, before the sorts take theirs
 #endif
-    Builder::display(*x, entries, tails, l);
-    tails = Unfilled<std::uint64_t>();
+    Builder::display(*x, entries, l);
     Builder::folded(*x, entries);
     entries = Unfilled<Entry>();
     Builder::concepts(*x);
