@@ -83,13 +83,16 @@ struct Entry {
 #pragma pack(pop)
 static_assert(sizeof(Entry) == 20);
 
-bool byKeyThenId(const Entry& a, const Entry& b) {
-    if (a.head != b.head)
-        return a.head < b.head;
-    if (a.tail != b.tail)
-        return a.tail < b.tail;
-    return a.id < b.id;
-}
+// A function object rather than a function, so that the sorts compare inline.
+struct ByKeyThenId {
+    bool operator()(const Entry& a, const Entry& b) const {
+        if (a.head != b.head)
+            return a.head < b.head;
+        if (a.tail != b.tail)
+            return a.tail < b.tail;
+        return a.id < b.id;
+    }
+};
 
 std::uint64_t bigEndian(std::string_view bytes) {
     std::uint64_t p = 0;
@@ -273,7 +276,7 @@ Unfilled<std::uint32_t> positionsOf(const Ids& order) {
 template <typename MakeSettle>
 void sortEntries(Unfilled<Entry>& entries, const MakeSettle& makeSettle) {
     sortByKey(
-        entries, [](const Entry& e) { return e.head; }, byKeyThenId,
+        entries, [](const Entry& e) { return e.head; }, ByKeyThenId(),
         [&] {
             return [settle = makeSettle()](Entry* begin, Entry* end) mutable {
                 for (Entry* i = begin; i != end;) {
