@@ -29,26 +29,27 @@ std::shared_ptr<UCollator> collatorOf(const char* locale) {
     return c;
 }
 
-// The first sixteen bytes of the primary level of ICU's sort key of `utf8`, zeros after.
-QByteArray icuHead(const UCollator* c, const QByteArray& utf8) {
+// The first `length` bytes of the primary level of ICU's sort key of `utf8`, zeros after.
+QByteArray icuHead(const UCollator* c, const QByteArray& utf8, int length = 16) {
     const QString text = QString::fromUtf8(utf8);
     QByteArray key(4 * text.size() + 64, '\0');
     const int32_t n = ucol_getSortKey(
         c, reinterpret_cast<const UChar*>(text.utf16()), static_cast<int32_t>(text.size()),
         reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
-    QByteArray head(16, '\0');
-    for (int i = 0; i < 16 && i + 1 < n && key[i] != '\x01'; ++i)
+    QByteArray head(length, '\0');
+    for (int i = 0; i < length && i + 1 < n && key[i] != '\x01'; ++i)
         head[i] = key[i];
     return head;
 }
 
+// The head SortKeys gives, as the twelve bytes it stands for.
 QByteArray headOf(SortKeys& keys, const QByteArray& utf8) {
     const auto [first, second] = keys.head(std::string_view(utf8.constData(), utf8.size()));
-    QByteArray head(16, '\0');
-    for (int i = 0; i < 8; ++i) {
+    QByteArray head(12, '\0');
+    for (int i = 0; i < 8; ++i)
         head[i] = static_cast<char>(first >> (56 - 8 * i));
-        head[i + 8] = static_cast<char>(second >> (56 - 8 * i));
-    }
+    for (int i = 0; i < 4; ++i)
+        head[8 + i] = static_cast<char>(second >> (24 - 8 * i));
     return head;
 }
 
@@ -204,7 +205,7 @@ private slots:
         QVERIFY(PrimaryWeights::of(locale.constData())); // made, so that the keys take it
         SortKeys keys;
         keys.open(locale.constData());
-        QCOMPARE(headOf(keys, word).toHex(), icuHead(c.get(), word).toHex());
+        QCOMPARE(headOf(keys, word).toHex(), icuHead(c.get(), word, 12).toHex());
     }
 
     // Random words of a language's letters, capitals, spaces and hyphens, as long as terms are.
@@ -225,7 +226,7 @@ private slots:
             for (int k = 0; k < length; ++k)
                 word += letters[random.below(static_cast<int>(letters.size()))];
             const QByteArray utf8 = word.toUtf8();
-            if (headOf(keys, utf8) != icuHead(c.get(), utf8))
+            if (headOf(keys, utf8) != icuHead(c.get(), utf8, 12))
                 QFAIL(qPrintable(
                     QStringLiteral("%1: \"%2\"").arg(QString::fromLatin1(locale), word)));
         }

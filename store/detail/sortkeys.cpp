@@ -97,17 +97,18 @@ std::size_t SortKeys::part(std::string_view utf8, std::uint8_t* out, std::size_t
     return U_SUCCESS(status) && n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
-std::pair<std::uint64_t, std::uint64_t> SortKeys::head(std::string_view utf8) {
+std::pair<std::uint64_t, std::uint32_t> SortKeys::head(std::string_view utf8) {
     std::uint8_t bytes[16] = {};
-    if (!m_primaries || !m_primaries->write(utf8, bytes, sizeof bytes)) {
-        std::uint8_t* const end = bytes + part(utf8, bytes, sizeof bytes);
+    if (!m_primaries || !m_primaries->write(utf8, bytes, 12)) {
+        std::uint8_t* const end = bytes + part(utf8, bytes, 12);
         std::fill(std::find(bytes, end, std::uint8_t(1)), end, 0); // the primary level alone
     }
-    std::uint64_t first = 0, second = 0;
-    for (int i = 0; i < 8; ++i) {
+    std::uint64_t first = 0;
+    std::uint32_t second = 0;
+    for (int i = 0; i < 8; ++i)
         first = (first << 8) | bytes[i];
-        second = (second << 8) | bytes[i + 8];
-    }
+    for (int i = 8; i < 12; ++i)
+        second = (second << 8) | bytes[i];
     return {first, second};
 }
 

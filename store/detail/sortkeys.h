@@ -47,12 +47,12 @@ public:
     /// The collation's comparison of two UTF-8 words (-1, 0, 1), from their keys.
     int compare(std::string_view a, std::string_view b);
 
-    /// The first sixteen bytes of the primary level of a word's sort key as two big-endian
+    /// The first twelve bytes of the primary level of a word's sort key as two big-endian
     /// numbers (padded with zeros, which no weight holds): most words are ordered by these alone;
     /// of two words with unequal heads, the smaller head is the earlier word. Words of equal heads
     /// are for the collation to order. Written from the table of primary weights where it can
     /// be, else by ICU, read straight from the UTF-8 and only as far as needed.
-    std::pair<std::uint64_t, std::uint64_t> head(std::string_view utf8);
+    std::pair<std::uint64_t, std::uint32_t> head(std::string_view utf8);
 
 private:
     std::string keyOf(std::string_view utf8);

@@ -72,16 +72,15 @@ bool readRow(sqlite3_stmt* st, RawRow& row) {
     }
 }
 
-// A sort entry during a build: the first sixteen bytes of a key as two big-endian numbers
-// decide most comparisons alone; equal ones are finished by the collator or the bytes.
-#pragma pack(push, 4)
+// A sort entry during a build: the first twelve bytes of a key as two big-endian numbers decide
+// most comparisons alone; equal ones are finished by the collator or the bytes. Sixteen bytes
+// in all: a sort holds two arrays of them, and a build's peak of memory is there.
 struct Entry {
     std::uint64_t head;
-    std::uint64_t tail;
+    std::uint32_t tail;
     std::uint32_t id;
 };
-#pragma pack(pop)
-static_assert(sizeof(Entry) == 20);
+static_assert(sizeof(Entry) == 16);
 
 // A function object rather than a function, so that the sorts compare inline.
 struct ByKeyThenId {
@@ -416,7 +415,7 @@ struct WordIndex::Chunk {
     std::string folded;
     std::vector<std::uint32_t> foldEnd;
     std::vector<std::uint64_t> heads;   // of the sort keys, first eight bytes; 0 without a word
-    std::vector<std::uint64_t> tails;   // the next eight bytes
+    std::vector<std::uint32_t> tails;   // the next four bytes
     std::vector<std::uint32_t> differs; // chunk-local ids of words unequal to their folded form
     std::string differing;              // those words, once prepared (the others are let go)
     std::vector<std::uint32_t> differingEnd;
@@ -481,7 +480,7 @@ struct WordIndex::Chunk {
         std::string().swap(differing);
         std::vector<std::uint32_t>().swap(differingEnd);
         std::vector<std::uint64_t>().swap(heads);
-        std::vector<std::uint64_t>().swap(tails);
+        std::vector<std::uint32_t>().swap(tails);
     }
 };
 
@@ -795,7 +794,7 @@ struct WordIndex::Builder {
     }
 
     // The display order: rows without a word first, then by sort key, bytes, rowid. The first
-    // sixteen bytes of the keys' primary level order most rows; what is still equal (a long
+    // twelve bytes of the keys' primary level order most rows; what is still equal (a long
     // beginning in common, or words apart only in accents or case) is ordered by the collator
     // itself, on the worker that sorted it, each with a collator of its own.
     static void display(WordIndex& x, Unfilled<Entry>& entries, const Language& l) {
@@ -847,7 +846,7 @@ struct WordIndex::Builder {
 
     // The folded order, with the same entries: by folded bytes, then row id, kept as display
     // positions (a prefix's rows are then marked by position at once). The entries are sorted by
-    // the first sixteen bytes, and what is still equal by the bytes themselves, on the workers.
+    // the first twelve bytes, and what is still equal by the bytes themselves, on the workers.
     static void folded(WordIndex& x, Unfilled<Entry>& entries) {
         const std::size_t n = x.rowCount();
         const int pieces = piecesFor(n, 65536);
@@ -866,7 +865,9 @@ struct WordIndex::Builder {
                 if (!x.isNull(static_cast<std::uint32_t>(id))) {
                     const std::string_view f = x.foldedBytes(static_cast<std::uint32_t>(id));
                     entries[k++] =
-                        Entry{bigEndian(f), bigEndian(f.substr(std::min<std::size_t>(8, f.size()))),
+                        Entry{bigEndian(f),
+                              static_cast<std::uint32_t>(
+                                  bigEndian(f.substr(std::min<std::size_t>(8, f.size()))) >> 32),
                               static_cast<std::uint32_t>(id)};
                 }
         });
