@@ -126,6 +126,15 @@ private slots:
                             QStringLiteral("%1: \"%2\" differs from ICU")
                                 .arg(QString::fromLatin1(locale), QString::fromUtf8(text))));
             }
+        // A contraction at the end of what is written, reaching past it.
+        for (const QByteArray& k : contractionsOf(c.get()))
+            for (int before = 0; before <= 16; ++before) {
+                const QByteArray text = QByteArray(before, 'b') + k + "b";
+                if (!agree(text))
+                    QFAIL(
+                        qPrintable(QStringLiteral("%1: \"%2\" differs from ICU")
+                                       .arg(QString::fromLatin1(locale), QString::fromUtf8(text))));
+            }
         // And it writes the plain letters itself, or it would be no quicker.
         for (char a = 'a'; a <= 'z'; ++a)
             for (char b = 'A'; b <= 'z'; b = b == 'Z' ? 'a' : b + 1) {

@@ -237,10 +237,19 @@ PrimaryWeights::PrimaryWeights(const UCollator* collator) {
     const int32_t strings = uset_getItemCount(contractions);
     for (int32_t i = 0; i < strings; ++i) {
         UChar32 start = 0, end = 0;
-        UChar buffer[32];
+        std::u16string buffer(32, u'\0');
         status = U_ZERO_ERROR;
-        const int32_t length = uset_getItem(contractions, i, &start, &end, buffer, 32, &status);
-        if (U_FAILURE(status) || length <= 0) // a range of single code points, or too long
+        int32_t length =
+            uset_getItem(contractions, i, &start, &end, reinterpret_cast<UChar*>(buffer.data()),
+                         static_cast<int32_t>(buffer.size()), &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) { // a long one: its first character counts too
+            buffer.resize(static_cast<std::size_t>(length));
+            status = U_ZERO_ERROR;
+            length =
+                uset_getItem(contractions, i, &start, &end, reinterpret_cast<UChar*>(buffer.data()),
+                             static_cast<int32_t>(buffer.size()), &status);
+        }
+        if (U_FAILURE(status) || length <= 0) // a range of single code points
             continue;
         std::u32string text;
         bool inTable = true;
@@ -248,11 +257,15 @@ PrimaryWeights::PrimaryWeights(const UCollator* collator) {
             inTable = inTable && buffer[k] < Limit && !U16_IS_SURROGATE(buffer[k]);
             text.push_back(buffer[k]);
         }
-        if (!text.empty() && text[0] < Limit)
-            m_starts[text[0]] = true; // even one reaching beyond the table: such words go to ICU
+        if (!text.empty() && text[0] < Limit) { // even one reaching beyond the table
+            if (text.size() > 255)              // longer than a reach can say: its words go to ICU
+                m_single[text[0]].usable = false;
+            m_reach[text[0]] = static_cast<std::uint8_t>(
+                std::min<std::size_t>(std::max<std::size_t>(m_reach[text[0]], text.size()), 255));
+        }
         if (!inTable || text.size() < 2)
             continue;
-        Contraction k{text, weightsOf(collator, utf16Of(text))};
+        Contraction k{text, utf8Of(utf16Of(text)).size(), weightsOf(collator, utf16Of(text))};
         m_contractions[text[0]].push_back(std::move(k));
     }
     uset_close(contractions);
@@ -264,7 +277,7 @@ PrimaryWeights::PrimaryWeights(const UCollator* collator) {
     // A lead byte is compressible when a weight repeated leaves it out the second time.
     for (char32_t c = 0x20; c < Limit; ++c) {
         const Weights& w = m_single[c];
-        if (!w.usable || m_starts[c] || w.count != 1 || ((w.p[0] >> 16) & 0xff) == 0)
+        if (!w.usable || m_reach[c] > 1 || w.count != 1 || ((w.p[0] >> 16) & 0xff) == 0)
             continue;
         const std::uint32_t lead = w.p[0] >> 24;
         std::uint8_t twice[16];
@@ -302,6 +315,30 @@ bool PrimaryWeights::check(const UCollator* collator, const std::u16string& text
     return std::equal(mine, mine + sizeof mine, icu);
 }
 
+const PrimaryWeights::Contraction* PrimaryWeights::longestAt(std::string_view utf8, std::size_t i,
+                                                             char32_t c, std::size_t length) const {
+    const std::size_t from = i + length;
+    char32_t next = 0;
+    std::size_t nextLength = 0;
+    if (from >= utf8.size() || !decode(utf8, from, next, nextLength))
+        return nullptr;
+    for (const Contraction& k : m_contractions[c]) { // longest first
+        if (k.text[1] != next)
+            continue;
+        std::size_t j = from + nextLength, matched = 2;
+        for (; matched < k.text.size() && j < utf8.size(); ++matched) {
+            char32_t more = 0;
+            std::size_t n = 0;
+            if (!decode(utf8, j, more, n) || more != k.text[matched])
+                break;
+            j += n;
+        }
+        if (matched == k.text.size())
+            return &k;
+    }
+    return nullptr;
+}
+
 bool PrimaryWeights::write(std::string_view utf8, std::uint8_t* out, std::size_t limit) const {
     if (!m_usable)
         return false;
@@ -314,40 +351,20 @@ bool PrimaryWeights::write(std::string_view utf8, std::uint8_t* out, std::size_t
             return false;
         const Weights* w = &m_single[c];
         std::size_t advance = length;
-        if (m_starts[c]) {
-            // The next character decides which contractions could match; what follows the
-            // match must be plain, or ICU could read it into a contraction not listed here.
-            const std::size_t from = i + length;
-            char32_t next = 0;
-            std::size_t nextLength = 0;
-            if (from < utf8.size()) {
-                if (!decode(utf8, from, next, nextLength) || next >= Limit)
-                    return false;
-                for (const Contraction& k : m_contractions[c]) {
-                    if (k.text[1] != next)
-                        continue;
-                    std::size_t j = from + nextLength, matched = 2;
-                    for (; matched < k.text.size() && j < utf8.size(); ++matched) {
-                        char32_t more = 0;
-                        std::size_t n = 0;
-                        if (!decode(utf8, j, more, n) || more != k.text[matched])
-                            break;
-                        j += n;
-                    }
-                    if (matched == k.text.size()) {
-                        w = &k.weights;
-                        advance = j - i;
-                        break;
-                    }
-                }
-            }
-            if (i + advance < utf8.size()) {
-                char32_t after = next;
+        if (m_reach[c] > 1) {
+            // Its contractions hold at most m_reach[c] characters: those that follow within that
+            // reach must all be the table's own, or ICU could read one it does not list.
+            std::size_t j = i + length;
+            for (int k = 1; k < m_reach[c] && j < utf8.size(); ++k) {
+                char32_t d = 0;
                 std::size_t n = 0;
-                if (advance != length && (!decode(utf8, i + advance, after, n) || after >= Limit))
+                if (!decode(utf8, j, d, n) || d >= Limit || !m_single[d].usable)
                     return false;
-                if (!m_single[after].usable)
-                    return false;
+                j += n;
+            }
+            if (const Contraction* k = longestAt(utf8, i, c, length)) {
+                w = &k->weights;
+                advance = k->bytes;
             }
         }
         if (!w->usable)

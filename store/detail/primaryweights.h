@@ -49,14 +49,18 @@ private:
     };
     struct Contraction {
         std::u32string text; // starts with the character it is listed under
+        std::size_t bytes;   // of its UTF-8
         Weights weights;
     };
 
     Weights weightsOf(const UCollator* collator, const std::u16string& text) const;
     bool check(const UCollator* collator, const std::u16string& text) const;
+    // The longest contraction listed under `c` (of `length` bytes at `i`) that `utf8` holds there.
+    const Contraction* longestAt(std::string_view utf8, std::size_t i, char32_t c,
+                                 std::size_t length) const;
 
     std::array<Weights, Limit> m_single{};
-    std::array<bool, Limit> m_starts{};                   // begins a contraction
+    std::array<std::uint8_t, Limit> m_reach{}; // characters in its longest contraction, 255 at most
     std::vector<std::vector<Contraction>> m_contractions; // by first character, longest first
     std::array<bool, 256> m_compressible{};
     bool m_usable = false;
