@@ -22,7 +22,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace store;
 
@@ -235,6 +239,26 @@ QStringList searchTexts(const tools::Source& source, const Language& l, int coun
 }
 
 } // namespace
+
+// Another program's change that leaves the file's size, modification time and header (its
+// change counter) as they were: only the table's rows can tell.
+void changeBehindTheHeader(const DictionaryFixture& fixture, const QString& sql) {
+    const QByteArray name = QFile::encodeName(fixture.dataFile());
+    struct stat before {};
+    QCOMPARE(::stat(name.constData(), &before), 0);
+    QFile f(fixture.dataFile());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray header = f.read(100);
+    f.close();
+    fixture.exec(sql);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QCOMPARE(f.size(), static_cast<qint64>(before.st_size));
+    QVERIFY(f.seek(24) && f.write(header.mid(24, 4)) == 4); // the change counter
+    QVERIFY(f.seek(92) && f.write(header.mid(92, 8)) == 8); // and the version it is valid for
+    f.close();
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    QCOMPARE(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
+}
 
 // A saved-index folder of its own, where even small tables are saved; both as before after.
 struct SavedIndexFolder {
@@ -465,6 +489,16 @@ private slots:
         QTest::newRow("saved file foreign") << "foreign" << false;
         QTest::newRow("saved file emptied") << "empty" << false;
         QTest::newRow("write-ahead log") << "wal" << false;
+        // Only the row count tells: the file's size, time and header are as they were.
+        QTest::newRow("a row removed, the file's header and time put back") << "behind" << false;
+        // The checksum matches, yet an array would lead an answer out of bounds.
+        QTest::newRow("a word's offset beyond the words") << "forge 2 beyond" << false;
+        QTest::newRow("two words' offsets out of order") << "forge 2 swap" << false;
+        QTest::newRow("a word without its NUL") << "forge 1 nul" << false;
+        QTest::newRow("a differing word's offset beyond them") << "forge 8 beyond" << false;
+        QTest::newRow("a row id beyond the rows") << "forge 9 beyond" << false;
+        QTest::newRow("a position beyond the rows") << "forge 10 beyond" << false;
+        QTest::newRow("a row id by concept beyond the rows") << "forge 11 beyond" << false;
     }
     void savedIndexIsTrustedOnlyForTheSameFile() {
         QFETCH(QString, between);
@@ -501,6 +535,24 @@ private slots:
                     f.write(QByteArray(4096, 'x'));
             }
         }
+        if (between.startsWith("forge")) {
+            const QStringList how = between.split(u' ');
+            QVERIFY(detail::changeSavedArray(
+                folder.filePath(saved.first()), how.at(1).toInt(), [&](char* data, std::size_t n) {
+                    if (how.at(2) == "nul") {
+                        *std::find(data, data + n, '\0') = 'x';
+                        return;
+                    }
+                    QVERIFY(n >= 5 * sizeof(std::uint32_t));
+                    auto* values = reinterpret_cast<std::uint32_t*>(data);
+                    if (how.at(2) == "swap")
+                        std::swap(values[3], values[4]);
+                    else
+                        values[n / sizeof(std::uint32_t) / 2] = 0xFFFFFFF0u;
+                }));
+        }
+        if (between == "behind")
+            changeBehindTheHeader(fixture, "delete from hung where rowid = 9");
         if (between.startsWith("update") || between.startsWith("insert") ||
             between.startsWith("delete"))
             for (const QString& sql : between.split(u';'))

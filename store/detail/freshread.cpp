@@ -42,6 +42,25 @@ sqlite3* openPartReader(sqlite3* handle, const FileKey& file) {
     return openReadOnly(file);
 }
 
+std::int64_t mappedRowCount(sqlite3* handle, const FileKey& file, const Language& l) {
+    sqlite3* reader = openPartReader(handle, file);
+    if (!reader)
+        return -1;
+    std::int64_t rows = -1;
+    try {
+        // No waiting: a writer waiting for `handle`'s lock to go keeps new readers out meanwhile.
+        sqlite3_busy_timeout(reader, 0);
+        sqliteExec(reader, sql::MapWholeFile);
+        SqliteStatement count(reader, sql::rowCount(l));
+        if (count.next())
+            rows = sqlite3_column_int64(count.get(), 0);
+    } catch (const SqliteFailure&) {
+        rows = -1;
+    }
+    sqlite3_close(reader);
+    return rows;
+}
+
 FreshRead::FreshRead(const FileKey& file, const Language& l, QObject* receiver,
                      std::function<void()> onFinished) {
     m_thread = std::thread([this, file, &l, receiver, onFinished = std::move(onFinished)] {

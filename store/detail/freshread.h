@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <thread>
 
@@ -23,6 +24,13 @@ sqlite3* openReadOnly(const FileKey& file);
 /// A handle for reading part of a table beside `handle`, which holds the read transaction that
 /// keeps writers out meanwhile; nullptr where that does not hold (a write-ahead log).
 sqlite3* openPartReader(sqlite3* handle, const FileKey& file);
+
+/// `l`'s row count (SQLite's count(*), exact) on a handle of its own beside `handle`, which holds
+/// the read lock, that reads the file through a memory mapping: count(*) visits every page of
+/// the table's smallest b-tree, which costs a fifth of reading each page into SQLite's cache.
+/// -1 when no such handle can be had at once (a write-ahead log, a writer about to commit): the
+/// caller counts on its own handle.
+std::int64_t mappedRowCount(sqlite3* handle, const FileKey& file, const Language& l);
 
 /// A language's table read afresh on a thread of its own, through a handle of its own, while
 /// statements go on answering from the index at hand. When it has finished, `onFinished` runs

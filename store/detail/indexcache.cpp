@@ -86,6 +86,14 @@ std::int64_t single(sqlite3* handle, const QString& sql) {
     return st.next() ? sqlite3_column_int64(st.get(), 0) : 0;
 }
 
+// The table's rows for the check of a saved index: counted through a memory mapping when the
+// table may be large enough to have one (counting its pages through SQLite's cache would cost a
+// large table's first statement several milliseconds), else on `handle`.
+std::int64_t rowCountOf(sqlite3* handle, const FileKey& file, const Language& l, bool mapped) {
+    const std::int64_t rows = mapped ? mappedRowCount(handle, file, l) : -1;
+    return rows >= 0 ? rows : single(handle, sql::rowCount(l));
+}
+
 TableSignature signatureOf(sqlite3* handle, const Language& l) {
     // Two statements: count(*) alone is answered from the smallest b-tree, max(rowid) alone
     // from the last page.
@@ -250,13 +258,23 @@ std::shared_ptr<WordIndex> ConnectionState::savedOrBuilt(const Language& l,
                                                          TableFingerprint& fingerprint) {
     // The saved index of the last program on this file, if the file is provably as it was; it
     // brings the table's fingerprint, which then needs no reading. Its file is checked while the
-    // table's rows are counted.
+    // table's rows are counted. The highest rowid first, when not known: its statement takes the
+    // read lock (BEGIN takes none), so the file's header read next, the rows counted (on another
+    // handle, which sees what this one sees while the lock keeps writers out) and the rows read
+    // are one state of the file.
+    TableSignature now = signature;
+    if (!counted)
+        now.maxRowid = single(m_handle, sql::highestRowid(l));
     SourceState state = sourceStateOf(m_handle, m_file.path);
     state.provable = state.provable && state.device == m_file.device &&
                      state.inode == m_file.inode; // still the file this connection opened
     TableFingerprint saved;
     std::shared_ptr<WordIndex> loaded = loadSavedIndex(m_file.path, l, state, saved, [&] {
-        return counted ? signature : signatureOf(m_handle, l);
+        if (!counted)
+            now.rows = rowCountOf(m_handle, m_file, l,
+                                  state.provable &&
+                                      now.maxRowid >= static_cast<std::int64_t>(g_saveFromRows));
+        return now;
     });
     signature = state.signature;
     if (signature.rows < static_cast<std::int64_t>(g_saveFromRows))

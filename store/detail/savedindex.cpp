@@ -3,7 +3,8 @@
 // they are in memory, one after the other behind a header, each aligned, so that the next program
 // maps the file and uses the arrays where they lie; it is trusted only when the dictionary is
 // provably the one it was built from, and only after its header, sizes and checksum were checked
-// and every offset and row id in it was found in bounds (on the workers, a piece each).
+// and every offset and row id in it was found in bounds (on the workers, each block of the file
+// checked right after it was summed, while it is in the cache).
 #include "store/detail/savedindex.h"
 
 #include "store/detail/parallel.h"
@@ -103,19 +104,27 @@ std::uint64_t checksumOf(const char* data, std::size_t n, std::uint64_t seed) {
     return all;
 }
 
-// The checksum of a file's body: of each block of ChecksumBlock bytes on its own (on the
-// workers when `atOnce`), then of the blocks' checksums.
-std::uint64_t bodyChecksum(const char* body, std::size_t n, bool atOnce) {
+// The checksum of a file's body: of each block of ChecksumBlock bytes on its own, on the
+// workers, then of the blocks' checksums. `alsoCheck(from, to)` runs on each block's bytes
+// [from, to) right after they were summed, while they are in the cache; false from any of them
+// gives false here.
+bool bodyChecksum(const char* body, std::size_t n, std::uint64_t& sum,
+                  const std::function<bool(std::size_t from, std::size_t to)>& alsoCheck) {
     const std::size_t blocks = (n + ChecksumBlock - 1) / ChecksumBlock;
     std::vector<std::uint64_t> sums(blocks);
-    const int pieces = atOnce ? piecesFor(blocks, 1) : 1;
+    std::atomic<bool> ok{true};
+    const int pieces = piecesFor(blocks, 1, 4);
     runPieces(pieces, [&](int p) {
         for (std::size_t b = pieceBegin(blocks, pieces, p); b < pieceBegin(blocks, pieces, p + 1);
-             ++b)
-            sums[b] = checksumOf(body + b * ChecksumBlock,
-                                 std::min(ChecksumBlock, n - b * ChecksumBlock), b);
+             ++b) {
+            const std::size_t from = b * ChecksumBlock, to = std::min(n, from + ChecksumBlock);
+            sums[b] = checksumOf(body + from, to - from, b);
+            if (ok.load(std::memory_order_relaxed) && !alsoCheck(from, to))
+                ok = false;
+        }
     });
-    return checksumOf(reinterpret_cast<const char*>(sums.data()), sums.size() * 8, n);
+    sum = checksumOf(reinterpret_cast<const char*>(sums.data()), sums.size() * 8, n);
+    return ok;
 }
 
 // The file's checksum: of the header's fields before it and of the body's checksum.
@@ -292,22 +301,9 @@ struct SavedIndex {
         f(x.m_byConcept);
     }
 
-    // Whether `check(i)` holds for every i < n, tried on the workers a piece each.
-    template <typename Check> static bool everywhere(std::size_t n, const Check& check) {
-        std::atomic<bool> ok{true};
-        const int pieces = piecesFor(n, 65536);
-        runPieces(pieces, [&](int p) {
-            for (std::size_t i = pieceBegin(n, pieces, p), e = pieceBegin(n, pieces, p + 1);
-                 i < e && ok.load(std::memory_order_relaxed); ++i)
-                if (!check(i))
-                    ok = false;
-        });
-        return ok;
-    }
-
-    // Every offset within its text and in order, every row id and position below the row count:
-    // what a damaged file must not get past, so that no answer reads beyond an array.
-    static bool consistent(const WordIndex& x, const Ids& order) {
+    // The sizes of the arrays, and the differing words counted before each 64 rows: what the
+    // checks of each element below rely on.
+    static bool sizesAgree(const WordIndex& x, const Ids& order) {
         const std::size_t n = x.m_concept.size();
         const auto words64 = (n + 63) / 64;
         if (x.m_foldStart.size() != n + 1 || x.m_foldStart.front() != 0 ||
@@ -323,21 +319,81 @@ struct SavedIndex {
                 return false;
             differing += static_cast<std::uint32_t>(std::popcount(x.m_differs[w]));
         }
-        if (differing + 1 != x.m_wordStart.size())
-            return false;
-        const auto below = [n](const Ids& v) {
-            return everywhere(v.size(), [&](std::size_t i) { return v[i] < n; });
+        return differing + 1 == x.m_wordStart.size();
+    }
+
+    // Whether v[begin, end) each stand below `n`; no branch per value, so that the loop runs on
+    // whole vector registers.
+    static bool below(const Ids& v, std::size_t begin, std::size_t end, std::size_t n) {
+        std::uint32_t most = 0;
+        for (std::size_t i = begin; i < end; ++i)
+            most = std::max(most, v[i]);
+        return begin == end || most < n;
+    }
+
+    // Whether v[i] < v[i + 1] (or <= when not `strictly`) for i in [begin, end).
+    static bool increasing(const Ids& v, std::size_t begin, std::size_t end, bool strictly) {
+        end = std::min(end, v.size() - 1);
+        unsigned out = 0;
+        for (std::size_t i = begin; i < end; ++i)
+            out |= strictly ? v[i + 1] <= v[i] : v[i + 1] < v[i];
+        return out == 0;
+    }
+
+    // Whether the words whose NUL should lie in [begin, end) of the folded text have it there.
+    // Once the offsets are found in order (each word's end below the next one's), every word's
+    // end falls in the run of exactly one block; out of order, that check fails, so a word's end
+    // found here in the wrong place only has to stay inside the text.
+    static bool terminated(const WordIndex& x, std::size_t begin, std::size_t end) {
+        const std::uint32_t* ends = x.m_foldStart.data() + 1; // one past each word's NUL
+        const std::size_t n = x.m_foldStart.size() - 1;
+        const auto firstAbove = [&](std::size_t at) { // as std::upper_bound, safe out of order
+            std::size_t lo = 0, hi = n;
+            while (lo < hi) {
+                const std::size_t mid = lo + (hi - lo) / 2;
+                if (ends[mid] <= at)
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            return lo;
         };
-        return everywhere(n,
-                          [&](std::size_t i) {
-                              // every word is followed by its NUL
-                              return x.m_foldStart[i + 1] > x.m_foldStart[i] &&
-                                     x.m_folded[x.m_foldStart[i + 1] - 1] == '\0';
-                          }) &&
-               everywhere(
-                   x.m_wordStart.size() - 1,
-                   [&](std::size_t i) { return x.m_wordStart[i + 1] >= x.m_wordStart[i]; }) &&
-               below(order) && below(x.m_byFolded) && below(x.m_byConcept);
+        unsigned out = 0;
+        for (std::size_t i = firstAbove(begin), e = firstAbove(end); i < e; ++i) {
+            const std::size_t at = std::clamp<std::size_t>(ends[i], begin + 1, end) - 1;
+            out |= (ends[i] <= begin) | (ends[i] > end) | (x.m_folded[at] != '\0');
+        }
+        return out == 0;
+    }
+
+    // The check of the elements [begin, end) of each section, in the order of each(): every
+    // offset within its text and in order, every word followed by its NUL, every row id and
+    // position below the row count: what a damaged file must not get past, so that no answer
+    // reads beyond an array. The others may hold any value.
+    using ElementCheck = std::function<bool(std::size_t begin, std::size_t end)>;
+    static std::array<ElementCheck, Sections> elementChecks(WordIndex& x, Array<std::string>& names,
+                                                            Ids& order) {
+        const std::size_t n = x.m_concept.size();
+        std::array<ElementCheck, Sections> checks;
+        const auto of = [&](const void* member) -> ElementCheck& { // its place in each()'s order
+            std::size_t k = 0, at = 0;
+            each(x, names, order, [&](auto& m) {
+                if (&m == member)
+                    at = k;
+                ++k;
+            });
+            return checks[at];
+        };
+        of(&x.m_folded) = [&x](std::size_t b, std::size_t e) { return terminated(x, b, e); };
+        of(&x.m_foldStart) = [&x](std::size_t b, std::size_t e) {
+            return increasing(x.m_foldStart, b, e, true);
+        };
+        of(&x.m_wordStart) = [&x](std::size_t b, std::size_t e) {
+            return increasing(x.m_wordStart, b, e, false);
+        };
+        for (const Ids* v : {&order, &x.m_byFolded, &x.m_byConcept})
+            of(v) = [v, n](std::size_t b, std::size_t e) { return below(*v, b, e, n); };
+        return checks;
     }
 
     static std::shared_ptr<WordIndex> load(const QString& file, const Language& l,
@@ -371,17 +427,18 @@ struct SavedIndex {
         auto mapping =
             std::make_shared<const Mapping>(fd.get(), static_cast<std::size_t>(fileSize));
         const char* const base = mapping->data();
-        if (!base ||
-            fileChecksum(h, bodyChecksum(base + sizeof h, fileSize - sizeof h, true)) != h.checksum)
+        if (!base)
             return damaged(file);
         std::shared_ptr<WordIndex> x(new WordIndex);
         Array<std::string> names;
         Ids order;
+        std::array<std::size_t, Sections> elementBytes{};
         bool ok = true;
-        int k = 0;
+        std::size_t k = 0;
         each(*x, names, order, [&](auto& member) {
-            const Section& s = h.section[static_cast<std::size_t>(k++)];
+            const Section& s = h.section[k];
             using T = typename std::decay_t<decltype(member)>::value_type;
+            elementBytes[k++] = sizeof(T);
             if (s.bytes % sizeof(T) != 0) {
                 ok = false;
                 return;
@@ -391,7 +448,28 @@ struct SavedIndex {
         x->m_nullWords = h.nullWords;
         const std::string_view nameText(names.data(), names.size());
         const auto nul = nameText.find('\0');
-        if (!ok || nul == std::string_view::npos || !consistent(*x, order))
+        if (!ok || nul == std::string_view::npos || !sizesAgree(*x, order))
+            return damaged(file);
+        // Each block of the file is checked right after it was summed: the elements that begin
+        // in it, section by section.
+        const std::array<ElementCheck, Sections> checks = elementChecks(*x, names, order);
+        const auto elementsInPlace = [&](std::size_t from, std::size_t to) {
+            for (std::size_t s = 0; s < Sections; ++s) {
+                const Section& section = h.section[s];
+                const std::uint64_t lo = std::max<std::uint64_t>(section.offset, sizeof h + from);
+                const std::uint64_t hi =
+                    std::min<std::uint64_t>(section.offset + section.bytes, sizeof h + to);
+                const std::size_t size = elementBytes[s];
+                if (checks[s] && lo < hi &&
+                    !checks[s]((lo - section.offset + size - 1) / size,
+                               (hi - section.offset + size - 1) / size))
+                    return false;
+            }
+            return true;
+        };
+        std::uint64_t body = 0;
+        if (!bodyChecksum(base + sizeof h, fileSize - sizeof h, body, elementsInPlace) ||
+            fileChecksum(h, body) != h.checksum)
             return damaged(file);
         x->m_order = std::make_shared<const Ids>(std::move(order));
         x->m_conceptColumn = QString::fromUtf8(names.data(), static_cast<qsizetype>(nul));
@@ -578,6 +656,29 @@ void saveIndex(const QString& path, std::shared_ptr<const WordIndex> index,
 
 void waitForSavedIndexes() {
     saves().wait();
+}
+
+bool changeSavedArray(const QString& file, int array,
+                      const std::function<void(char* data, std::size_t bytes)>& change) {
+    QFile f(file);
+    if (array < 0 || array >= Sections || !f.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray all = f.readAll();
+    Header h{};
+    if (static_cast<std::size_t>(all.size()) < sizeof h)
+        return false;
+    std::memcpy(&h, all.constData(), sizeof h);
+    const Section& s = h.section[static_cast<std::size_t>(array)];
+    if (std::memcmp(h.magic, Magic, sizeof Magic) != 0 ||
+        s.offset + s.bytes > static_cast<std::uint64_t>(all.size()))
+        return false;
+    change(all.data() + s.offset, s.bytes);
+    std::uint64_t body = 0;
+    bodyChecksum(all.constData() + sizeof h, all.size() - sizeof h, body,
+                 [](std::size_t, std::size_t) { return true; });
+    h.checksum = fileChecksum(h, body);
+    std::memcpy(all.data(), &h, sizeof h);
+    return f.seek(0) && f.write(all) == all.size();
 }
 
 std::uint64_t savedIndexLoads() {

@@ -50,6 +50,13 @@ void saveIndex(const QString& path, std::shared_ptr<const WordIndex> index,
 /// Returns when every save started so far has finished (the program's end waits as well).
 void waitForSavedIndexes();
 
+/// For the tests of what a saved file must not get past even when its checksum matches: calls
+/// `change` on the bytes of its array number `array` (in the file's order: 1 the folded words, 2
+/// their offsets, 8 the offsets of the words that differ from their folded form, 9 to 11 row
+/// ids and positions), then writes the checksum anew. False when `file` is no saved index.
+bool changeSavedArray(const QString& file, int array,
+                      const std::function<void(char* data, std::size_t bytes)>& change);
+
 /// How many indexes were loaded from saved files so far (for the tests and the benchmark).
 std::uint64_t savedIndexLoads();
 

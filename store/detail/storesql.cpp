@@ -16,6 +16,7 @@ const char* const RollbackToSavepoint = "ROLLBACK TO lexandor_write";
 const char* const DataVersion = "PRAGMA data_version";
 const char* const JournalMode = "PRAGMA journal_mode";
 const char* const EchoText = "SELECT ?";
+const char* const MapWholeFile = "PRAGMA mmap_size=1099511627776";
 const char* const NoJournal = "PRAGMA journal_mode=OFF";
 const char* const NoSync = "PRAGMA synchronous=OFF";
 const char* const LargeCache = "PRAGMA cache_size=-65536";

@@ -29,6 +29,8 @@ extern const char* const JournalMode;
 extern const char* const NoJournal;
 extern const char* const NoSync;
 extern const char* const LargeCache;
+/// Reads the file through a memory mapping as far as SQLite allows (a read-only handle's).
+extern const char* const MapWholeFile;
 /// One bound text, handed back exactly as SQLite hands it to a function such as LIKE.
 extern const char* const EchoText;
 
