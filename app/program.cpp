@@ -1,13 +1,16 @@
 #include "app/program.h"
 
+#include "controls/datagrid.h"
 #include "controls/fonts.h"
 #include "controls/readprogress.h"
 #include "enlargement/tform3.h"
 #include "help/tform2.h"
 #include "lookup/tform1.h"
 #include "shell/apptitle.h"
+#include "store/connection.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QStyleFactory>
 
 namespace app {
@@ -32,6 +35,9 @@ Program::Program() {
     // A large dictionary's language takes a moment to read the first time: say so over the
     // main window.
     new controls::ReadProgressIndicator(m_form1.get()); // owned by the main window
+    // A language's table takes some 40 bytes of the file a row, six of them: the hit list's
+    // first list of a large dictionary finds its memory ready.
+    controls::DataGrid::prepareForRows(QFileInfo(store::Connection::fileName()).size() / 240);
 }
 
 Program::~Program() {

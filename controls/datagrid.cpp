@@ -6,6 +6,16 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+#include <thread>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace controls {
 
 DataGrid::DataGrid(QWidget* parent, const Options& options)
@@ -31,6 +41,31 @@ DataGrid::DataGrid(QWidget* parent, const Options& options)
     // The last column (the words) takes the grid's remaining width, so terms are not cut short
     // at a narrow default; a term longer still shows whole in its tooltip.
     horizontalHeader()->setStretchLastSection(true);
+}
+
+void DataGrid::prepareForRows([[maybe_unused]] qint64 rows) {
+#if defined(__GLIBC__)
+    constexpr qint64 BytesPerRow = 8, Least = qint64(1) << 20, Most = qint64(32) << 20;
+    const qint64 bytes = std::min(rows * BytesPerRow, Most);
+    if (bytes < Least)
+        return;
+    // Blocks up to Most come from the heap and stay there when freed (the store's own rule
+    // between its reads), so the first long list reuses the pages touched here. Taken on this
+    // thread, so from the heap this thread allocates from, and touched on another.
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(Most));
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(Most));
+    void* block = std::malloc(static_cast<std::size_t>(bytes));
+    if (!block)
+        return;
+    try {
+        std::thread([block, bytes] {
+            std::memset(block, 0, static_cast<std::size_t>(bytes));
+            std::free(block);
+        }).detach();
+    } catch (const std::system_error&) { // no thread to be had: the list faults its pages in
+        std::free(block);
+    }
+#endif
 }
 
 void DataGrid::setResultSet(store::ResultSet* resultSet) {

@@ -29,6 +29,12 @@ public:
 
     void setResultSet(store::ResultSet* resultSet);
 
+    /// Readies memory for a first list of up to `rows` rows, on a thread of its own: a grid keeps
+    /// 8 bytes per row in its row header, which for a million rows would otherwise be fresh
+    /// memory faulted in page by page on the main thread while the user waits for the list.
+    /// Does nothing for short lists.
+    static void prepareForRows(qint64 rows);
+
 signals:
     /// The left button was released over a data cell (not a title or the row indicator).
     void cellClick(int column);
