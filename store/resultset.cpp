@@ -57,6 +57,7 @@ void ResultSet::open() {
         throw Error(QStringLiteral("The result set has no connection to the dictionary"));
     if (!m_hasStatement)
         throw Error(QStringLiteral("The result set has no statement"));
+    detail::prepareIndexedRows(*m_connection, m_statement); // while the connection opens
     m_connection->ensureOpen();
 
     QStringList columns;

@@ -491,6 +491,8 @@ private slots:
         QTest::newRow("write-ahead log") << "wal" << false;
         // Only the row count tells: the file's size, time and header are as they were.
         QTest::newRow("a row removed, the file's header and time put back") << "behind" << false;
+        // The saved file checked ahead of the statement, the file changed in between.
+        QTest::newRow("a word changed after the check ahead") << "ahead" << false;
         // The checksum matches, yet an array would lead an answer out of bounds.
         QTest::newRow("a word's offset beyond the words") << "forge 2 beyond" << false;
         QTest::newRow("two words' offsets out of order") << "forge 2 swap" << false;
@@ -550,6 +552,10 @@ private slots:
                     else
                         values[n / sizeof(std::uint32_t) / 2] = 0xFFFFFFF0u;
                 }));
+        }
+        if (between == "ahead") {
+            detail::checkSavedIndexAhead(fixture.dataFile(), hu);
+            fixture.exec("update hung set HU = 'zzz' where rowid = 7");
         }
         if (between == "behind")
             changeBehindTheHeader(fixture, "delete from hung where rowid = 9");

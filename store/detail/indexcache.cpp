@@ -158,6 +158,12 @@ FileKey fileKeyOf(const QString& path) {
     return key;
 }
 
+void prepareFirstStatement(const QString& path, const Language& l) {
+    const Shared& s = shared(fileKeyOf(path), l);
+    if (g_indexed && !s.index.lock() && !s.freshRead)
+        checkSavedIndexAhead(path, l);
+}
+
 void setIndexedLookups(bool on) {
     g_indexed = on;
 }

@@ -50,6 +50,11 @@ void countIndexedAnswer();
 /// The listener setReadProgressHandler() installed (maybe empty).
 const ReadProgressHandler& readProgressHandler();
 
+/// Before a connection to the file at `path` opens for a statement on `l`'s words: unless an
+/// index of `l` is in memory already, starts checking the one a previous program saved, so that
+/// the check runs while the connection opens.
+void prepareFirstStatement(const QString& path, const Language& l);
+
 /// What the store keeps for one open connection: its raw handle and, per language, the word
 /// index it last found up to date. Indexes are shared by all connections to the same file.
 class ConnectionState final {

@@ -69,6 +69,22 @@ std::shared_ptr<const RowSource> fetchedRows(std::vector<QString> cells, int col
     return std::make_shared<FetchedRows>(std::move(cells), columns);
 }
 
+void prepareIndexedRows(const Connection& connection, const Statement& s) {
+    switch (s.id) {
+    case StatementId::ListLanguageWords:
+    case StatementId::SearchWords:
+    case StatementId::SearchWordsWithoutAccents:
+    case StatementId::ListTranslations:
+    case StatementId::ListWordsForEnlargement:
+    case StatementId::FindConceptOfWord:
+        if (s.language && !connection.isOpen() && !connection.server())
+            prepareFirstStatement(connection.filePath(), *s.language);
+        break;
+    default:
+        break;
+    }
+}
+
 std::shared_ptr<const RowSource> indexedRows(Connection& connection, const Statement& s,
                                              QStringList& columns) {
     Columns shown = Columns::Word;

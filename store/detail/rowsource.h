@@ -25,6 +25,10 @@ public:
 /// Rows fetched from SQL, held as text, row after row.
 std::shared_ptr<const RowSource> fetchedRows(std::vector<QString> cells, int columns);
 
+/// Before `connection` opens for `statement`: when the word index of its language will answer
+/// it, starts what can be done ahead (prepareFirstStatement()).
+void prepareIndexedRows(const Connection& connection, const Statement& statement);
+
 /// Runs the statement from the word index of its language when the indexes answer it (the word
 /// lists ListLanguageWords, SearchWords, ListTranslations, ListWordsForEnlargement, and the
 /// concept lookup FindConceptOfWord) and the index is usable; fills `columns` with the result's

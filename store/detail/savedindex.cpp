@@ -283,6 +283,24 @@ private:
     bool m_ok = true;
 };
 
+namespace {
+
+// A saved file checked through: its index, the state of the dictionary it was saved for and
+// the table's fingerprint then.
+struct CheckedIndex {
+    std::shared_ptr<WordIndex> index;
+    SourceState savedFor;
+    TableFingerprint fingerprint;
+};
+
+bool sameState(const SourceState& a, const SourceState& b) {
+    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.mtimeNs == b.mtimeNs && a.changeCounter == b.changeCounter &&
+           a.schemaCookie == b.schemaCookie;
+}
+
+} // namespace
+
 // The members of a word index, in the order the file holds them.
 struct SavedIndex {
     template <typename F>
@@ -396,12 +414,13 @@ struct SavedIndex {
         return checks;
     }
 
-    static std::shared_ptr<WordIndex> load(const QString& file, const Language& l,
-                                           const SourceState& state,
-                                           TableFingerprint& fingerprint) {
+    // The saved file `file` of `l`'s index, checked through unless it was saved for another
+    // state of the dictionary than `state` (its header's fields only when `headerKnown`).
+    static CheckedIndex load(const QString& file, const Language& l, const SourceState& state,
+                             bool headerKnown) {
         const Fd fd(::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC));
         if (fd.get() < 0)
-            return nullptr;
+            return {};
         struct stat info {};
         Header h{};
         if (::fstat(fd.get(), &info) != 0 || static_cast<std::uint64_t>(info.st_size) < sizeof h ||
@@ -410,10 +429,21 @@ struct SavedIndex {
         if (std::memcmp(h.magic, Magic, sizeof Magic) != 0 || h.version != FormatVersion ||
             h.byteOrder != ByteOrderMark || h.headerBytes != sizeof h || h.sections != Sections)
             return damaged(file); // foreign, or of another version of the program
-        if (h.language != static_cast<std::uint32_t>(l.code) || h.device != state.device ||
-            h.inode != state.inode || h.size != state.size || h.mtimeNs != state.mtimeNs ||
-            h.changeCounter != state.changeCounter || h.schemaCookie != state.schemaCookie)
-            return nullptr; // saved for another state of the file: a fresh read saves anew
+        CheckedIndex checked;
+        checked.savedFor.device = h.device;
+        checked.savedFor.inode = h.inode;
+        checked.savedFor.size = h.size;
+        checked.savedFor.mtimeNs = h.mtimeNs;
+        checked.savedFor.changeCounter = h.changeCounter;
+        checked.savedFor.schemaCookie = h.schemaCookie;
+        if (!headerKnown) {
+            checked.savedFor.changeCounter = state.changeCounter;
+            checked.savedFor.schemaCookie = state.schemaCookie;
+        }
+        if (h.language != static_cast<std::uint32_t>(l.code) || !sameState(checked.savedFor, state))
+            return {}; // saved for another state of the file: a fresh read saves anew
+        checked.savedFor.changeCounter = h.changeCounter;
+        checked.savedFor.schemaCookie = h.schemaCookie;
         const auto fileSize = static_cast<std::uint64_t>(info.st_size);
         std::uint64_t at = sizeof h;
         for (const Section& s : h.section) {
@@ -479,9 +509,10 @@ struct SavedIndex {
         x->m_signature = TableSignature{h.maxRowid, h.rows}; // the caller's count must match
         x->m_scansInRowidOrder = h.scansInRowidOrder != 0;
         x->m_usable = true;
-        fingerprint.method = static_cast<TableFingerprint::Method>(h.printMethod);
-        eachPrintField(h, fingerprint, [](auto& saved, auto& field) { field = saved; });
-        return x;
+        checked.fingerprint.method = static_cast<TableFingerprint::Method>(h.printMethod);
+        eachPrintField(h, checked.fingerprint, [](auto& saved, auto& field) { field = saved; });
+        checked.index = std::move(x);
+        return checked;
     }
 
     static void save(const QString& folder, const QString& name, const WordIndex& index,
@@ -540,9 +571,9 @@ struct SavedIndex {
         keepWithinBound(folder, name);
     }
 
-    static std::shared_ptr<WordIndex> damaged(const QString& file) {
+    static CheckedIndex damaged(const QString& file) {
         QFile::remove(file);
-        return nullptr;
+        return {};
     }
 };
 
@@ -605,34 +636,96 @@ SourceState sourceStateOf(sqlite3* handle, const QString& path) {
     return s;
 }
 
+namespace {
+
+// The saved file checked ahead of the statement that will want it: one at a time (the first
+// statement of a connection about to open), waited for when another is started and at the end.
+class CheckAhead {
+public:
+    void start(const QString& file, std::function<CheckedIndex()> check) {
+        std::future<CheckedIndex> previous;
+        const std::lock_guard lock(m_mutex);
+        if (m_check.valid() && m_file == file)
+            return;
+        previous = std::move(m_check);
+        m_file = file;
+        try {
+            m_check = std::async(std::launch::async, std::move(check));
+        } catch (const std::system_error&) { // no thread to be had: checked when asked for
+        }
+    }
+    std::future<CheckedIndex> take(const QString& file) {
+        const std::lock_guard lock(m_mutex);
+        return m_file == file ? std::move(m_check) : std::future<CheckedIndex>();
+    }
+
+private:
+    std::mutex m_mutex;
+    QString m_file;
+    std::future<CheckedIndex> m_check;
+};
+
+CheckAhead& checkAhead() {
+    static CheckAhead c;
+    return c;
+}
+
+CheckedIndex checkedOrNone(const QString& file, const Language& l, const SourceState& state,
+                           bool headerKnown) {
+    try {
+        return SavedIndex::load(file, l, state, headerKnown);
+    } catch (const std::exception&) { // no memory for a damaged file's sizes
+        return {};
+    }
+}
+
+} // namespace
+
+void checkSavedIndexAhead(const QString& path, const Language& l) {
+    const QString folder = savedIndexFolder();
+    if (folder.isEmpty())
+        return;
+    const QString file = QDir(folder).filePath(fileNameFor(path, l));
+    struct stat saved {
+    }, dictionary{};
+    if (::stat(QFile::encodeName(file).constData(), &saved) != 0 ||
+        ::stat(QFile::encodeName(path).constData(), &dictionary) != 0)
+        return; // nothing saved: nothing to check
+    // The header is read only once the connection holds its read lock: compared then.
+    SourceState state;
+    state.device = static_cast<std::uint64_t>(dictionary.st_dev);
+    state.inode = static_cast<std::uint64_t>(dictionary.st_ino);
+    state.size = static_cast<std::uint64_t>(dictionary.st_size);
+    state.mtimeNs =
+        std::int64_t(dictionary.st_mtim.tv_sec) * 1000000000 + dictionary.st_mtim.tv_nsec;
+    checkAhead().start(file, [file, &l, state] { return checkedOrNone(file, l, state, false); });
+}
+
 std::shared_ptr<WordIndex> loadSavedIndex(const QString& path, const Language& l,
                                           SourceState& state, TableFingerprint& fingerprint,
                                           const std::function<TableSignature()>& countRows) {
     const QString folder = savedIndexFolder();
+    const QString file = folder.isEmpty() ? QString() : QDir(folder).filePath(fileNameFor(path, l));
+    // Checked ahead, or else on a thread of its own while this one counts the table's rows.
+    std::future<CheckedIndex> checked = checkAhead().take(file);
     if (!state.provable || folder.isEmpty()) {
         state.signature = countRows();
         return nullptr;
     }
-    const QString file = QDir(folder).filePath(fileNameFor(path, l));
-    auto load = [&]() -> std::shared_ptr<WordIndex> {
+    if (!checked.valid()) {
         try {
-            return SavedIndex::load(file, l, state, fingerprint);
-        } catch (const std::exception&) { // no memory for a damaged file's sizes
-            return nullptr;
+            checked =
+                std::async(std::launch::async, [&] { return checkedOrNone(file, l, state, true); });
+        } catch (const std::system_error&) { // no thread to be had: one after the other
         }
-    };
-    // The saved file is checked on a thread of its own while this one counts the table's rows.
-    std::future<std::shared_ptr<WordIndex>> checked;
-    try {
-        checked = std::async(std::launch::async, load);
-    } catch (const std::system_error&) { // no thread to be had: one after the other
     }
     state.signature = countRows(); // should it throw, the future waits for the check first
-    std::shared_ptr<WordIndex> x = checked.valid() ? checked.get() : load();
-    if (x && x->signature() != state.signature)
-        return nullptr; // saved when the table held other rows
-    g_loads += x != nullptr;
-    return x;
+    const CheckedIndex x = checked.valid() ? checked.get() : checkedOrNone(file, l, state, true);
+    if (!x.index || !sameState(x.savedFor, state) || x.index->signature() != state.signature)
+        return nullptr; // saved for another state of the file, or when the table held other rows
+    fingerprint = x.fingerprint;
+    ++g_loads;
+    return x.index;
 }
 
 void saveIndex(const QString& path, std::shared_ptr<const WordIndex> index,

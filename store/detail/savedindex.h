@@ -39,6 +39,12 @@ std::shared_ptr<WordIndex> loadSavedIndex(const QString& path, const Language& l
                                           SourceState& state, TableFingerprint& fingerprint,
                                           const std::function<TableSignature()>& countRows);
 
+/// Starts checking on a thread of its own the index of `l` saved for the file at `path`, if
+/// there is one, ahead of the statement that will ask for it: loadSavedIndex() then takes what it
+/// found, and compares the file's state with the one it was saved for as ever. A large
+/// dictionary's first statement opens its connection meanwhile.
+void checkSavedIndexAhead(const QString& path, const Language& l);
+
 /// Saves a usable index built in state `state`, where the table's fingerprint is `fingerprint`,
 /// for the next program on the same file, on a thread of its own; the oldest saved indexes go
 /// when the folder holds more than its bound (1 GiB, or `LEXANDOR_INDEX_CACHE_MIB`). Failures
