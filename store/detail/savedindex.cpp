@@ -686,8 +686,8 @@ void checkSavedIndexAhead(const QString& path, const Language& l) {
     if (folder.isEmpty())
         return;
     const QString file = QDir(folder).filePath(fileNameFor(path, l));
-    struct stat saved {
-    }, dictionary{};
+    struct stat saved {};
+    struct stat dictionary {};
     if (::stat(QFile::encodeName(file).constData(), &saved) != 0 ||
         ::stat(QFile::encodeName(path).constData(), &dictionary) != 0)
         return; // nothing saved: nothing to check
