@@ -683,14 +683,14 @@ CheckedIndex checkedOrNone(const QString& file, const Language& l, const SourceS
 
 void checkSavedIndexAhead(const QString& path, const Language& l) {
     const QString folder = savedIndexFolder();
-    if (folder.isEmpty())
-        return;
-    const QString file = QDir(folder).filePath(fileNameFor(path, l));
     struct stat saved {};
+    if (folder.isEmpty() || ::stat(QFile::encodeName(folder).constData(), &saved) != 0)
+        return; // nothing saved by any program (a small dictionary's tables never are)
+    const QString file = QDir(folder).filePath(fileNameFor(path, l));
     struct stat dictionary {};
     if (::stat(QFile::encodeName(file).constData(), &saved) != 0 ||
         ::stat(QFile::encodeName(path).constData(), &dictionary) != 0)
-        return; // nothing saved: nothing to check
+        return; // nothing saved for this file and language: nothing to check
     // The header is read only once the connection holds its read lock: compared then.
     SourceState state;
     state.device = static_cast<std::uint64_t>(dictionary.st_dev);
