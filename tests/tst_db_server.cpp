@@ -376,8 +376,10 @@ private slots:
     }
     void stoppedImportRollsBack() {
         QFETCH(bool, create);
+        // Long enough for the signal to come well before the end: the bar is first drawn after
+        // half a second, and a quick machine imports some 100 000 concepts a second.
         if (!QFile::exists(m_dir.filePath("long.tsv")))
-            writeNumbered(m_dir.filePath("long.tsv"), 60000);
+            writeNumbered(m_dir.filePath("long.tsv"), 400000);
         const QString db = QStringLiteral("stopped");
         const QStringList before = prepare(db, create);
         const QStringList arguments = importInto(db, "long.tsv", create);
