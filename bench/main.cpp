@@ -290,6 +290,10 @@ void measureChangeCheck(const QString& data, store::ResultSet& hits, store::Resu
     sqlite3_close(other);
 }
 
+// Second starts of the program measured, and fresh starts on the 3 000 words they are compared
+// with: each language's median of these.
+constexpr int SecondStarts = 5;
+
 // The first reads and the memory of fresh processes, each with a cache folder of its own; the
 // window's twice on the same folder, the second time as a second start of the program.
 void measureFreshProcesses(const QString& file, SizeFigures& f) {
@@ -300,7 +304,7 @@ void measureFreshProcesses(const QString& file, SizeFigures& f) {
     if (!f.full)
         return;
     f.freshWindow = measureFresh(QStringLiteral("firstflag"), windowCache.path());
-    f.secondStart = measureFresh(QStringLiteral("firstflag"), windowCache.path());
+    f.secondStart = measureFreshMedian(QStringLiteral("firstflag"), windowCache.path(), SecondStarts);
     f.memory = measureMemory(memoryCache.path());
 }
 
@@ -533,8 +537,9 @@ void targetsTable(QTextStream& out, const SizeFigures& f, const FreshFigures& sm
         << target(QStringLiteral("≤ 500 at 1 000 000"),
                   !f.freshWindow.ms.empty() && maxOf(f.freshWindow.ms) <= 500)
         << " |\n"
-        << "| first flag of a second start, median / worst | " << ms(second.median()) << " / "
-        << ms(second.max()) << " | 3 000 words, fresh: " << ms(smallFlags.median()) << " / "
+        << "| first flag of a second start, median / worst language (each language's median of "
+        << SecondStarts << " starts) | " << ms(second.median()) << " / " << ms(second.max())
+        << " | 3 000 words, fresh: " << ms(smallFlags.median()) << " / "
         << ms(smallFlags.max()) << " | "
         << target(QStringLiteral("≤ 1.5 × the 3 000 words' worst"),
                   !second.empty() && second.max() <= 1.5 * smallFlags.max())
@@ -693,7 +698,7 @@ int main(int argc, char* argv[]) {
                         QDir(work.path()).filePath(QStringLiteral("data.mdb")));
             const QString previous = QDir::currentPath();
             QDir::setCurrent(work.path());
-            small = measureFresh(QStringLiteral("firstflag"), cache.path());
+            small = measureFreshMedian(QStringLiteral("firstflag"), cache.path(), SecondStarts);
             QDir::setCurrent(previous);
         }
         QList<qint64> sizes = o.sizes;

@@ -208,6 +208,21 @@ FreshFigures measureFresh(const QString& role, const QString& cacheHome) {
     return f;
 }
 
+FreshFigures measureFreshMedian(const QString& role, const QString& cacheHome, int runs) {
+    std::vector<Samples> byLanguage;
+    FreshFigures f;
+    for (int r = 0; r < runs; ++r) {
+        const FreshFigures one = measureFresh(role, cacheHome);
+        byLanguage.resize(std::max(byLanguage.size(), one.ms.size()));
+        for (std::size_t i = 0; i < one.ms.size(); ++i)
+            byLanguage[i].add(one.ms[i]);
+        f.peakMiB = std::max(f.peakMiB, one.peakMiB);
+    }
+    for (const Samples& s : byLanguage)
+        f.ms.push_back(s.median());
+    return f;
+}
+
 namespace {
 
 double statusKiB(const char* field) {

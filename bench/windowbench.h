@@ -88,6 +88,10 @@ struct FreshFigures {
     double peakMiB = 0;
 };
 FreshFigures measureFresh(const QString& role, const QString& cacheHome);
+/// The same in `runs` processes one after the other on the same cache folder: each language's
+/// median, and the highest peak. One process's first flag moves by a few milliseconds from run to
+/// run, as much as the figures compared.
+FreshFigures measureFreshMedian(const QString& role, const QString& cacheHome, int runs);
 
 /// Runs the child side of measureStartup(), measureMemory() or measureFresh().
 int runChild(const QString& role);
