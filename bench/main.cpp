@@ -304,7 +304,8 @@ void measureFreshProcesses(const QString& file, SizeFigures& f) {
     if (!f.full)
         return;
     f.freshWindow = measureFresh(QStringLiteral("firstflag"), windowCache.path());
-    f.secondStart = measureFreshMedian(QStringLiteral("firstflag"), windowCache.path(), SecondStarts);
+    f.secondStart =
+        measureFreshMedian(QStringLiteral("firstflag"), windowCache.path(), SecondStarts);
     f.memory = measureMemory(memoryCache.path());
 }
 
@@ -539,8 +540,8 @@ void targetsTable(QTextStream& out, const SizeFigures& f, const FreshFigures& sm
         << " |\n"
         << "| first flag of a second start, median / worst language (each language's median of "
         << SecondStarts << " starts) | " << ms(second.median()) << " / " << ms(second.max())
-        << " | 3 000 words, fresh: " << ms(smallFlags.median()) << " / "
-        << ms(smallFlags.max()) << " | "
+        << " | 3 000 words, fresh: " << ms(smallFlags.median()) << " / " << ms(smallFlags.max())
+        << " | "
         << target(QStringLiteral("≤ 1.5 × the 3 000 words' worst"),
                   !second.empty() && second.max() <= 1.5 * smallFlags.max())
         << " |\n"
