@@ -19,7 +19,6 @@ SortKeys::~SortKeys() {
 
 SortKeys::SortKeys(SortKeys&& other) noexcept
     : m_collator(other.m_collator), m_primaries(std::move(other.m_primaries)),
-      m_bytes(std::move(other.m_bytes)), m_start(std::move(other.m_start)),
       m_utf16(std::move(other.m_utf16)) {
     other.m_collator = nullptr;
 }
@@ -65,11 +64,6 @@ std::size_t SortKeys::write(std::string_view utf8, std::string& out) {
         }
         room = static_cast<std::size_t>(needed);
     }
-}
-
-void SortKeys::add(std::string_view utf8) {
-    write(utf8, m_bytes);
-    m_start.push_back(m_bytes.size());
 }
 
 std::string SortKeys::keyOf(std::string_view utf8) {

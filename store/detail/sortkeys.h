@@ -13,8 +13,8 @@ namespace store::detail {
 
 class PrimaryWeights;
 
-/// ICU sort keys of words in one language, at the strength the lists order by (tertiary):
-/// comparing two keys bytewise gives the collation's order of the two words.
+/// ICU sort keys of words in one language, at the strength the lists order by (tertiary), and
+/// the heads of them that a build orders most words by.
 class SortKeys final {
 public:
     SortKeys() = default;
@@ -31,18 +31,6 @@ public:
     /// Opens the collator of an ICU locale ("hu"), and its table of primary weights as `table`
     /// says (PrimaryWeights::of). Throws std::runtime_error when ICU has no such collator.
     void open(const char* locale, Table table = Table::IfMade);
-
-    /// Makes room for `keys` keys of `bytes` bytes in all.
-    void reserve(std::size_t keys, std::size_t bytes) {
-        m_start.reserve(keys + 1);
-        m_bytes.reserve(bytes);
-    }
-
-    /// Appends the key of a UTF-8 word; key(i) is the i-th appended.
-    void add(std::string_view utf8);
-    std::string_view key(std::size_t i) const {
-        return {m_bytes.data() + m_start[i], m_start[i + 1] - m_start[i]};
-    }
 
     /// The collation's comparison of two UTF-8 words (-1, 0, 1), from their keys.
     int compare(std::string_view a, std::string_view b);
@@ -63,8 +51,6 @@ private:
 
     UCollator* m_collator = nullptr;
     std::shared_ptr<const PrimaryWeights> m_primaries;
-    std::string m_bytes;
-    std::vector<std::uint64_t> m_start{0};
     std::vector<char16_t> m_utf16;
 };
 
