@@ -7,33 +7,50 @@
 namespace controls {
 namespace {
 
-// Remembers the edit's last text: when input is refused, the edit holds the part that fitted
-// already, while the text before it is still here (the change is announced only afterwards).
+// The edit takes one character more than allowed, so that a text too long, however it comes,
+// arrives as a change to a text of that length: QLineEdit cuts whatever is set to its maximum
+// length silently (setText, which the accessibility interface calls, reports nothing), and only
+// typing and pasting report a cut. The last text that fitted is kept to go back to.
 class LengthLimit final : public QObject {
 public:
-    LengthLimit(QLineEdit* edit, std::function<void()> refused)
-        : QObject(edit), m_edit(edit), m_refused(std::move(refused)), m_last(edit->text()) {
-        connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) { m_last = t; });
-        connect(edit, &QLineEdit::inputRejected, this, [this] {
-            const QString before = m_last;
-            QTimer::singleShot(0, this, [this, before] {
-                if (m_edit->text() != before)
-                    m_edit->setText(before);
-                m_refused();
-            });
+    LengthLimit(QLineEdit* edit, int maximum, std::function<void()> refused)
+        : QObject(edit), m_edit(edit), m_maximum(maximum), m_refused(std::move(refused)) {
+        edit->setMaxLength(maximum + 1);
+        if (edit->text().size() > maximum)
+            edit->setText(edit->text().left(maximum));
+        m_last = edit->text();
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) {
+            if (t.size() <= m_maximum)
+                m_last = t;
+            else
+                refuse();
         });
     }
 
 private:
+    void refuse() {
+        if (m_refusing)
+            return; // one refusal, one message
+        m_refusing = true;
+        QTimer::singleShot(0, this, [this] {
+            if (m_edit->text() != m_last)
+                m_edit->setText(m_last);
+            m_refusing = false;
+            m_refused();
+        });
+    }
+
     QLineEdit* m_edit;
+    int m_maximum;
     std::function<void()> m_refused;
     QString m_last;
+    bool m_refusing = false;
 };
 
 } // namespace
 
-void refuseOverlongInput(QLineEdit* edit, std::function<void()> refused) {
-    new LengthLimit(edit, std::move(refused)); // owned by the edit
+void refuseOverlongInput(QLineEdit* edit, int maximum, std::function<void()> refused) {
+    new LengthLimit(edit, maximum, std::move(refused)); // owned by the edit
 }
 
 } // namespace controls

@@ -39,10 +39,10 @@ void TForm3::wireHandlers() {
     wire(DBGrid2, &controls::DataGrid::cellClick, this, &TForm3::DBGrid2CellClick);
     wire(&ADODataSet2, &store::ResultSet::opened, this, &TForm3::ADODataSet2AfterOpen);
     wire(Button2, &QPushButton::clicked, this, &TForm3::Button2Click);
-    // Nothing typed or pasted is cut short silently: input beyond the longest word is refused,
-    // the edit keeps what it had, and the box says why.
+    // Nothing typed, pasted or set by an assistive tool is cut short silently: input beyond the
+    // longest word is refused, the edit keeps what it had, and the box says why.
     for (QLineEdit* edit : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6})
-        controls::refuseOverlongInput(edit, [] {
+        controls::refuseOverlongInput(edit, static_cast<int>(store::MaxWordLength), [] {
             shell::guard([] {
                 throw store::Error(QStringLiteral("A word can have at most %1 characters; the "
                                                   "text was not put in, and the line keeps what "

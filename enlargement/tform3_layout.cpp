@@ -8,7 +8,6 @@
 #include "controls/make.h"
 #include "controls/syscolors.h"
 #include "resources/pictures.h"
-#include "store/statements.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -50,9 +49,7 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
 
 QLineEdit* makeEdit(QWidget* parent, const char* name, int top) {
     QLineEdit* edit = controls::makeEdit(parent, name, {120, top, 280, 21});
-    edit->setEnabled(false);
-    // As long a word as the store takes; longer input is refused with a message (tform3.cpp).
-    edit->setMaxLength(static_cast<int>(store::MaxWordLength));
+    edit->setEnabled(false); // its length limit: tform3.cpp
     return edit;
 }
 

@@ -154,7 +154,11 @@ void TForm1::KeepPickedConcept(const QString& pickedWord) {
     }
     if (row >= 0)
         ADODataSet1.setCurrentRow(row);
-    const bool translationBehind = m_currentConcept != m_pickedConcept || !ADODataSet2.isOpen();
+    // Asked of the list itself, not of the current concept: an English pick makes the clicked
+    // row's concept current before this, and a search that did not run again left the list on
+    // the concept of the list's first row.
+    const bool translationBehind =
+        !ADODataSet2.isOpen() || ADODataSet2.statement().conceptText != m_pickedConcept;
     m_currentConcept = m_pickedConcept;
     if (translationBehind)
         RefreshTranslationList();

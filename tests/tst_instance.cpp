@@ -64,10 +64,18 @@ private slots:
         QVERIFY(app::instance::serverName(dir.filePath(QStringLiteral("other.mdb"))) != name);
     }
 
-    // A runtime folder others may write is not used: the program's own private one is.
+    // A runtime folder others may write, or only read or enter, is not used: the program's own
+    // private one is.
+    void sharedRuntimeFolderRefused_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("anyone writes") << 0777;
+        QTest::newRow("anyone reads") << 0755;
+        QTest::newRow("the group reads") << 0750;
+    }
     void sharedRuntimeFolderRefused() {
+        QFETCH(int, mode);
         QTemporaryDir open;
-        QVERIFY(::chmod(QFile::encodeName(open.path()).constData(), 0777) == 0);
+        QVERIFY(::chmod(QFile::encodeName(open.path()).constData(), mode_t(mode)) == 0);
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(open.path()));
         const QString name = app::instance::serverName(QStringLiteral("/x/data.mdb"));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));

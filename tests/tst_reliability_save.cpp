@@ -10,6 +10,7 @@
 #include "tests/support/faults.h"
 #include "tests/support/fixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -202,19 +203,27 @@ private slots:
         QCOMPARE(fileBytes(app.fixture.dataFile()), before);
     }
 
-    // Nothing typed or pasted is cut short: beyond the longest word the input is refused with a
-    // message, and the edit keeps what it had.
+    // Nothing typed, pasted or set by a screen reader or an automation tool (through the
+    // accessibility interface, which sets the line's whole text) is cut short: beyond the longest
+    // word the input is refused with a message, and the edit keeps what it had.
     void overlongInputIsRefused_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("pasted"); // characters
+        QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("a definition that fits") << "on " << 3997 << false;
-        QTest::newRow("one character too many") << "on " << 3998 << true;
-        QTest::newRow("far too long") << "" << 40000 << true;
+        QTest::newRow("a definition that fits") << "on " << 3997 << "paste" << false;
+        QTest::newRow("one character too many") << "on " << 3998 << "paste" << true;
+        QTest::newRow("far too long") << "" << 40000 << "paste" << true;
+        QTest::newRow("accessible value that fits") << "on " << 3997 << "value" << false;
+        QTest::newRow("accessible value, one too many") << "on " << 3998 << "value" << true;
+        QTest::newRow("accessible value, far too long") << "" << 40000 << "value" << true;
+        QTest::newRow("accessible insertion, one too many") << "on " << 3998 << "insert" << true;
+        QTest::newRow("accessible replacement, far too long") << "on " << 5000 << "replace" << true;
     }
     void overlongInputIsRefused() {
         QFETCH(QString, typed);
         QFETCH(int, pasted);
+        QFETCH(QString, how);
         QFETCH(bool, refused);
         DictionaryFixture fixture(Source);
         ErrorBoxRecorder boxes;
@@ -223,9 +232,20 @@ private slots:
         form.show();
         press(&form, "Button1");
         typeText(form.Edit2, typed);
-        QApplication::clipboard()->setText(QString(pasted, u'ż'));
-        form.Edit2->setFocus();
-        QTest::keyClick(form.Edit2, Qt::Key_V, Qt::ControlModifier);
+        const QString text(pasted, u'ż');
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(form.Edit2);
+        QVERIFY(accessible && accessible->editableTextInterface());
+        if (how == "paste") {
+            QApplication::clipboard()->setText(text);
+            form.Edit2->setFocus();
+            QTest::keyClick(form.Edit2, Qt::Key_V, Qt::ControlModifier);
+        } else if (how == "value") {
+            accessible->setText(QAccessible::Value, typed + text);
+        } else if (how == "insert") {
+            accessible->editableTextInterface()->insertText(int(typed.size()), text);
+        } else {
+            accessible->editableTextInterface()->replaceText(0, 1, text);
+        }
         QTRY_COMPARE(boxes.texts().size(), refused ? 1 : 0);
         if (refused) {
             QCOMPARE(boxes.texts().at(0),

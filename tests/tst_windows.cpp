@@ -1,15 +1,18 @@
-// The main window among the program's windows: its first place on the screen, and the focus
-// coming back to it when the help or the enlargement window goes, so typing goes on in the
-// search box with no window manager to hand the focus on. Runs on the offscreen platform with a
-// 1280 x 1024 screen, and again on a bare X server (Xvfb, no window manager) where one is at hand.
+// The main window among the program's windows: its first place on the screen, the focus coming
+// back to it when the help or the enlargement window goes, so typing goes on in the search box
+// with no window manager to hand the focus on, and a pick in the hit list made with the mouse.
+// Runs on the offscreen platform with a 1280 x 1024 screen, and again on a bare X server (Xvfb,
+// no window manager) where one is at hand, the keys and clicks then going through the X server.
 #include "app/program.h"
 #include "enlargement/tform3.h"
 #include "help/tform2.h"
 #include "lookup/tform1.h"
 #include "shell/windows.h"
 #include "tests/support/driver.h"
+#include "tests/support/widgets.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -39,6 +42,37 @@ void pressKey(char key) {
     }
     if (QWindow* w = QGuiApplication::focusWindow())
         QTest::keyClick(w, key);
+}
+
+QString xdotool() {
+    return onX11() ? QStandardPaths::findExecutable(QStringLiteral("xdotool")) : QString();
+}
+
+// A left click at a point of a widget, as the mouse makes it: on X through the X server, which
+// moves the pointer there and sends the press and the release to the window under it.
+void clickAt(QWidget* widget, QPoint point) {
+    if (const QString tool = xdotool(); !tool.isEmpty()) {
+        const QPoint global = widget->mapToGlobal(point);
+        QProcess::execute(tool, {QStringLiteral("mousemove"), QString::number(global.x()),
+                                 QString::number(global.y()), QStringLiteral("click"),
+                                 QStringLiteral("1")});
+        return;
+    }
+    QTest::mouseClick(widget, Qt::LeftButton, {}, point);
+}
+
+void clickWidget(QWidget* widget) {
+    clickAt(widget, widget->rect().center());
+}
+
+// Text typed on the keyboard into whichever window has the focus.
+void typeKeys(const QString& text) {
+    if (const QString tool = xdotool(); !tool.isEmpty()) {
+        QProcess::execute(tool, {QStringLiteral("type"), text});
+        return;
+    }
+    if (QWidget* w = QApplication::focusWidget())
+        typeText(w, text);
 }
 
 } // namespace
@@ -94,6 +128,58 @@ private slots:
         pressKey('x');
         QTRY_COMPARE(app.box("Edit1")->text(), QStringLiteral("tax"));
         QCOMPARE(app.hits(), (QStringList{"tax", "tax base"}));
+    }
+
+    // Compound terms on the starter dictionary: the typed text is a whole word of one concept
+    // and part of a longer one that the list puts first. The click on the shorter word makes
+    // its concept current, with its words in the translation list, whether the translation
+    // flag was pressed before typing or after.
+    void compoundPickShowsTheClickedConcept_data() {
+        QTest::addColumn<bool>("flagFirst");
+        QTest::newRow("translation flag before typing") << true;
+        QTest::newRow("translation flag after typing") << false;
+    }
+    void compoundPickShowsTheClickedConcept() {
+        QFETCH(bool, flagFirst);
+        const QString starter = qEnvironmentVariable("LEXANDOR_BUILD_DIR") + "/data.mdb";
+        QVERIFY2(QFileInfo::exists(starter), qPrintable(starter));
+        MainWindowDriver app{QString()};
+        app.fixture.install(starter);
+        QVERIFY(app.start());
+        lookup::TForm1& form = app.form();
+
+        clickWidget(app.find("BitBtn2")); // search in English
+        QTRY_VERIFY(form.searchLanguage() &&
+                    form.searchLanguage()->code == store::LanguageCode::EN);
+        if (flagFirst) {
+            clickWidget(app.find("BitBtn9")); // into German
+            QTRY_VERIFY(form.targetLanguage());
+        }
+        clickWidget(app.find("Button4")); // Compound terms
+        QTRY_COMPARE(form.searchMode(), lookup::SearchMode::Compound);
+        clickWidget(app.box("Edit1"));
+        QTRY_VERIFY(app.box("Edit1")->hasFocus());
+        typeKeys(QStringLiteral("tax base"));
+        QTRY_COMPARE(app.box("Edit1")->text(), QStringLiteral("tax base"));
+        if (!flagFirst) {
+            clickWidget(app.find("BitBtn9"));
+            QTRY_VERIFY(form.targetLanguage());
+        }
+        QCOMPARE(app.hits(), (QStringList{"common consolidated corporate tax base", "tax base"}));
+        QCOMPARE(app.hitConcepts(), (QStringList{"177", "180"}));
+        QCOMPARE(app.translations(),
+                 QStringList{"gemeinsame konsolidierte Körperschaftsteuer-Bemessungsgrundlage"});
+
+        QAbstractItemView* grid = app.hitList();
+        clickAt(grid->viewport(), grid->visualRect(grid->model()->index(1, 1)).center());
+        QTRY_COMPARE(form.pickedConcept(), QStringLiteral("180"));
+        QCOMPARE(app.pickedWord(), QStringLiteral("tax base"));
+        QCOMPARE(form.currentConcept(), QStringLiteral("180"));
+        QCOMPARE(form.hitList().currentRow(), 1);
+        QCOMPARE(grid->currentIndex().row(), 1);
+        QStringList words = app.translations();
+        words.sort();
+        QCOMPARE(words, (QStringList{"Bemessungsgrundlage", "Steuerbemessungsgrundlage"}));
     }
 };
 

@@ -1,9 +1,12 @@
 // lexandor: starts Lexandor on the user's own dictionary, or hands a look-up to the one running.
 //
 // The working folder is $XDG_DATA_HOME/lexandor (~/.local/share/lexandor); the installed starter
-// dictionary is copied there the first time, and never over a data.mdb that exists. Needs no
-// display until it starts the window program (Lexandor, installed beside it).
+// dictionary is copied there the first time, and never over a data.mdb that exists. A team's
+// dictionary on a PostgreSQL server (--database) needs neither. Needs no display until it starts
+// the window program (Lexandor, installed beside it).
 #include "app/instance.h"
+#include "store/error.h"
+#include "store/serveraddress.h"
 #include "tools/launcher/placement.h"
 
 #include <QCommandLineParser>
@@ -22,7 +25,8 @@
 namespace {
 
 const char* const HelpText =
-    "Usage: lexandor [--workdir DIR | --dictionary PATH] [--lookup TEXT [--lang CODE]]\n"
+    "Usage: lexandor [--workdir DIR | --dictionary PATH | --database URI] [--lookup TEXT "
+    "[--lang CODE]]\n"
     "Starts Lexandor, the terminology dictionary of European Union affairs in English, German,\n"
     "French, Hungarian, Dutch and Polish, on your own copy of the dictionary.\n"
     "\n"
@@ -34,6 +38,10 @@ const char* const HelpText =
     "Options:\n"
     "  --workdir DIR      use DIR as the working folder instead\n"
     "  --dictionary PATH  open the dictionary file PATH (nothing is copied)\n"
+    "  --database URI     use the team's shared dictionary on a PostgreSQL server (nothing is\n"
+    "                     copied): postgresql://host:port/database or\n"
+    "                     postgresql:///database?service=NAME; the password comes from\n"
+    "                     ~/.pgpass, PGPASSFILE or the service file, never from the URI\n"
     "  --lookup TEXT      look TEXT up: the window comes to the front (or starts) with TEXT in\n"
     "                     the search box of the language, its search flag pressed\n"
     "  --lang CODE        the language of --lookup: EN, DE, FR, HU, NL or PL (default: the\n"
@@ -59,6 +67,8 @@ struct Plan {
     QString workdir;
     QString dictionary;         // absolute path of the file Lexandor opens
     bool ownDictionary = false; // --dictionary: nothing is copied, the file is named to Lexandor
+    QString database;           // --database: the URI, handed to Lexandor as it was given
+    QString instanceKey;        // what names the running Lexandor: the file, or the database
     app::instance::Request request;
 };
 
@@ -69,9 +79,10 @@ Plan readCommandLine(const QStringList& arguments) {
     const QCommandLineOption workdir(QStringLiteral("workdir"), QString(), QStringLiteral("DIR"));
     const QCommandLineOption dictionary(QStringLiteral("dictionary"), QString(),
                                         QStringLiteral("PATH"));
+    const QCommandLineOption database(QStringLiteral("database"), QString(), QStringLiteral("URI"));
     const QCommandLineOption lookup(QStringLiteral("lookup"), QString(), QStringLiteral("TEXT"));
     const QCommandLineOption lang(QStringLiteral("lang"), QString(), QStringLiteral("CODE"));
-    parser.addOptions({help, version, workdir, dictionary, lookup, lang});
+    parser.addOptions({help, version, workdir, dictionary, database, lookup, lang});
     const auto usage = [](const QString& message) {
         return Failure{2, message + QStringLiteral(" (see lexandor --help)")};
     };
@@ -90,6 +101,11 @@ Plan readCommandLine(const QStringList& arguments) {
                         .arg(parser.positionalArguments().first()));
     if (parser.isSet(workdir) && parser.isSet(dictionary))
         throw usage(QStringLiteral("--workdir and --dictionary exclude each other"));
+    if (parser.isSet(database) && (parser.isSet(workdir) || parser.isSet(dictionary)))
+        throw usage(QStringLiteral("--database names the dictionary on a server: give it without "
+                                   "--%1")
+                        .arg(parser.isSet(workdir) ? QStringLiteral("workdir")
+                                                   : QStringLiteral("dictionary")));
     if (parser.isSet(lang) && !parser.isSet(lookup))
         throw usage(QStringLiteral("--lang names the language of --lookup"));
 
@@ -108,6 +124,16 @@ Plan readCommandLine(const QStringList& arguments) {
     if (plan.request.activationToken.isEmpty())
         plan.request.activationToken = qgetenv("DESKTOP_STARTUP_ID");
 
+    if (parser.isSet(database)) {
+        plan.database = parser.value(database);
+        try {
+            // The same name of the database as Lexandor's own, so a later start finds it.
+            plan.instanceKey = store::ServerAddress::parse(plan.database).key();
+        } catch (const store::Error& e) { // the message never repeats the URI (or a password)
+            throw usage(e.message());
+        }
+        return plan;
+    }
     if (parser.isSet(dictionary)) {
         const QFileInfo file(parser.value(dictionary));
         if (!file.isFile())
@@ -115,6 +141,7 @@ Plan readCommandLine(const QStringList& arguments) {
         plan.dictionary = file.absoluteFilePath();
         plan.workdir = file.absolutePath();
         plan.ownDictionary = true;
+        plan.instanceKey = plan.dictionary;
         return plan;
     }
     plan.workdir = parser.isSet(workdir)
@@ -122,6 +149,7 @@ Plan readCommandLine(const QStringList& arguments) {
                        : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                              QStringLiteral("/lexandor");
     plan.dictionary = QDir(plan.workdir).filePath(QStringLiteral("data.mdb"));
+    plan.instanceKey = plan.dictionary;
     return plan;
 }
 
@@ -160,14 +188,17 @@ void prepareWorkdir(const Plan& plan, const QString& starter) {
                 .arg(writable(plan.workdir) ? plan.dictionary : plan.workdir));
 }
 
-// Replaces this process with the window program, in the working folder.
+// Replaces this process with the window program, in the working folder (on a server's
+// dictionary, in the folder it was started in: no file of it is read).
 [[noreturn]] void startProgram(const Plan& plan, const QString& program) {
-    if (::chdir(QFile::encodeName(plan.workdir).constData()) != 0)
+    if (plan.database.isEmpty() && ::chdir(QFile::encodeName(plan.workdir).constData()) != 0)
         throw Failure{1, QStringLiteral("cannot enter %1: %2")
                              .arg(plan.workdir, QString::fromLocal8Bit(std::strerror(errno)))};
     QList<QByteArray> arguments{"Lexandor"};
     if (plan.ownDictionary)
         arguments << "--dictionary" << QFile::encodeName(plan.dictionary);
+    if (!plan.database.isEmpty())
+        arguments << "--database" << plan.database.toUtf8();
     if (plan.request.lookup) {
         arguments << "--lookup=" + plan.request.text.toUtf8();
         if (!plan.request.language.isEmpty())
@@ -186,11 +217,11 @@ void prepareWorkdir(const Plan& plan, const QString& starter) {
 int run(const QStringList& arguments) {
     const Plan plan = readCommandLine(arguments);
     const QString here = QCoreApplication::applicationDirPath();
-    if (!plan.ownDictionary)
+    if (!plan.ownDictionary && plan.database.isEmpty())
         prepareWorkdir(plan,
                        QDir::cleanPath(here + QStringLiteral("/" LEXANDOR_STARTER_FROM_BINDIR)));
     try {
-        if (app::instance::send(app::instance::serverName(plan.dictionary), plan.request, 2000))
+        if (app::instance::send(app::instance::serverName(plan.instanceKey), plan.request, 2000))
             return 0; // the running Lexandor took it
     } catch (const std::exception& e) {
         say(QStringLiteral("cannot reach a running Lexandor (%1); starting one")

@@ -74,10 +74,40 @@ void copyContents(const QByteArray& from, int to) {
         fail("cannot write the copy", errno);
 }
 
+// Test hooks, for the tests of the launcher alone: LEXANDOR_TEST_NO_HARD_LINKS=1 makes every
+// hard link fail as on a file system without them; LEXANDOR_TEST_PLACEMENT_HOLD=FIFO holds the
+// finished copy before it is moved into place until a byte comes through that FIFO, so that a
+// test can put a file at the target meanwhile.
+bool hardLinksTurnedOff() {
+    return qgetenv("LEXANDOR_TEST_NO_HARD_LINKS") == "1";
+}
+
+void holdBeforeTheMove() {
+    const QByteArray fifo = qgetenv("LEXANDOR_TEST_PLACEMENT_HOLD");
+    if (fifo.isEmpty())
+        return;
+    const int fd = ::open(fifo.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    char byte = 0;
+    while (::read(fd, &byte, 1) < 0 && errno == EINTR) {
+    }
+    ::close(fd);
+}
+
+int makeLink(const QByteArray& from, const QByteArray& to) {
+    if (hardLinksTurnedOff()) {
+        errno = EPERM;
+        return -1;
+    }
+    return ::link(from.constData(), to.constData());
+}
+
 // Moves the finished copy to `target` unless something is there: a hard link where the file
 // system has them, else a rename that refuses to replace. False when `target` exists.
 bool moveIntoPlace(const QByteArray& temporary, const QByteArray& target) {
-    if (::link(temporary.constData(), target.constData()) == 0)
+    holdBeforeTheMove();
+    if (makeLink(temporary, target) == 0)
         return true;
     if (errno == EEXIST)
         return false;
