@@ -101,7 +101,7 @@ private:
     std::thread m_thread;
 };
 
-// Every row of `s`, its two columns joined: from memory, where `indexed` is counted on.
+// Every row of `s`, its two columns joined.
 QStringList rowsOf(Connection& c, const Statement& s) {
     ResultSet rs(&c);
     rs.setStatement(s);

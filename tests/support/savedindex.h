@@ -17,13 +17,18 @@
 /// A saved-index folder of its own, where even small tables are saved; both as before after.
 struct SavedIndexFolder {
     QTemporaryDir dir;
+    const QByteArray previous = qgetenv("XDG_CACHE_HOME");
+    const bool hadPrevious = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
     SavedIndexFolder() {
         qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.path()));
         store::detail::setSavedIndexMinimumRows(0);
     }
     ~SavedIndexFolder() {
         store::detail::setSavedIndexMinimumRows(20000);
-        qunsetenv("XDG_CACHE_HOME");
+        if (hadPrevious)
+            qputenv("XDG_CACHE_HOME", previous);
+        else
+            qunsetenv("XDG_CACHE_HOME");
     }
     SavedIndexFolder(const SavedIndexFolder&) = delete;
     SavedIndexFolder& operator=(const SavedIndexFolder&) = delete;
