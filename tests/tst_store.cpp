@@ -763,7 +763,7 @@ private slots:
         const QString germanFile = folder.filePath(german.first());
         if (between == "row id") {
             QVERIFY(detail::changeSavedArray(germanFile, 9, [](char* data, std::size_t bytes) {
-                const std::size_t rows = bytes / sizeof(std::uint32_t); // one position a row
+                const std::size_t rows = bytes / sizeof(std::uint32_t); // one row id a row
                 QVERIFY(rows > 0);
                 reinterpret_cast<std::uint32_t*>(data)[rows / 2] = static_cast<std::uint32_t>(rows);
             }));
