@@ -19,6 +19,10 @@ private slots:
         QTest::newRow("region tag, synonyms in one cell")
             << "spreadsheet-semicolon.csv" << none << "germ"
             << "DE" << QStringList{"7: Rat", "8: Grundfreiheiten|vier Freiheiten", "9: Zollunion"};
+        // Inside quotes a lone CR is the field's own, and so is every byte after it.
+        QTest::newRow("a lone CR in a quoted field")
+            << "lone-cr.csv" << none << "engl"
+            << "EN" << QStringList{"1: ab cd", "2: tax base"};
         QTest::newRow("UTF-16 with BOM") << "utf16-bom.tsv" << none << "pols"
                                          << "PL" << QStringList{"1: Łódź", "2: żółć"};
         QTest::newRow("windows-1250 named")

@@ -120,6 +120,41 @@ private slots:
         QVERIFY2(r.out.contains("concepts: 5 (5 kept their numbers)"), qPrintable(r.out));
     }
 
+    // Concept numbers end at 2 147 483 647: the last one is given, one more stops the import
+    // with the dictionary as it was.
+    void numbersEndAtTheLargestConcept_data() {
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("the last number") << QByteArray("en\nfirst\n") << 0;
+        QTest::newRow("one beyond it") << QByteArray("en\nfirst\nsecond\n") << 2;
+    }
+    void numbersEndAtTheLargestConcept() {
+        QFETCH(QByteArray, source);
+        QFETCH(int, exitCode);
+        QTemporaryDir dir;
+        write(dir.filePath("base.tsv"), "id\ten\n1\tCouncil\n");
+        QCOMPARE(runDb({"import", "--create", "d.mdb", "base.tsv"}, dir.path()).exitCode, 0);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "high");
+            db.setDatabaseName(dir.filePath("d.mdb"));
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec("INSERT INTO maxcon VALUES (2147483646)"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("high");
+        const QByteArray before = fileHash(dir.filePath("d.mdb"));
+        write(dir.filePath("more.csv"), source);
+        const DbRun r = runDb({"import", "d.mdb", "more.csv"}, dir.path());
+        QCOMPARE(r.exitCode, exitCode);
+        if (exitCode == 0) {
+            QCOMPARE(wordsByConcept(dir.filePath("d.mdb"), "engl", "EN"),
+                     (QStringList{"1: Council", "2147483647: first"}));
+            return;
+        }
+        QVERIFY2(r.err.contains("no concept numbers are left above 2147483647"), qPrintable(r.err));
+        QCOMPARE(fileHash(dir.filePath("d.mdb")), before);
+    }
+
     void makedictStillBuildsFromItsSource() {
         QTemporaryDir dir;
         const QString source = qEnvironmentVariable("LEXANDOR_SOURCE_DIR") + "/data/eu-terms.tsv";

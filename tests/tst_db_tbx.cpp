@@ -27,6 +27,17 @@ private slots:
                                        << "PL" << QStringList{"12: Łódź|Lodz"};
         QTest::newRow("2008: no split by default") << "eu-2008.tbx" << none << "pols"
                                                    << "PL" << QStringList{"12: Łódź; Lodz"};
+        // A term's reliability is its own, else its language section's, else its entry's.
+        const QStringList five{"--min-reliability", "5"};
+        QTest::newRow("reliability: the language's before the entry's")
+            << "reliability-levels.tbx" << five << "engl"
+            << "EN" << QStringList{};
+        QTest::newRow("reliability: the entry's where the language has none")
+            << "reliability-levels.tbx" << five << "germ"
+            << "DE" << QStringList{"20: Abgabe"};
+        QTest::newRow("reliability: the term's before the language's")
+            << "reliability-levels.tbx" << five << "hung"
+            << "HU" << QStringList{"20: illeték"};
         QTest::newRow("v3 Core: c5 kept, treaty-2 new") << "core-v3.tbx" << none << "fren"
                                                         << "FR" << QStringList{"6: traité"};
         QTest::newRow("v3 Core: Dutch") << "core-v3.tbx" << none << "neth"

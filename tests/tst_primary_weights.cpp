@@ -201,6 +201,11 @@ private slots:
             {"en", "tab\there"},
             {"en", "\xff\xfe"},
             {"en", "truncated \xc3"},
+            // Overlong forms of 'A' and '/': ill-formed, so ICU reads no letter there.
+            {"en", "a\xc1\x81"
+                   "b"},
+            {"en", "\xc0\xaf"
+                   "x"},
             {"en", ""},
             {"en", "a very long term of many words"},
         };

@@ -1,8 +1,12 @@
 // The store on real dictionary files: every statement per language, Unicode case-insensitivity,
 // wildcards, the reading rules, and every kind of wrong file.
 #include "store/command.h"
+#include "store/compoundindex.h"
 #include "store/connection.h"
 #include "store/detail/dictionaryfile.h"
+#include "store/detail/freshread.h"
+#include "store/detail/indexcache.h"
+#include "store/detail/savedindex.h"
 #include "store/detail/unicodetext.h"
 #include "store/error.h"
 #include "store/language.h"
@@ -10,11 +14,15 @@
 #include "store/statements.h"
 #include "tests/support/fixture.h"
 #include "tests/support/rows.h"
+#include "tests/support/savedindex.h"
+#include "tools/seededrandom.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 #include <atomic>
 #include <cstring>
@@ -93,6 +101,46 @@ private:
     std::thread m_thread;
 };
 
+// Every row of `s`, its two columns joined.
+QStringList rowsOf(Connection& c, const Statement& s) {
+    ResultSet rs(&c);
+    rs.setStatement(s);
+    rs.open();
+    QStringList out;
+    for (int r = 0; r < rs.rowCount(); ++r)
+        out << rs.value(r, 0) + u'\t' + rs.value(r, 1);
+    return out;
+}
+
+// The first difference between the rows of `s` answered from memory (which they must be) and
+// those SQL gives; empty when there is none.
+QString differenceFromSql(Connection& c, const Statement& s) {
+    const std::uint64_t answered = detail::indexedAnswers();
+    const QStringList fast = rowsOf(c, s);
+    if (detail::indexedAnswers() == answered)
+        return QStringLiteral("not answered from memory");
+    detail::setIndexedLookups(false);
+    const QStringList sql = rowsOf(c, s);
+    detail::setIndexedLookups(true);
+    qsizetype i = 0;
+    while (i < fast.size() && i < sql.size() && fast.at(i) == sql.at(i))
+        ++i;
+    return fast == sql ? QString()
+                       : QStringLiteral("%1 rows from memory, %2 from SQL; row %3 is '%4' from "
+                                        "memory, '%5' from SQL")
+                             .arg(fast.size())
+                             .arg(sql.size())
+                             .arg(i)
+                             .arg(fast.value(i), sql.value(i));
+}
+
+#define COMPARE_WITH_SQL(connection, statement, what)                                              \
+    do {                                                                                           \
+        const QString difference = differenceFromSql(connection, statement);                       \
+        QVERIFY2(difference.isEmpty(),                                                             \
+                 qPrintable(QString(what) + QStringLiteral(": ") + difference));                   \
+    } while (false)
+
 QString failureOf(const std::function<void()>& f) {
     try {
         f();
@@ -108,6 +156,8 @@ class TestStore final : public QObject {
     Q_OBJECT
 
 private slots:
+    void cleanup() { setCompoundIndex(false); }
+
     void listLanguageWordsOrdersByWord_data() {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QStringList>("words");
@@ -650,6 +700,122 @@ private slots:
                  (QStringList{"árvíz", "ÁRVÍZ", "b", "Zoll"}));
         QCOMPARE(run(c, findConceptOfWord(language(LanguageCode::EN), "ÁrVíZ")),
                  (QStringList{"1", "3"}));
+    }
+
+    // Typed from its end, a text holds the one typed before it after its first letter: the
+    // rows that text found are narrowed by the runs of three before it as well as after it. Few
+    // letters, so that each run of three is in many words.
+    void compoundTypedFromTheEndGivesWhatSqlGives() {
+        setCompoundIndex(true);
+        DictionaryFixture fixture;
+        fixture.exec("create table engl (connect, EN)");
+        fixture.exec("create table maxcon (connect)");
+        const QString letters = QStringLiteral("abklmvç-");
+        SeededRandom r(32);
+        QStringList words, rows;
+        for (int i = 0; i < 400; ++i) {
+            QString w;
+            for (int k = 4 + r.below(6); k > 0; --k)
+                w += letters.at(r.below(static_cast<int>(letters.size())));
+            words << w;
+            rows << QStringLiteral("(%1, '%2')").arg(i).arg(w);
+        }
+        fixture.exec("insert into engl values " + rows.join(u','));
+        Connection c("test");
+        const Language& en = language(LanguageCode::EN);
+        for (int i = 0; i < 40; ++i) {
+            const QString& w = words.at(i);
+            for (qsizetype n = 1; n <= w.size(); ++n) {
+                const QString pattern = u'%' + w.right(n) + u'%';
+                COMPARE_WITH_SQL(c, searchWords(en, pattern), "pattern " + pattern);
+            }
+        }
+    }
+
+    // A second program takes the index the first one saved only for the file in the state it
+    // was saved in, for the language it was saved for, and only when every row id in it is a
+    // row of the table; otherwise it reads the table afresh. Every answer is what SQL gives.
+    void savedIndexIsTakenOnlyForItsOwnFileAndTable_data() {
+        QTest::addColumn<QString>("between"); // what happens between the two programs
+        QTest::addColumn<bool>("loaded");     // whether the second takes the saved index
+        row("nothing", "", true);
+        row("a row id equal to the row count", "row id", false);
+        row("a word changed in place, the header put back, the new time left", "time", false);
+        row("the French file in the German one's place", "language", false);
+    }
+    void savedIndexIsTakenOnlyForItsOwnFileAndTable() {
+        QFETCH(QString, between);
+        QFETCH(bool, loaded);
+        const SavedIndexFolder cache;
+        DictionaryFixture fixture(Source);
+        const Language &de = language(LanguageCode::DE), &fr = language(LanguageCode::FR);
+        {
+            Connection first("first");
+            COMPARE_WITH_SQL(first, listLanguageWords(de), "the first program, German");
+            COMPARE_WITH_SQL(first, listLanguageWords(fr), "the first program, French");
+        }
+        detail::waitForSavedIndexes(); // the first program saves in the background
+        const QDir folder(cache.path() + QStringLiteral("/lexandor"));
+        const QStringList german = folder.entryList({"*-DE.idx"}, QDir::Files),
+                          french = folder.entryList({"*-FR.idx"}, QDir::Files);
+        QCOMPARE(german.size(), 1);
+        QCOMPARE(french.size(), 1);
+        const QString germanFile = folder.filePath(german.first());
+        if (between == "row id") {
+            QVERIFY(detail::changeSavedArray(germanFile, 9, [](char* data, std::size_t bytes) {
+                const std::size_t rows = bytes / sizeof(std::uint32_t); // one row id a row
+                QVERIFY(rows > 0);
+                reinterpret_cast<std::uint32_t*>(data)[rows / 2] = static_cast<std::uint32_t>(rows);
+            }));
+        } else if (between == "time") {
+            changeBehindTheHeader(fixture,
+                                  QStringLiteral("update %1 set DE = 'Zbgabe' where DE = 'Abgabe'")
+                                      .arg(de.tableName()),
+                                  1000000000);
+        } else if (between == "language") {
+            const QString counts = QStringLiteral("select count(*), max(rowid) from %1");
+            QCOMPARE(fixture.query(counts.arg(de.tableName())),
+                     fixture.query(counts.arg(fr.tableName())));
+            QVERIFY(QFile::remove(germanFile));
+            QVERIFY(QFile::copy(folder.filePath(french.first()), germanFile));
+        }
+        const std::uint64_t loadsBefore = detail::savedIndexLoads();
+        {
+            Connection second("second");
+            for (const Statement& s : {listLanguageWords(de), searchWords(de, "%steuer%"),
+                                       listTranslations(de, "7"), findConceptOfWord(de, "zbgabe")})
+                COMPARE_WITH_SQL(second, s, "the second program");
+        }
+        QCOMPARE(detail::savedIndexLoads() > loadsBefore, loaded);
+    }
+
+    // The parts of a table are read through handles of their own beside the one holding the
+    // read transaction; they see what it sees only while that keeps writers out, which a
+    // write-ahead log does not.
+    void partReaderOnlyBesideARollbackJournal_data() {
+        QTest::addColumn<QString>("journal");
+        QTest::addColumn<bool>("taken");
+        row("rollback journal", "delete", true);
+        row("write-ahead log", "wal", false);
+    }
+    void partReaderOnlyBesideARollbackJournal() {
+        QFETCH(QString, journal);
+        QFETCH(bool, taken);
+        DictionaryFixture fixture(Source);
+        fixture.query("pragma journal_mode = " + journal);
+        sqlite3* handle = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(fixture.dataFile()).constData(), &handle,
+                                 SQLITE_OPEN_READONLY, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(
+            sqlite3_exec(handle, "BEGIN; SELECT count(*) FROM germ", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        sqlite3* part = detail::openPartReader(handle, detail::fileKeyOf(fixture.dataFile()));
+        const bool opened = part != nullptr;
+        sqlite3_close(part);
+        sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(handle);
+        QCOMPARE(opened, taken);
     }
 
     void likeMatcher_data() {

@@ -16,6 +16,7 @@
 #include "store/transaction.h"
 #include "tests/support/fixture.h"
 #include "tests/support/rows.h"
+#include "tests/support/savedindex.h"
 #include "tools/seededrandom.h"
 
 #include <QtTest>
@@ -24,9 +25,6 @@
 
 #include <algorithm>
 #include <cstdint>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 
 using namespace store;
 
@@ -240,40 +238,6 @@ QStringList searchTexts(const tools::Source& source, const Language& l, int coun
 
 } // namespace
 
-// Another program's change that leaves the file's size, modification time and header (its
-// change counter) as they were: only the table's rows can tell.
-void changeBehindTheHeader(const DictionaryFixture& fixture, const QString& sql) {
-    const QByteArray name = QFile::encodeName(fixture.dataFile());
-    struct stat before {};
-    QCOMPARE(::stat(name.constData(), &before), 0);
-    QFile f(fixture.dataFile());
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    const QByteArray header = f.read(100);
-    f.close();
-    fixture.exec(sql);
-    QVERIFY(f.open(QIODevice::ReadWrite));
-    QCOMPARE(f.size(), static_cast<qint64>(before.st_size));
-    QVERIFY(f.seek(24) && f.write(header.mid(24, 4)) == 4); // the change counter
-    QVERIFY(f.seek(92) && f.write(header.mid(92, 8)) == 8); // and the version it is valid for
-    f.close();
-    const timespec times[2] = {before.st_atim, before.st_mtim};
-    QCOMPARE(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
-}
-
-// A saved-index folder of its own, where even small tables are saved; both as before after.
-struct SavedIndexFolder {
-    QTemporaryDir dir;
-    SavedIndexFolder() {
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.path()));
-        detail::setSavedIndexMinimumRows(0);
-    }
-    ~SavedIndexFolder() {
-        detail::setSavedIndexMinimumRows(20000);
-        qunsetenv("XDG_CACHE_HOME");
-    }
-    QString path() const { return dir.path(); }
-};
-
 class TestStoreScale final : public QObject {
     Q_OBJECT
 
@@ -337,18 +301,24 @@ private slots:
     }
 
     // Typed one letter after another, each compound search looks among the rows the shorter
-    // text found; a word another program adds meanwhile is found too.
+    // text found; a word another program adds meanwhile is found too. Typed from its end, the
+    // shorter text lies inside the longer one after the letter typed.
     void compoundTypingGivesWhatSqlGives_data() {
-        QTest::addColumn<bool>("inPieces"); // the first scan's rows gathered from many parts
-        QTest::addColumn<bool>("runs");     // found by their runs of three characters
-        QTest::newRow("whole") << false << false;
-        QTest::newRow("in pieces") << true << false;
-        QTest::newRow("whole, by runs") << false << true;
-        QTest::newRow("in pieces, by runs") << true << true;
+        QTest::addColumn<bool>("inPieces");   // the first scan's rows gathered from many parts
+        QTest::addColumn<bool>("runs");       // found by their runs of three characters
+        QTest::addColumn<bool>("fromTheEnd"); // each letter typed before the others
+        for (bool fromTheEnd : {false, true}) {
+            const char* const end = fromTheEnd ? ", from the end" : "";
+            QTest::addRow("whole%s", end) << false << false << fromTheEnd;
+            QTest::addRow("in pieces%s", end) << true << false << fromTheEnd;
+            QTest::addRow("whole, by runs%s", end) << false << true << fromTheEnd;
+            QTest::addRow("in pieces, by runs%s", end) << true << true << fromTheEnd;
+        }
     }
     void compoundTypingGivesWhatSqlGives() {
         QFETCH(bool, inPieces);
         QFETCH(bool, runs);
+        QFETCH(bool, fromTheEnd);
         detail::setFineSplitting(inPieces);
         setCompoundIndex(runs);
         DictionaryFixture fixture;
@@ -362,7 +332,8 @@ private slots:
                     if (w == 5 && n == 2)
                         fixture.exec(QStringLiteral("insert into %1 values (9, '%2')")
                                          .arg(l.tableName(), QString(word).replace(u'\'', "''")));
-                    const QString pattern = u'%' + word.left(n) + u'%';
+                    const QString pattern =
+                        u'%' + (fromTheEnd ? word.right(n) : word.left(n)) + u'%';
                     COMPARE_WITH_SQL(c, searchWords(l, pattern),
                                      QStringLiteral("pattern '%1'").arg(pattern));
                 }
