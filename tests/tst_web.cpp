@@ -231,15 +231,19 @@ bool waitClosed(QTcpSocket& socket, int ms, QByteArray* received = nullptr) {
 }
 
 // The answers in `raw`, one after another, each as long as its Content-Length says.
-QList<Reply> parseAll(QByteArray raw) {
+QList<Reply> parseAll(const QByteArray& raw) {
     QList<Reply> out;
+    qsizetype at = 0;
     while (true) {
-        Reply r = parse(raw);
-        const qsizetype length = r.header("content-length").toLongLong();
-        if (r.status == 0 || r.body.size() < length)
+        const qsizetype headEnd = raw.indexOf("\r\n\r\n", at);
+        if (headEnd < 0)
             return out;
-        raw = r.body.mid(length);
-        r.body.truncate(length);
+        Reply r = parse(raw.mid(at, headEnd + 4 - at));
+        const qsizetype length = r.header("content-length").toLongLong();
+        if (r.status == 0 || raw.size() - (headEnd + 4) < length)
+            return out;
+        r.body = raw.mid(headEnd + 4, length);
+        at = headEnd + 4 + length;
         out.append(r);
     }
 }
@@ -574,6 +578,31 @@ private slots:
         QCOMPARE(gotConcepts, concepts);
         QCOMPARE(replies.last().header("connection"), QByteArray("close"));
         QVERIFY(m_onFixture->running());
+    }
+
+    // Far more answers than the server holds unsent for one client (it stops reading that
+    // client's requests meanwhile): every one arrives, in order.
+    void manyPipelinedRequestsAreAllAnswered() {
+        QByteArray raw;
+        QList<int> expected;
+        for (int i = 0; i < 1200; ++i) {
+            const int n = i % 8 + 1;
+            raw += "GET /api/concept/" + QByteArray::number(n) +
+                   " HTTP/1.1\r\nHost: x\r\n\r\nGET /?q=a HTTP/1.1\r\nHost: x\r\n\r\n";
+            expected << n << 0;
+        }
+        raw += request("GET", "/api/concept/3");
+        expected << 3;
+        const QList<Reply> replies = parseAll(exchangeRaw(m_onFixture->port(), raw, 60000));
+        QList<int> got;
+        qsizetype bytes = 0;
+        for (const Reply& r : replies) {
+            QCOMPARE(r.status, 200);
+            got << conceptOf(r);
+            bytes += r.body.size();
+        }
+        QCOMPARE(got, expected);
+        QVERIFY2(bytes > 4 << 20, qPrintable(QString::number(bytes)));
     }
 
     // HTTP/1.0 closes after the answer unless it asks to keep the connection; HTTP/1.1 keeps it
