@@ -9,7 +9,7 @@
 
 namespace web {
 
-/// Checks a connection's bytes as they arrive, before the HTTP parser sees them: every prefix
+/// Reads a connection's requests from its bytes as they arrive, strictly: every prefix
 /// must begin a well-formed GET or HEAD request without a body, in the strict form browsers and
 /// HTTP clients send (`GET /path?query HTTP/1.1`, CRLF line ends, token header names, no folded
 /// lines). A request that strays is refused at the first byte that proves it, with the status
