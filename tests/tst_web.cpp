@@ -230,6 +230,44 @@ bool waitClosed(QTcpSocket& socket, int ms, QByteArray* received = nullptr) {
     return socket.state() != QAbstractSocket::ConnectedState;
 }
 
+// The answers in `raw`, one after another, each as long as its Content-Length says.
+QList<Reply> parseAll(const QByteArray& raw) {
+    QList<Reply> out;
+    qsizetype at = 0;
+    while (true) {
+        const qsizetype headEnd = raw.indexOf("\r\n\r\n", at);
+        if (headEnd < 0)
+            return out;
+        Reply r = parse(raw.mid(at, headEnd + 4 - at));
+        const qsizetype length = r.header("content-length").toLongLong();
+        if (r.status == 0 || raw.size() - (headEnd + 4) < length)
+            return out;
+        r.body = raw.mid(headEnd + 4, length);
+        at = headEnd + 4 + length;
+        out.append(r);
+    }
+}
+
+// Reads the next whole answer from a connection kept open.
+Reply readReply(QTcpSocket& socket, int ms = 10000) {
+    QByteArray raw;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        const QList<Reply> replies = parseAll(raw);
+        if (!replies.isEmpty())
+            return replies.first();
+        socket.waitForReadyRead(100);
+        raw += socket.readAll();
+    }
+    return {};
+}
+
+// The concept number of an /api/concept answer; 0 for any other.
+int conceptOf(const Reply& r) {
+    return r.status == 200 ? r.json().value("concept").toInt() : 0;
+}
+
 } // namespace
 
 class TestWeb final : public QObject {
@@ -251,13 +289,14 @@ private slots:
 
     void cleanupTestCase() {
         // Each server stops on SIGTERM, closing what it holds, with exit code 0.
-        for (const auto* server : {&m_onStarter, &m_onFixture, &m_accentFree, &m_onPg})
+        for (const auto* server : {&m_onStarter, &m_onFixture, &m_accentFree, &m_onPg, &m_patient})
             if (*server)
                 QCOMPARE((*server)->stop(), 0);
         m_onStarter.reset();
         m_onFixture.reset();
         m_accentFree.reset();
         m_onPg.reset();
+        m_patient.reset();
         // Nothing any request did reached the files.
         QCOMPARE(fileBytes(m_starter), m_starterBytes);
         QCOMPARE(fileBytes(m_fixture->dataFile()), m_fixtureBytes);
@@ -492,6 +531,214 @@ private slots:
             QVERIFY(r.json().value("total").toInt() > 0);
         }
         QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
+    }
+
+    // Requests sent one after another without waiting are answered in their order; a bad one
+    // among them is refused once every complete request before it is answered, and ends the
+    // connection.
+    void pipelinedRequestsAreAnsweredInOrder_data() {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<QList<int>>("statuses");
+        QTest::addColumn<QList<int>>("concepts");
+        const auto keep = [](int n) {
+            return "GET /api/concept/" + QByteArray::number(n) + " HTTP/1.1\r\nHost: x\r\n\r\n";
+        };
+        const auto last = [](int n) {
+            return request("GET", "/api/concept/" + QByteArray::number(n));
+        };
+        QTest::newRow("three, the last closing")
+            << keep(3) + keep(1) + last(2) << QList<int>{200, 200, 200} << QList<int>{3, 1, 2};
+        QTest::newRow("then POST")
+            << keep(1) + request("POST", "/") << QList<int>{200, 405} << QList<int>{1, 0};
+        QTest::newRow("two, then a broken request")
+            << keep(3) + keep(1) + "GET /\r\n\r\n"
+            << QList<int>{200, 200, 400} << QList<int>{3, 1, 0};
+        QTest::newRow("then a body")
+            << keep(2) + request("GET", "/", "Content-Length: 3\r\n") + "a=1"
+            << QList<int>{200, 400} << QList<int>{2, 0};
+        QTest::newRow("then one too large")
+            << keep(2) + request("GET", "/", "X-Big: " + QByteArray(20000, 'a') + "\r\n")
+            << QList<int>{200, 431} << QList<int>{2, 0};
+        QTest::newRow("then bare LF") << keep(4) + "GET / HTTP/1.1\nHost: x\n\n"
+                                      << QList<int>{200, 400} << QList<int>{4, 0};
+        QTest::newRow("nothing after a closing one")
+            << last(1) + keep(2) << QList<int>{200} << QList<int>{1};
+    }
+    void pipelinedRequestsAreAnsweredInOrder() {
+        QFETCH(QByteArray, raw);
+        QFETCH(QList<int>, statuses);
+        QFETCH(QList<int>, concepts);
+        const QList<Reply> replies = parseAll(exchangeRaw(m_onFixture->port(), raw));
+        QList<int> gotStatuses, gotConcepts;
+        for (const Reply& r : replies) {
+            gotStatuses << r.status;
+            gotConcepts << conceptOf(r);
+        }
+        QCOMPARE(gotStatuses, statuses);
+        QCOMPARE(gotConcepts, concepts);
+        QCOMPARE(replies.last().header("connection"), QByteArray("close"));
+        QVERIFY(m_onFixture->running());
+    }
+
+    // Far more answers than the server holds unsent for one client (it stops reading that
+    // client's requests meanwhile): every one arrives, in order.
+    void manyPipelinedRequestsAreAllAnswered() {
+        QByteArray raw;
+        QList<int> expected;
+        for (int i = 0; i < 1200; ++i) {
+            const int n = i % 8 + 1;
+            raw += "GET /api/concept/" + QByteArray::number(n) +
+                   " HTTP/1.1\r\nHost: x\r\n\r\nGET /?q=a HTTP/1.1\r\nHost: x\r\n\r\n";
+            expected << n << 0;
+        }
+        raw += request("GET", "/api/concept/3");
+        expected << 3;
+        const QList<Reply> replies = parseAll(exchangeRaw(m_onFixture->port(), raw, 60000));
+        QList<int> got;
+        qsizetype bytes = 0;
+        for (const Reply& r : replies) {
+            QCOMPARE(r.status, 200);
+            got << conceptOf(r);
+            bytes += r.body.size();
+        }
+        QCOMPARE(got, expected);
+        QVERIFY2(bytes > 4 << 20, qPrintable(QString::number(bytes)));
+    }
+
+    // HTTP/1.0 closes after the answer unless it asks to keep the connection; HTTP/1.1 keeps it
+    // unless it asks to close. On a server whose timeout is far away, so a connection held open
+    // by mistake shows.
+    void connectionEndsAsTheRequestAsks_data() {
+        QTest::addColumn<QByteArray>("version");
+        QTest::addColumn<QByteArray>("connection");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<QByteArray>("answered");
+        QTest::newRow("HTTP/1.0") << QByteArray("HTTP/1.0") << QByteArray() << true
+                                  << QByteArray("close");
+        QTest::newRow("HTTP/1.0 keep-alive") << QByteArray("HTTP/1.0") << QByteArray("keep-alive")
+                                             << false << QByteArray("keep-alive");
+        QTest::newRow("HTTP/1.0 Keep-Alive") << QByteArray("HTTP/1.0") << QByteArray("Keep-Alive")
+                                             << false << QByteArray("keep-alive");
+        QTest::newRow("HTTP/1.0 close")
+            << QByteArray("HTTP/1.0") << QByteArray("close") << true << QByteArray("close");
+        QTest::newRow("HTTP/1.1") << QByteArray("HTTP/1.1") << QByteArray() << false
+                                  << QByteArray();
+        QTest::newRow("HTTP/1.1 close")
+            << QByteArray("HTTP/1.1") << QByteArray("close") << true << QByteArray("close");
+        QTest::newRow("HTTP/1.1 Close among others")
+            << QByteArray("HTTP/1.1") << QByteArray("TE, Close") << true << QByteArray("close");
+    }
+    void connectionEndsAsTheRequestAsks() {
+        QFETCH(QByteArray, version);
+        QFETCH(QByteArray, connection);
+        QFETCH(bool, closes);
+        QFETCH(QByteArray, answered);
+        if (!m_patient)
+            m_patient =
+                std::make_unique<Server>(m_fixture->dataFile(), QStringList{"--timeout", "3600"});
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_patient->port());
+        QVERIFY(socket.waitForConnected(5000));
+        const auto ask = [&](int n) {
+            socket.write(
+                "GET /api/concept/" + QByteArray::number(n) + ' ' + version + "\r\nHost: x\r\n" +
+                (connection.isEmpty() ? QByteArray() : "Connection: " + connection + "\r\n") +
+                "\r\n");
+            return readReply(socket);
+        };
+        const Reply first = ask(1);
+        QCOMPARE(conceptOf(first), 1);
+        QCOMPARE(first.header("connection"), answered);
+        if (closes) {
+            QVERIFY(waitClosed(socket, 30000));
+            return;
+        }
+        // Still open: a second request on it is answered.
+        QCOMPARE(conceptOf(ask(2)), 2);
+        QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
+    }
+
+    // The search text's limit counts characters, whatever their size in UTF-16 or UTF-8.
+    void textLimitCountsCharacters_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("status");
+        const QString emoji = QStringLiteral("\U0001F600");
+        QTest::newRow("200 letters") << QString(200, u'a') << 200;
+        QTest::newRow("201 letters") << QString(201, u'a') << 400;
+        QTest::newRow("101 emoji") << emoji.repeated(101) << 200;
+        QTest::newRow("200 emoji") << emoji.repeated(200) << 200;
+        QTest::newRow("201 emoji") << emoji.repeated(201) << 400;
+        QTest::newRow("199 letters and an emoji") << QString(199, u'a') + emoji << 200;
+        QTest::newRow("200 letters and an emoji") << QString(200, u'a') + emoji << 400;
+        QTest::newRow("200 of ő") << QString(200, u'ő') << 200;
+    }
+    void textLimitCountsCharacters() {
+        QFETCH(QString, text);
+        QFETCH(int, status);
+        for (const QByteArray& path : {QByteArray("/api/search?q="), QByteArray("/?q=")}) {
+            const Reply r = get(m_onFixture->port(), path + enc(text));
+            QCOMPARE(r.status, status);
+            if (status == 400)
+                QVERIFY2(r.body.contains("longer than 200 characters"), r.body.constData());
+        }
+    }
+
+    // What the page draws from a request or a word is escaped: in the form's box, in the hit
+    // list and in an error message.
+    void pageEscapesMarkup_data() {
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<QByteArray>("shows");
+        QTest::newRow("&") << "/?q=" + enc("a&b") << QByteArray("value=\"a&amp;b\"");
+        QTest::newRow("<") << "/?q=" + enc("a<b") << QByteArray("value=\"a&lt;b\"");
+        QTest::newRow(">") << "/?q=" + enc("a>b") << QByteArray("value=\"a&gt;b\"");
+        QTest::newRow("\"") << "/?q=" + enc("a\"b") << QByteArray("value=\"a&quot;b\"");
+        QTest::newRow("'") << "/?q=" + enc("a'b") << QByteArray("value=\"a&#39;b\"");
+        QTest::newRow("all five") << "/?q=" + enc("&<>\"'")
+                                  << QByteArray("value=\"&amp;&lt;&gt;&quot;&#39;\"");
+        QTest::newRow("a word with & and '")
+            << QByteArray("/?q=back") << QByteArray(">back\\slash &amp; &#39;quote&#39;</a>");
+        QTest::newRow("an error message")
+            << "/?lang=" + enc("'<\"")
+            << QByteArray("Unknown language &quot;&#39;&lt;&quot;&quot;");
+    }
+    void pageEscapesMarkup() {
+        QFETCH(QByteArray, target);
+        QFETCH(QByteArray, shows);
+        const Reply r = get(m_onFixture->port(), target);
+        QCOMPARE(r.header("content-type"), QByteArray("text/html; charset=utf-8"));
+        QVERIFY2(r.body.contains(shows), r.body.constData());
+    }
+
+    // Connections beyond the maximum are answered 503 and closed; once one goes, the next is
+    // served.
+    void connectionsBeyondTheMaximumAreRefused() {
+        const Server server(m_fixture->dataFile(), {"--max-connections", "2"});
+        QTcpSocket a, b, c;
+        for (QTcpSocket* s : {&a, &b}) {
+            s->connectToHost(QHostAddress::LocalHost, server.port());
+            QVERIFY(s->waitForConnected(5000));
+            // Answered: the server holds it open.
+            s->write("GET /api/concept/1 HTTP/1.1\r\nHost: x\r\n\r\n");
+            QCOMPARE(conceptOf(readReply(*s)), 1);
+        }
+        c.connectToHost(QHostAddress::LocalHost, server.port());
+        QVERIFY(c.waitForConnected(5000));
+        QByteArray refused;
+        QVERIFY(waitClosed(c, 10000, &refused));
+        QCOMPARE(parse(refused).status, 503);
+        QCOMPARE(b.state(), QAbstractSocket::ConnectedState);
+        a.abort(); // closed at once, not at the next turn of this test's event loop
+        // The server notices the closed connection a moment later. (Asked once at a time: each
+        // answered connection counts until the server sees this side close it.)
+        int status = 0;
+        QElapsedTimer t;
+        t.start();
+        while (status != 200 && t.elapsed() < 10000) {
+            status = get(server.port(), "/api/concept/2").status;
+            if (status != 200)
+                QTest::qWait(20);
+        }
+        QCOMPARE(status, 200);
     }
 
     // The page without its script: a plain form whose answer holds the same hits.
@@ -763,6 +1010,10 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("says");
         QTest::newRow("help") << QStringList{"--help"} << 0 << "--ignore-accents";
+        QTest::newRow("help on the maximum")
+            << QStringList{"--help"} << 0 << "--max-connections <N>";
+        QTest::newRow("no connections")
+            << QStringList{"--max-connections", "0", "x.mdb"} << 2 << "--max-connections";
         QTest::newRow("no file") << QStringList{} << 2 << "name one dictionary file";
         QTest::newRow("bad port") << QStringList{"--port", "70000", "x.mdb"} << 2 << "--port";
         QTest::newRow("bad address")
@@ -790,7 +1041,7 @@ private:
     QString m_starter;
     QByteArray m_starterBytes, m_fixtureBytes;
     std::unique_ptr<DictionaryFixture> m_fixture;
-    std::unique_ptr<Server> m_onStarter, m_onFixture, m_accentFree, m_onPg;
+    std::unique_ptr<Server> m_onStarter, m_onFixture, m_accentFree, m_onPg, m_patient;
 };
 
 QTEST_GUILESS_MAIN(TestWeb)

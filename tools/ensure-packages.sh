@@ -9,7 +9,6 @@ packages=(
     libsqlite3-dev sqlite3 libicu-dev
     fonts-liberation2
     clang-format
-    qt6-httpserver-dev qt6-websockets-dev
     chromium chromium-driver python3-selenium
     help2man desktop-file-utils appstream
     mdbtools-dev libglib2.0-dev libxml2-utils

@@ -2,64 +2,83 @@
 
 #include <QTcpSocket>
 
+#include <algorithm>
+
 #include <sys/socket.h>
 
 namespace web::detail {
 namespace {
 
-// How long a refused connection may take to read its answer before it is cut.
+// How long a closing connection may take to read the rest of its answer once it is all sent.
 constexpr int LingerMs = 2000;
+// Answers not yet taken by the client, beyond which no more of its requests are read.
+constexpr qint64 MaxUnsentBytes = qint64(1) << 20;
+// What the socket holds of the client's bytes before the kernel keeps the rest.
+constexpr qint64 ReadBufferBytes = 64 * 1024;
 
-// Drops what has arrived and is not read yet, the parser's unfinished transaction included.
-void dropInput(QTcpSocket* socket) {
-    if (socket->isTransactionStarted())
-        socket->commitTransaction();
-    socket->readAll();
-}
-
-// Sends the answer and closes: half-closed once the answer is out, then read on until the
-// client closes (closing with unread bytes would reset the connection and could lose the answer),
-// cut after LingerMs whatever the client does. `drain`: read and drop what still arrives.
-void closeAfterAnswer(QTcpSocket* socket, const QByteArray& answer, bool drain) {
-    if (drain)
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { dropInput(socket); });
-    auto halfClose = [socket] {
-        if (socket->bytesToWrite() == 0 && socket->state() == QAbstractSocket::ConnectedState)
-            ::shutdown(static_cast<int>(socket->socketDescriptor()), SHUT_WR);
-    };
-    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, halfClose);
-    QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
-    socket->write(answer);
-    socket->flush();
-    halfClose();
-    QTimer::singleShot(LingerMs, socket, [socket] {
+// Sends the last answer and closes: half-closed once the answer is out, then read on (and drop)
+// until the client closes, since closing with unread bytes would reset the connection and could
+// lose the answer. Cut `writeMs` after now when the answer never goes out, LingerMs after it
+// went, whatever the client does.
+void closeAfterAnswer(QTcpSocket* socket, const QByteArray& answer, int writeMs) {
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+    auto* cut = new QTimer(socket);
+    cut->setSingleShot(true);
+    QObject::connect(cut, &QTimer::timeout, socket, [socket] {
         socket->abort();
         socket->deleteLater();
     });
+    auto halfClose = [socket, cut] {
+        if (socket->bytesToWrite() == 0 && socket->state() == QAbstractSocket::ConnectedState) {
+            ::shutdown(static_cast<int>(socket->socketDescriptor()), SHUT_WR);
+            cut->start(LingerMs);
+        }
+    };
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, halfClose);
+    QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    socket->readAll();
+    socket->write(answer);
+    socket->flush();
+    halfClose();
+    if (!cut->isActive())
+        cut->start(writeMs);
 }
 
 } // namespace
 
-QByteArray closingResponse(int status, const QByteArray& reason, const HttpHeaders& headers) {
-    const QByteArray body = reason + '\n';
+QByteArray responseBytes(int status, const HttpHeaders& headers, const QByteArray& body,
+                         bool withBody) {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
     for (const auto& [name, value] : headers)
         out += name + ": " + value + "\r\n";
-    if (status == 405)
-        out += "Allow: GET, HEAD\r\n";
-    out += "Content-Type: text/plain; charset=utf-8\r\nContent-Length: " +
-           QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+    if (withBody)
+        out += body;
     return out;
+}
+
+QByteArray closingResponse(int status, const QByteArray& reason, const HttpHeaders& headers) {
+    HttpHeaders all = headers;
+    if (status == 405)
+        all.append(std::pair<QByteArray, QByteArray>("Allow", "GET, HEAD"));
+    all.append(std::pair<QByteArray, QByteArray>("Content-Type", "text/plain; charset=utf-8"));
+    all.append(std::pair<QByteArray, QByteArray>("Connection", "close"));
+    return responseBytes(status, all, reason + '\n', true);
 }
 
 ConnectionGuard::ConnectionGuard(QTcpSocket* socket, const HttpServerOptions& options,
                                  std::shared_ptr<const HttpHeaders> headers,
-                                 std::shared_ptr<int> openConnections)
+                                 std::shared_ptr<int> openConnections,
+                                 std::shared_ptr<const Answerer> answerer)
     : QObject(socket), m_socket(socket), m_timeoutMs(options.requestTimeoutMs),
       m_headers(std::move(headers)), m_open(std::move(openConnections)),
-      m_screen(static_cast<std::size_t>(options.maxRequestBytes)) {
+      m_answerer(std::move(answerer)), m_screen(static_cast<std::size_t>(options.maxRequestBytes)) {
     ++*m_open;
-    m_reading = connect(socket, &QTcpSocket::readyRead, this, &ConnectionGuard::onReadyRead);
+    socket->setReadBufferSize(ReadBufferBytes);
+    connect(socket, &QTcpSocket::readyRead, this, &ConnectionGuard::pump);
+    // Answers the client has taken make room for the next ones.
+    connect(socket, &QTcpSocket::bytesWritten, this, &ConnectionGuard::pump);
+    connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, &ConnectionGuard::onDeadline);
     m_deadline.start(m_timeoutMs);
@@ -69,56 +88,63 @@ ConnectionGuard::~ConnectionGuard() {
     --*m_open;
 }
 
-ConnectionGuard* ConnectionGuard::of(QTcpSocket* socket) {
-    return socket ? socket->findChild<ConnectionGuard*>(QString(), Qt::FindDirectChildrenOnly)
-                  : nullptr;
-}
-
-void ConnectionGuard::answered() {
-    if (!m_refused)
-        m_deadline.start(m_timeoutMs);
-}
-
-void ConnectionGuard::onReadyRead() {
-    if (m_refused) {
-        dropInput(m_socket); // the parser, whose handler runs next, finds nothing to read
-        return;
+// Reads what has arrived one request at a time and answers each before a byte of the next is
+// looked at, so answers go out in order and a bad request is refused only after them.
+void ConnectionGuard::pump() {
+    while (!m_closing && m_socket->bytesToWrite() < MaxUnsentBytes) {
+        const QByteArray fresh =
+            m_socket->peek(std::min<qint64>(m_socket->bytesAvailable(), ReadBufferBytes));
+        if (fresh.isEmpty())
+            return;
+        const std::size_t taken =
+            m_screen.feed(fresh.constData(), static_cast<std::size_t>(fresh.size()));
+        m_socket->read(static_cast<qint64>(taken));
+        if (const RequestScreen::Verdict verdict = m_screen.verdict(); verdict.status != 0) {
+            refuse(verdict.status, verdict.reason);
+            return;
+        }
+        const std::optional<RequestScreen::Request> request = m_screen.takeRequest();
+        if (!request)
+            continue;
+        const bool close = !request->keepAlive();
+        const QByteArray answer = (*m_answerer)(*request, close);
+        if (close) {
+            finish(answer);
+            return;
+        }
+        m_socket->write(answer);
+        m_deadline.start(m_timeoutMs); // the next request has the whole time again
     }
-    // The parser reads inside a transaction: what it has not read yet is what just arrived.
-    const QByteArray fresh = m_socket->peek(m_socket->bytesAvailable());
-    const RequestScreen::Verdict verdict = m_screen.feed(fresh.constData(), fresh.size());
-    if (verdict.status != 0)
-        refuse(verdict.status, verdict.reason);
 }
 
 void ConnectionGuard::onDeadline() {
-    // The parser drops its handlers from a socket it gave up on (and then never closes it);
-    // the screen keeps that rare, and the deadline still ends such a connection.
-    if (m_screen.midRequest() || !m_reading) {
+    if (m_closing)
+        return;
+    if (m_screen.midRequest()) {
         refuse(408, "The request did not arrive in time");
         return;
     }
-    m_refused = true; // idle between requests: nothing to answer
+    m_closing = true; // idle between requests: nothing to answer
     m_socket->abort();
     m_socket->deleteLater();
 }
 
 void ConnectionGuard::refuse(int status, const QByteArray& reason) {
-    if (m_refused)
-        return;
-    m_refused = true;
-    m_deadline.stop();
-    dropInput(m_socket);
-    // Connected first, the guard's own handler drops what comes before the parser can see it;
-    // when the parser dropped every handler of the socket, the guard's comes back alone.
-    if (!m_reading)
-        m_reading = connect(m_socket, &QTcpSocket::readyRead, this, &ConnectionGuard::onReadyRead);
-    closeAfterAnswer(m_socket, closingResponse(status, reason, *m_headers), false);
+    if (!m_closing)
+        finish(closingResponse(status, reason, *m_headers));
 }
 
-GuardedTcpServer::GuardedTcpServer(const HttpServerOptions& options, QObject* parent)
+void ConnectionGuard::finish(const QByteArray& answer) {
+    m_closing = true;
+    m_deadline.stop();
+    closeAfterAnswer(m_socket, answer, std::max(m_timeoutMs, LingerMs));
+}
+
+GuardedTcpServer::GuardedTcpServer(const HttpServerOptions& options, Answerer answerer,
+                                   QObject* parent)
     : QTcpServer(parent), m_options(options),
-      m_headers(std::make_shared<const HttpHeaders>(options.commonHeaders)) {}
+      m_headers(std::make_shared<const HttpHeaders>(options.commonHeaders)),
+      m_answerer(std::make_shared<const Answerer>(std::move(answerer))) {}
 
 void GuardedTcpServer::incomingConnection(qintptr descriptor) {
     auto* socket = new QTcpSocket(this);
@@ -127,14 +153,13 @@ void GuardedTcpServer::incomingConnection(qintptr descriptor) {
         return;
     }
     if (*m_open >= m_options.maxConnections) {
-        // Never handed to the HTTP server: answered here and closed.
         closeAfterAnswer(
             socket,
-            closingResponse(503, "Too many connections; try again", m_options.commonHeaders), true);
+            closingResponse(503, "Too many connections; try again", m_options.commonHeaders),
+            LingerMs);
         return;
     }
-    new ConnectionGuard(socket, m_options, m_headers, m_open);
-    addPendingConnection(socket);
+    new ConnectionGuard(socket, m_options, m_headers, m_open, m_answerer);
 }
 
 } // namespace web::detail

@@ -7,17 +7,23 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class QTcpSocket;
 
 namespace web::detail {
 
-/// What the HTTP parser lacks, per connection: the request screen (only well-formed GET and
-/// HEAD requests without a body, no larger than the cap, ever reach the parser), a deadline for
-/// the next complete request, and closing the connection with a plain answer when one fails.
-/// Lives as a child of its socket; its readyRead handler is connected before the parser's, so it
-/// sees every byte first.
+/// Answers one complete request: the bytes of the whole answer. `close`: the connection ends
+/// after it (the answer says so).
+using Answerer = std::function<QByteArray(const RequestScreen::Request&, bool close)>;
+
+/// One HTTP connection: its bytes go through the request screen (only well-formed GET and HEAD
+/// requests without a body, no larger than the cap, are answered), each complete request is
+/// answered in the order it came, one at a time, and a deadline ends a connection whose next
+/// request has not arrived whole in time. A bad request is refused after the answers to those
+/// before it, and ends the connection. While the client leaves answers unread, no more of its
+/// requests are read. Lives as a child of its socket.
 class ConnectionGuard final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ConnectionGuard)
@@ -25,40 +31,37 @@ class ConnectionGuard final : public QObject {
 public:
     ConnectionGuard(QTcpSocket* socket, const HttpServerOptions& options,
                     std::shared_ptr<const HttpHeaders> headers,
-                    std::shared_ptr<int> openConnections);
+                    std::shared_ptr<int> openConnections, std::shared_ptr<const Answerer> answerer);
     ~ConnectionGuard() override;
 
-    /// The guard of a socket that the guarded server accepted; nullptr for any other.
-    static ConnectionGuard* of(QTcpSocket* socket);
-
-    /// A request on this connection was answered: the next one has the whole time again.
-    void answered();
     /// Answers `status` with `reason` as plain text and closes the connection; nothing more is
     /// read from it.
     void refuse(int status, const QByteArray& reason);
 
 private:
-    void onReadyRead();
+    void pump();
     void onDeadline();
+    void finish(const QByteArray& answer);
 
     QTcpSocket* m_socket;
     int m_timeoutMs;
     std::shared_ptr<const HttpHeaders> m_headers;
     std::shared_ptr<int> m_open;
+    std::shared_ptr<const Answerer> m_answerer;
     RequestScreen m_screen;
     QTimer m_deadline;
-    QMetaObject::Connection m_reading;
-    bool m_refused = false;
+    bool m_closing = false;
 };
 
 /// A TCP server whose every accepted socket gets a ConnectionGuard, and that turns away
-/// connections beyond the cap before the HTTP server sees them.
+/// connections beyond the cap.
 class GuardedTcpServer final : public QTcpServer {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(GuardedTcpServer)
 
 public:
-    GuardedTcpServer(const HttpServerOptions& options, QObject* parent = nullptr);
+    GuardedTcpServer(const HttpServerOptions& options, Answerer answerer,
+                     QObject* parent = nullptr);
 
 protected:
     void incomingConnection(qintptr descriptor) override;
@@ -67,9 +70,15 @@ private:
     HttpServerOptions m_options;
     std::shared_ptr<const HttpHeaders> m_headers; ///< shared by the guards, which may outlive it
     std::shared_ptr<int> m_open = std::make_shared<int>(0);
+    std::shared_ptr<const Answerer> m_answerer;
 };
 
-/// The bytes of a complete response that closes its connection.
+/// The bytes of a response: the status line, `headers`, Content-Length, and `body` unless
+/// `withBody` is false (HEAD: the length of the body it leaves out).
+QByteArray responseBytes(int status, const HttpHeaders& headers, const QByteArray& body,
+                         bool withBody);
+
+/// The bytes of a complete plain-text response that closes its connection.
 QByteArray closingResponse(int status, const QByteArray& reason, const HttpHeaders& headers);
 
 } // namespace web::detail

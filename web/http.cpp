@@ -1,17 +1,9 @@
-// The HTTP layer over Qt's HTTP server module. The module parses requests and writes the
-// response through its responder; routing is the site's own (one handler takes every request,
-// so HEAD, 405 and 404 answer the same way whatever the library). What the module leaves out is
-// added here and in the connection guard: HEAD without a body, "Connection: close", a deadline
-// for slow and half-open clients, a cap on the request size and on the connections.
+// The HTTP layer: requests read and screened by the connection guard (one at a time, in their
+// order), decoded for the site, and answered with the bytes written here: HEAD without a body,
+// the common headers on every answer, "Connection: close" or "keep-alive" as the request asks.
 #include "web/http.h"
 
 #include "web/connectionguard.h"
-
-#include <QHttpServer>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
-#include <QTcpSocket>
-#include <QUrl>
 
 #include <cstdio>
 
@@ -24,21 +16,16 @@ QString decodeComponent(QByteArray part) {
     return QString::fromUtf8(QByteArray::fromPercentEncoding(part));
 }
 
-HttpRequest requestOf(const QHttpServerRequest& r) {
+HttpRequest requestOf(const RequestScreen::Request& raw) {
     HttpRequest out;
-    switch (r.method()) {
-    case QHttpServerRequest::Method::Get:
-        out.method = HttpRequest::Method::Get;
-        break;
-    case QHttpServerRequest::Method::Head:
-        out.method = HttpRequest::Method::Head;
-        break;
-    default:
-        out.method = HttpRequest::Method::Other;
-    }
-    const QUrl url = r.url();
-    out.path = url.path(QUrl::FullyDecoded);
-    const QByteArray query = url.query(QUrl::FullyEncoded).toLatin1();
+    out.method = raw.head ? HttpRequest::Method::Head : HttpRequest::Method::Get;
+    QByteArray target = raw.target;
+    if (const qsizetype fragment = target.indexOf('#'); fragment >= 0)
+        target.truncate(fragment);
+    const qsizetype mark = target.indexOf('?');
+    out.path =
+        QString::fromUtf8(QByteArray::fromPercentEncoding(mark < 0 ? target : target.left(mark)));
+    const QByteArray query = mark < 0 ? QByteArray() : target.mid(mark + 1);
     for (const QByteArray& item : query.split('&')) {
         if (item.isEmpty())
             continue;
@@ -46,37 +33,25 @@ HttpRequest requestOf(const QHttpServerRequest& r) {
         out.query.append({decodeComponent(eq < 0 ? item : item.left(eq)),
                           eq < 0 ? QString() : decodeComponent(item.mid(eq + 1))});
     }
-    for (const auto& [name, value] : r.headers())
-        out.headers.append({name.toLower(), value});
+    out.headers = raw.headers;
     return out;
 }
 
-bool wantsClose(const HttpRequest& r) {
-    for (const auto& [name, value] : r.headers)
-        if (name == "connection" && value.toLower().contains("close"))
-            return true;
-    return false;
-}
-
-class QtHttpServer final : public HttpServer {
+class TcpHttpServer final : public HttpServer {
 public:
-    QtHttpServer(HttpHandler handler, HttpServerOptions options)
-        : m_handler(std::move(handler)), m_options(std::move(options)) {
-        m_server.setMissingHandler(
-            [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
-                answer(request, std::move(responder));
-            });
-    }
+    TcpHttpServer(HttpHandler handler, HttpServerOptions options)
+        : m_handler(std::move(handler)), m_options(std::move(options)) {}
 
     bool listen(const QHostAddress& address, quint16 port) override {
-        auto* tcp = new detail::GuardedTcpServer(m_options);
-        if (!tcp->listen(address, port)) {
-            m_error = tcp->errorString();
-            delete tcp;
+        m_tcp = std::make_unique<detail::GuardedTcpServer>(
+            m_options,
+            [this](const RequestScreen::Request& raw, bool close) { return answer(raw, close); });
+        if (!m_tcp->listen(address, port)) {
+            m_error = m_tcp->errorString();
+            m_tcp.reset();
             return false;
         }
-        m_port = tcp->serverPort();
-        m_server.bind(tcp); // the HTTP server takes it as its child
+        m_port = m_tcp->serverPort();
         return true;
     }
 
@@ -84,8 +59,8 @@ public:
     QString errorString() const override { return m_error; }
 
 private:
-    void answer(const QHttpServerRequest& request, QHttpServerResponder&& responder) {
-        const HttpRequest r = requestOf(request);
+    QByteArray answer(const RequestScreen::Request& raw, bool close) const {
+        const HttpRequest r = requestOf(raw);
         HttpResponse response;
         try {
             response = m_handler(r);
@@ -96,38 +71,23 @@ private:
             response = HttpResponse{500, "text/plain; charset=utf-8", "Internal error\n", {}};
         }
         if (reasonPhrase(response.status).isEmpty())
-            response.status = 500; // the responder knows the standard codes only
-        const bool close = wantsClose(r);
-        write(responder, r, response, close);
-        QTcpSocket* socket = responder.socket();
+            response.status = 500; // a status without a reason phrase is none the site means
+        HttpHeaders headers = m_options.commonHeaders;
+        headers += response.headers;
+        if (!response.contentType.isEmpty())
+            headers.append(std::pair<QByteArray, QByteArray>("Content-Type", response.contentType));
         if (close)
-            socket->disconnectFromHost();
-        else if (detail::ConnectionGuard* guard = detail::ConnectionGuard::of(socket))
-            guard->answered();
-    }
-
-    void write(QHttpServerResponder& responder, const HttpRequest& r, const HttpResponse& out,
-               bool close) {
-        responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(out.status));
-        for (const auto& [name, value] : m_options.commonHeaders)
-            responder.writeHeader(name, value);
-        for (const auto& [name, value] : out.headers)
-            responder.writeHeader(name, value);
-        if (!out.contentType.isEmpty())
-            responder.writeHeader("Content-Type", out.contentType);
-        responder.writeHeader("Content-Length", QByteArray::number(out.body.size()));
-        if (close)
-            responder.writeHeader("Connection", "close");
+            headers.append(std::pair<QByteArray, QByteArray>("Connection", "close"));
+        else if (raw.http10)
+            headers.append(std::pair<QByteArray, QByteArray>("Connection", "keep-alive"));
         // HEAD: the same headers as GET, Content-Length included, and no body.
-        if (r.method == HttpRequest::Method::Head)
-            responder.writeBody("", 0);
-        else
-            responder.writeBody(out.body);
+        return detail::responseBytes(response.status, headers, response.body,
+                                     r.method != HttpRequest::Method::Head);
     }
 
     HttpHandler m_handler;
     HttpServerOptions m_options;
-    QHttpServer m_server;
+    std::unique_ptr<detail::GuardedTcpServer> m_tcp;
     quint16 m_port = 0;
     QString m_error;
 };
@@ -169,7 +129,7 @@ QByteArray reasonPhrase(int status) {
 }
 
 std::unique_ptr<HttpServer> makeHttpServer(HttpHandler handler, HttpServerOptions options) {
-    return std::make_unique<QtHttpServer>(std::move(handler), std::move(options));
+    return std::make_unique<TcpHttpServer>(std::move(handler), std::move(options));
 }
 
 } // namespace web

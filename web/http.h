@@ -64,7 +64,8 @@ public:
     virtual QString errorString() const = 0;
 };
 
-/// The server over Qt's HTTP server module.
+/// The server over Qt Network's TCP server: requests read strictly (only GET and HEAD, no
+/// body), answered one at a time in the order they came, HTTP/1.0 and 1.1 keep-alive.
 std::unique_ptr<HttpServer> makeHttpServer(HttpHandler handler, HttpServerOptions options);
 
 /// The reason phrase of a status code the site uses ("Not Found").

@@ -2,7 +2,7 @@
 // dictionary file or a team's PostgreSQL database, with the same searches as the desktop program.
 //
 //   lexandor-serve [--listen ADDRESS] [--port N] [--ignore-accents] [--timeout SECONDS]
-//                  (--database URI | DICTIONARY)
+//                  [--max-connections N] (--database URI | DICTIONARY)
 #include "web/http.h"
 #include "web/lookup.h"
 #include "web/site.h"
@@ -128,6 +128,11 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Close a connection whose next request has not arrived whole within "
                        "SECONDS (default 10)."),
         QStringLiteral("SECONDS"), QStringLiteral("10"));
+    const QCommandLineOption maxConnections(
+        QStringLiteral("max-connections"),
+        QStringLiteral("Serve at most N connections at once; more are answered 503 and closed "
+                       "(default 512)."),
+        QStringLiteral("N"), QStringLiteral("512"));
     const QCommandLineOption database(
         QStringLiteral("database"),
         QStringLiteral("Serve the team's dictionary on a PostgreSQL server, named by a libpq URI "
@@ -135,7 +140,7 @@ int main(int argc, char* argv[]) {
                        "instead of a file. The password comes from ~/.pgpass, PGPASSFILE or the "
                        "service file, never from the URI."),
         QStringLiteral("URI"));
-    parser.addOptions({listen, port, ignoreAccents, timeout, database});
+    parser.addOptions({listen, port, ignoreAccents, timeout, maxConnections, database});
     parser.addPositionalArgument(QStringLiteral("DICTIONARY"),
                                  QStringLiteral("The dictionary file (such as data.mdb)."),
                                  QStringLiteral("[DICTIONARY]"));
@@ -153,6 +158,9 @@ int main(int argc, char* argv[]) {
     const double seconds = parser.value(timeout).toDouble(&ok);
     if (!ok || seconds <= 0 || seconds > 3600)
         usageError(QStringLiteral("--timeout needs a number of seconds above 0, at most 3600"));
+    const uint connections = parser.value(maxConnections).toUInt(&ok);
+    if (!ok || connections < 1 || connections > 100000)
+        usageError(QStringLiteral("--max-connections needs a number from 1 to 100000"));
     const QHostAddress address = listenAddress(parser.value(listen));
 
     quitOnStopSignals(app);
@@ -181,6 +189,7 @@ int main(int argc, char* argv[]) {
 
         web::HttpServerOptions options;
         options.requestTimeoutMs = static_cast<int>(seconds * 1000);
+        options.maxConnections = static_cast<int>(connections);
         options.commonHeaders = web::Site::securityHeaders();
         const auto server = web::makeHttpServer(
             [&site](const web::HttpRequest& r) { return site.handle(r); }, options);

@@ -5,6 +5,20 @@
 namespace web {
 namespace {
 
+// Where the character that begins at `i` ends: a surrogate pair is one character.
+qsizetype nextCharacter(QStringView text, qsizetype i) {
+    return i + 1 < text.size() && text[i].isHighSurrogate() && text[i + 1].isLowSurrogate() ? i + 2
+                                                                                            : i + 1;
+}
+
+// The first `n` characters of `text`, no pair cut in half.
+QString leftCharacters(const QString& text, qsizetype n) {
+    qsizetype end = 0;
+    for (; n > 0 && end < text.size(); --n)
+        end = nextCharacter(text, end);
+    return text.left(end);
+}
+
 const store::Language& languageParameter(const HttpRequest& r, const QString& name,
                                          const store::Language& fallback) {
     bool present = false;
@@ -14,7 +28,7 @@ const store::Language& languageParameter(const HttpRequest& r, const QString& na
     if (const store::Language* l = store::findLanguage(code))
         return *l;
     throw BadRequest(QStringLiteral("Unknown language \"%1\" for %2: use en, fr, de, hu, nl or pl")
-                         .arg(code.left(20), name));
+                         .arg(leftCharacters(code, 20), name));
 }
 
 // A whole number in [low, high] written in decimal digits only.
@@ -35,6 +49,13 @@ int numberParameter(const HttpRequest& r, const QString& name, int fallback, int
 
 } // namespace
 
+qsizetype characterCount(QStringView text) {
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < text.size(); i = nextCharacter(text, i))
+        ++n;
+    return n;
+}
+
 QString codeOf(const store::Language& l) {
     return QString::fromLatin1(l.codeText).toLower();
 }
@@ -51,7 +72,7 @@ SearchQuery searchQuery(const HttpRequest& r) {
     else
         throw BadRequest(QStringLiteral("mode must be term or compound"));
     q.text = r.parameter(QStringLiteral("q"));
-    if (q.text.size() > MaxTextLength)
+    if (characterCount(q.text) > MaxTextLength)
         throw BadRequest(
             QStringLiteral("The search text is longer than %1 characters").arg(MaxTextLength));
     q.offset = numberParameter(r, QStringLiteral("offset"), 0, 0, 2147483647,

@@ -12,9 +12,8 @@
 
 namespace web {
 
-constexpr int MaxTextLength =
-    200;                      ///< characters of search text (UTF-16 units, as a browser counts)
-constexpr int MaxLimit = 200; ///< rows of one page of hits
+constexpr int MaxTextLength = 200; ///< characters (code points) of search text
+constexpr int MaxLimit = 200;      ///< rows of one page of hits
 constexpr int DefaultLimit = 50;
 
 /// A request the site refuses with 400; the message says what to change.
@@ -59,6 +58,9 @@ int conceptNumber(const QString& text);
 /// The page's shareable address for a state ("/?lang=hu&q=ad%C3%B3&to=de"): parameters at their
 /// defaults are left out.
 QByteArray pageLink(const PageQuery& q);
+
+/// The characters (code points) of `text`: a surrogate pair counts one.
+qsizetype characterCount(QStringView text);
 
 /// The lower-case code of a language ("en").
 QString codeOf(const store::Language& l);

@@ -33,17 +33,42 @@ RequestScreen::Verdict RequestScreen::refuse(int status, const char* reason) {
     return m_verdict;
 }
 
-RequestScreen::Verdict RequestScreen::feed(const char* data, std::size_t size) {
-    for (std::size_t i = 0; i < size && m_verdict.status == 0; ++i)
-        step(static_cast<unsigned char>(data[i]));
-    return m_verdict;
+bool RequestScreen::Request::keepAlive() const {
+    bool close = false, keep = false;
+    for (const auto& [name, value] : headers)
+        if (name == "connection")
+            for (const QByteArray& option : value.split(',')) {
+                const QByteArray o = option.trimmed().toLower();
+                close = close || o == "close";
+                keep = keep || o == "keep-alive";
+            }
+    return !close && (!http10 || keep);
+}
+
+std::size_t RequestScreen::feed(const char* data, std::size_t size) {
+    std::size_t i = 0;
+    while (i < size && m_verdict.status == 0 && !m_complete)
+        step(static_cast<unsigned char>(data[i++]));
+    return i;
+}
+
+std::optional<RequestScreen::Request> RequestScreen::takeRequest() {
+    if (!m_complete)
+        return std::nullopt;
+    m_complete = false;
+    return std::exchange(m_request, Request{});
 }
 
 void RequestScreen::headerNameDone() {
-    const QByteArray name = m_token.toLower();
-    m_header = name == "content-length" ? Header::ContentLength : Header::Other;
-    if (name == "transfer-encoding")
+    m_token = m_token.toLower();
+    m_header = m_token == "content-length" ? Header::ContentLength : Header::Other;
+    if (m_token == "transfer-encoding")
         refuse(400, "GET and HEAD requests carry no body here");
+    m_value.clear();
+}
+
+void RequestScreen::headerLineDone() {
+    m_request.headers.append({m_token, m_value.trimmed()});
 }
 
 RequestScreen::Verdict RequestScreen::step(unsigned char c) {
@@ -57,11 +82,13 @@ RequestScreen::Verdict RequestScreen::step(unsigned char c) {
         }
         m_state = State::Method;
         m_token.clear();
+        m_request = Request{};
         [[fallthrough]];
     case State::Method:
         if (c == ' ') {
             if (m_token != "GET" && m_token != "HEAD")
                 return refuse(405, "Only GET and HEAD are served");
+            m_request.head = m_token == "HEAD";
             m_state = State::Target;
             m_token.clear();
             return {};
@@ -71,19 +98,20 @@ RequestScreen::Verdict RequestScreen::step(unsigned char c) {
             return refuse(c >= 'A' && c <= 'Z' ? 405 : 400, "Only GET and HEAD are served");
         return {};
     case State::Target:
-        if (m_token.isEmpty() && c != '/')
+        if (m_request.target.isEmpty() && c != '/')
             return refuse(400, "The request target must be a path");
-        if (c == ' ' && !m_token.isEmpty()) {
+        if (c == ' ' && !m_request.target.isEmpty()) {
             m_state = State::Version;
             m_token.clear();
             return {};
         }
         if (!isTargetChar(c))
             return refuse(400, "The request target holds a character that must be encoded");
-        m_token = "/"; // only whether the target has begun matters
+        m_request.target += static_cast<char>(c);
         return {};
     case State::Version:
         if (c == '\r' && (m_token == "HTTP/1.1" || m_token == "HTTP/1.0")) {
+            m_request.http10 = m_token == "HTTP/1.0";
             m_state = State::RequestLineEnd;
             return {};
         }
@@ -121,6 +149,7 @@ RequestScreen::Verdict RequestScreen::step(unsigned char c) {
         return {};
     case State::HeaderValue:
         if (c == '\r') {
+            headerLineDone();
             m_state = State::HeaderLineEnd;
             return {};
         }
@@ -128,12 +157,14 @@ RequestScreen::Verdict RequestScreen::step(unsigned char c) {
             return refuse(400, "A header value holds a control character");
         if (m_header == Header::ContentLength && c != '0' && c != ' ' && c != '\t')
             return refuse(400, "GET and HEAD requests carry no body here");
+        m_value += static_cast<char>(c);
         return {};
     case State::HeadEnd:
         if (c != '\n')
             return refuse(400, "Lines must end in CR LF");
         m_state = State::Start; // the next request may follow at once
         m_bytes = 0;
+        m_complete = true;
         return {};
     }
     return {};
