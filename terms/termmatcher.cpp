@@ -226,12 +226,16 @@ bool TermMatcher::matchesAt(std::uint32_t term, const std::vector<TextWord>& tex
         return true;
     }
     const QStringList parts = m_shapes.at(m_shape[term] - 1).split(ShapeCut);
-    if (!gaps.at(static_cast<qsizetype>(at)).trimmed().endsWith(parts.first()))
+    // (A null text ends or begins with no text at all, not even the empty one.)
+    const QString& prefix = parts.first();
+    if (!prefix.isEmpty() && !gaps.at(static_cast<qsizetype>(at)).trimmed().endsWith(prefix))
         return false;
     for (std::size_t j = 1; j < count; ++j)
         if (gaps.at(static_cast<qsizetype>(at + j)) != parts.at(static_cast<qsizetype>(j)))
             return false;
-    return gaps.at(static_cast<qsizetype>(at + count)).trimmed().startsWith(parts.last());
+    const QString& suffix = parts.last();
+    return suffix.isEmpty() ||
+           gaps.at(static_cast<qsizetype>(at + count)).trimmed().startsWith(suffix);
 }
 
 std::vector<Occurrence> TermMatcher::find(QStringView text, Stemmer* stemmer) const {
