@@ -203,6 +203,22 @@ void TermMatcher::build(Stemmer* stemmer, const StemmerMaker& more) {
     }
 }
 
+TermMatcher::StemFootprint TermMatcher::stemFootprint() const {
+    StemFootprint f;
+    std::vector<bool> exact(static_cast<std::size_t>(m_keys.size()));
+    for (std::uint32_t k : m_wordExact)
+        exact[k] = true;
+    for (auto it = m_keys.constBegin(); it != m_keys.constEnd(); ++it) {
+        if (exact[*it])
+            continue;
+        ++f.forms;
+        f.formBytes += it.key().size() * qsizetype(sizeof(QChar));
+    }
+    f.links = static_cast<qint64>(m_wordKeys.size() - m_wordExact.size());
+    f.linkBytes = f.links * qint64(sizeof(std::uint32_t));
+    return f;
+}
+
 bool TermMatcher::matchesAt(std::uint32_t term, const std::vector<TextWord>& text, std::size_t at,
                             const QStringList& gaps, bool& exact) const {
     const std::size_t count = m_wordCount[term];

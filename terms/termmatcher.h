@@ -56,6 +56,13 @@ public:
     const QStringList& concepts(std::uint32_t term) const { return m_concepts.at(term); }
     bool stemmed() const { return m_stemmed; }
 
+    /// What the stems take beyond the words themselves: the forms only stems gave (their
+    /// characters, as held) and the links from the terms' words to stems.
+    struct StemFootprint {
+        qint64 forms = 0, formBytes = 0, links = 0, linkBytes = 0;
+    };
+    StemFootprint stemFootprint() const;
+
 private:
     static constexpr std::uint32_t NoKey = 0xFFFFFFFFu;
     struct TextWord;
