@@ -124,7 +124,7 @@ QString Stemmer::decoded(const std::string& bytes) const {
     return out;
 }
 
-const QStringList& Stemmer::stems(const QString& word) {
+QStringList Stemmer::stems(const QString& word) {
     auto known = m_known.constFind(word);
     if (known != m_known.constEnd())
         return *known;
@@ -141,7 +141,8 @@ const QStringList& Stemmer::stems(const QString& word) {
             }
         }
     }
-    return *m_known.insert(word, out);
+    m_known.insert(word, out);
+    return out;
 }
 
 QStringList Stemmer::withoutEndings(const QString& word) const {

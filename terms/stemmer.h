@@ -30,7 +30,7 @@ public:
 
     /// Hunspell's stems of `word` (as written: case helps Hunspell), folded; none when Hunspell
     /// does not know the word. Remembered per word.
-    const QStringList& stems(const QString& word);
+    QStringList stems(const QString& word);
 
     /// `folded` with each of the language's common endings that it ends in taken off (and, where
     /// the language lengthens a stem's last vowel before an ending, that vowel shortened):

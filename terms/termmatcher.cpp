@@ -34,9 +34,9 @@ bool intersects(const std::uint32_t* a, const std::uint32_t* aEnd,
 }
 
 // The stems of `words`, on as many threads as are worth it, each with a stemmer of its own.
-QList<QStringList> stemsOf(const QStringList& words, Stemmer& own,
-                           const TermMatcher::StemmerMaker& more) {
-    QList<QStringList> stems(words.size());
+std::vector<QStringList> stemsOf(const QStringList& words, Stemmer& own,
+                                 const TermMatcher::StemmerMaker& more) {
+    std::vector<QStringList> stems(static_cast<std::size_t>(words.size()));
     constexpr qsizetype Piece = 2048;
     std::atomic<qsizetype> next{0};
     const auto work = [&](Stemmer& stemmer) {
@@ -46,7 +46,7 @@ QList<QStringList> stemsOf(const QStringList& words, Stemmer& own,
                 return;
             const qsizetype to = std::min(words.size(), from + Piece);
             for (qsizetype i = from; i < to; ++i)
-                stems[i] = stemmer.stems(words.at(i));
+                stems[static_cast<std::size_t>(i)] = stemmer.stems(words.at(i));
         }
     };
     std::vector<std::thread> threads;
@@ -163,13 +163,13 @@ void TermMatcher::build(Stemmer* stemmer, const StemmerMaker& more) {
     }
 
     m_stemmed = stemmer != nullptr;
-    const QList<QStringList> stems =
-        stemmer ? stemsOf(plains, *stemmer, more) : QList<QStringList>();
+    const std::vector<QStringList> stems =
+        stemmer ? stemsOf(plains, *stemmer, more) : std::vector<QStringList>();
     std::vector<std::uint32_t> keys;
     for (std::size_t w = 0; w < m_wordExact.size(); ++w) {
         keys.assign(1, m_wordExact[w]);
         if (stemmer)
-            for (const QString& s : stems.at(wordPlain[w]))
+            for (const QString& s : stems.at(static_cast<std::size_t>(wordPlain[w])))
                 keys.push_back(intern(s));
         std::sort(keys.begin(), keys.end());
         keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
