@@ -217,6 +217,8 @@ private slots:
         QCOMPARE(status, 400);
         QVERIFY(body.contains("lang must be one of"));
         QCOMPARE(m_servers.front()->get("/terms").first, 200);
+        QVERIFY(
+            m_servers.front()->get("/").second.contains("<a href=\"/terms\">Terms in a text</a>"));
     }
 
     // Words another program adds are found at the next request.
