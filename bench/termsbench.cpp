@@ -4,17 +4,19 @@
 //                        [--repeat 11] [--seed 1] [--cache /tmp/lexandor-bench]
 //
 // For each language: the dictionary's words read (the store's word list), the matcher built
-// exact and with Hunspell's stems (how long, on how many threads, what the stems take beside
-// the words' bytes), then a text of that many words made of the dictionary's terms, some with an
-// ending, among small linking words, searched exact and with stems, beside the reference: the
-// same words scanned against the dictionary's folded words in a hash set (one to four words at
-// each place, the longest first), nothing else. Medians of the repetitions.
+// exact and with Hunspell's stems (worked out on several threads and saved, then again with
+// the stems saved; what the stems take beside the words' bytes), then a text of that many words
+// made of the dictionary's terms, some with an ending, among small linking words, searched exact
+// and with stems, beside the reference: the same words scanned against the dictionary's folded
+// words in a hash set (one to four words at each place, the longest first), nothing else. Medians
+// of the repetitions.
 #include "bench/generator.h"
 
 #include "store/connection.h"
 #include "store/copy.h"
 #include "store/language.h"
 #include "terms/dictionaryterms.h"
+#include "terms/savedstems.h"
 #include "terms/stemmer.h"
 #include "terms/termmatcher.h"
 #include "terms/tokens.h"
@@ -175,9 +177,10 @@ int main(int argc, char* argv[]) {
                     "hardware threads\n\n",
                     qPrintable(file), static_cast<long long>(o.words), o.textWords, o.repeat,
                     std::thread::hardware_concurrency());
-        std::printf("| language | read | build exact | stems | stem memory / words' bytes | "
-                    "exact | with stems | hash-set scan | places exact / stems / scan |\n");
-        std::printf("|---|---|---|---|---|---|---|---|---|\n");
+        std::printf("| language | read | build exact | with stems worked out | with stems saved | "
+                    "stem memory / words' bytes | exact | with stems | hash-set scan | places "
+                    "exact / stems / scan |\n");
+        std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
         store::Connection connection(QStringLiteral("bench"));
         store::pointAt(connection, file);
         SeededRandom r(o.seed ^ 0x7E47ull);
@@ -193,10 +196,13 @@ int main(int argc, char* argv[]) {
             std::unique_ptr<terms::Stemmer> stemmer = terms::Stemmer::open(l->code);
             if (!stemmer)
                 throw std::runtime_error("no Hunspell dictionary for " + tag.toStdString());
-            const store::LanguageCode code = l->code;
-            const double buildStems = milliseconds([&] {
-                stemmed.build(stemmer.get(), [code] { return terms::Stemmer::open(code); });
-            });
+            // Worked out (and saved in this run's own cache folder), then taken from the file.
+            const double buildStems =
+                milliseconds([&] { terms::buildWithSavedStems(stemmed, stemmer.get()); });
+            terms::TermMatcher again;
+            terms::addDictionaryWords(again, connection, *l);
+            const double buildSaved =
+                milliseconds([&] { terms::buildWithSavedStems(again, stemmer.get()); });
             qint64 wordBytes = 0;
             std::unordered_set<QString> set;
             for (std::uint32_t t = 0; t < exact.termCount(); ++t) {
@@ -220,9 +226,9 @@ int main(int argc, char* argv[]) {
                 scanMs.push_back(milliseconds([&] { scanPlaces = hashScan(set, text); }));
             }
             std::printf(
-                "| %s | %.0f ms | %.0f ms | %.1f s | %.2f (%lld forms, %lld links) | "
+                "| %s | %.0f ms | %.0f ms | %.1f s | %.1f s | %.2f (%lld forms, %lld links) | "
                 "%.1f ms | %.1f ms | %.1f ms | %zu / %zu / %d |\n",
-                qPrintable(tag), read, buildExact, buildStems / 1000,
+                qPrintable(tag), read, buildExact, buildStems / 1000, buildSaved / 1000,
                 static_cast<double>(f.formBytes + f.linkBytes) / static_cast<double>(wordBytes),
                 static_cast<long long>(f.forms), static_cast<long long>(f.links), median(exactMs),
                 median(stemMs), median(scanMs), exactPlaces, stemPlaces, scanPlaces);

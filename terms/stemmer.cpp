@@ -2,6 +2,7 @@
 
 #include "terms/tokens.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -67,7 +68,15 @@ std::unique_ptr<Stemmer> Stemmer::open(store::LanguageCode language, QString* wh
             auto hunspell = std::make_unique<Hunspell>(
                 QFile::encodeName(base + QStringLiteral(".aff")).constData(),
                 QFile::encodeName(base + QStringLiteral(".dic")).constData());
-            return std::unique_ptr<Stemmer>(new Stemmer(language, std::move(hunspell)));
+            QString identity;
+            for (const char* ending : {".aff", ".dic"}) {
+                const QFileInfo f(base + QLatin1String(ending));
+                identity += QStringLiteral("%1 %2 %3\n")
+                                .arg(f.canonicalFilePath())
+                                .arg(f.size())
+                                .arg(f.lastModified().toMSecsSinceEpoch());
+            }
+            return std::unique_ptr<Stemmer>(new Stemmer(language, std::move(hunspell), identity));
         }
     }
     if (why)
@@ -77,8 +86,9 @@ std::unique_ptr<Stemmer> Stemmer::open(store::LanguageCode language, QString* wh
     return nullptr;
 }
 
-Stemmer::Stemmer(store::LanguageCode language, std::unique_ptr<Hunspell> hunspell)
-    : m_language(language), m_hunspell(std::move(hunspell)) {
+Stemmer::Stemmer(store::LanguageCode language, std::unique_ptr<Hunspell> hunspell,
+                 const QString& identity)
+    : m_language(language), m_hunspell(std::move(hunspell)), m_identity(identity) {
     const LanguageData& d = dataOf(language);
     m_endings = QString::fromUtf8(d.endings).split(u' ', Qt::SkipEmptyParts);
     m_lengthened = QString::fromUtf8(d.lengthened).split(u' ', Qt::SkipEmptyParts);

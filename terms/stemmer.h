@@ -37,12 +37,24 @@ public:
     /// candidates only, which count when a dictionary word has that form.
     QStringList withoutEndings(const QString& folded) const;
 
+    /// Whether the stems of `word` are remembered, and remembering them (as worked out by another
+    /// stemmer of the language, or saved before).
+    bool knows(const QString& word) const { return m_known.contains(word); }
+    void remember(const QString& word, const QStringList& stems) { m_known.insert(word, stems); }
+    /// Every word whose stems are remembered; forget() lets them go.
+    const QHash<QString, QStringList>& known() const { return m_known; }
+    void forget() { m_known = {}; }
+
+    /// What tells the Hunspell dictionary read: its files' paths, sizes and modification times.
+    QString dictionaryIdentity() const { return m_identity; }
+
     /// The folders searched for `xx_YY.aff` and `.dic`: `LEXANDOR_HUNSPELL_DIR` when set, else
     /// the system's.
     static QStringList folders();
 
 private:
-    Stemmer(store::LanguageCode language, std::unique_ptr<Hunspell> hunspell);
+    Stemmer(store::LanguageCode language, std::unique_ptr<Hunspell> hunspell,
+            const QString& identity);
     std::string encoded(const QString& word) const;
     QString decoded(const std::string& bytes) const;
 
@@ -51,6 +63,7 @@ private:
     UConverter* m_converter = nullptr; // the dictionary's 8-bit encoding; none for UTF-8
     QHash<QString, QStringList> m_known;
     QStringList m_endings, m_lengthened;
+    QString m_identity;
 };
 
 } // namespace terms

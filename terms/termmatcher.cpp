@@ -33,26 +33,36 @@ bool intersects(const std::uint32_t* a, const std::uint32_t* aEnd,
     return false;
 }
 
-// The stems of `words`, on as many threads as are worth it, each with a stemmer of its own.
+// The stems of `words`: those `own` remembers, and the others worked out on as many threads as
+// are worth it, each with a stemmer of its own; `own` remembers them all afterwards.
 std::vector<QStringList> stemsOf(const QStringList& words, Stemmer& own,
                                  const TermMatcher::StemmerMaker& more) {
     std::vector<QStringList> stems(static_cast<std::size_t>(words.size()));
-    constexpr qsizetype Piece = 2048;
-    std::atomic<qsizetype> next{0};
+    std::vector<qsizetype> unknown;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        if (own.knows(words.at(i)))
+            stems[static_cast<std::size_t>(i)] = own.stems(words.at(i));
+        else
+            unknown.push_back(i);
+    }
+    constexpr std::size_t Piece = 2048;
+    std::atomic<std::size_t> next{0};
     const auto work = [&](Stemmer& stemmer) {
         for (;;) {
-            const qsizetype from = next.fetch_add(Piece);
-            if (from >= words.size())
+            const std::size_t from = next.fetch_add(Piece);
+            if (from >= unknown.size())
                 return;
-            const qsizetype to = std::min(words.size(), from + Piece);
-            for (qsizetype i = from; i < to; ++i)
+            const std::size_t to = std::min(unknown.size(), from + Piece);
+            for (std::size_t u = from; u < to; ++u) {
+                const qsizetype i = unknown[u];
                 stems[static_cast<std::size_t>(i)] = stemmer.stems(words.at(i));
+            }
         }
     };
     std::vector<std::thread> threads;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const qsizetype wanted = std::min<qsizetype>(std::min(cores, 8u), words.size() / 20000);
-    for (qsizetype t = 1; t < wanted && more; ++t) {
+    const std::size_t wanted = std::min<std::size_t>(std::min(cores, 8u), unknown.size() / 20000);
+    for (std::size_t t = 1; t < wanted && more; ++t) {
         threads.emplace_back([&] {
             if (std::unique_ptr<Stemmer> stemmer = more())
                 work(*stemmer);
@@ -61,6 +71,8 @@ std::vector<QStringList> stemsOf(const QStringList& words, Stemmer& own,
     work(own);
     for (std::thread& t : threads)
         t.join();
+    for (const qsizetype i : unknown)
+        own.remember(words.at(i), stems[static_cast<std::size_t>(i)]);
     return stems;
 }
 

@@ -438,6 +438,70 @@ private slots:
         QCOMPARE(terms.err.count("no Hunspell dictionary"), 1);
     }
 
+    // The stems of the terms' words are worked out once, saved in the user's cache and taken
+    // from there by the next run, only while the file is whole and the user's own.
+    void savesTheStemsOnce() {
+        QTemporaryDir cache;
+        QVERIFY(QFile::copy(m_dir.filePath("d.mdb"), m_dir.filePath("stems.mdb")));
+        const QStringList env{"XDG_CACHE_HOME=" + cache.path(), "LEXANDOR_STEMS_REPORT=1"};
+        const QString saved = cache.filePath("lexandor/stems/hu.stems");
+        const QByteArray text = "Az adókijátszásról.";
+        const QString found = "1:4\tadókijátszásról\tadókijátszás\t3\tstem\n";
+        const auto terms = [&](const QStringList& more = {}) {
+            return run({"terms", "--from", "hu", "stems.mdb"}, m_dir.path(), text, env + more);
+        };
+        const QRegularExpression report("stems of HU: (\\d+) saved, (\\d+) worked out");
+        const auto counts = [&](const Run& r) {
+            const QRegularExpressionMatch m = report.match(r.err);
+            return m.hasMatch() ? QPair<int, int>(m.captured(1).toInt(), m.captured(2).toInt())
+                                : QPair<int, int>(-1, -1);
+        };
+        Run r = terms();
+        QCOMPARE(r.out, found);
+        const int words = counts(r).second;
+        QVERIFY2(counts(r).first == 0 && words > 0, qPrintable(r.err));
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QVERIFY(!(QFileInfo(saved).permissions() & others));
+        QVERIFY(!(QFileInfo(cache.filePath("lexandor/stems")).permissions() & others));
+        r = terms();
+        QCOMPARE(r.out, found);
+        QCOMPARE(counts(r), qMakePair(words, 0));
+
+        // A byte changed: refused, worked out again, saved whole again.
+        {
+            QFile f(saved);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QByteArray all = f.readAll();
+            all[all.size() - 5] = all[all.size() - 5] == 'a' ? 'b' : 'a';
+            QVERIFY(f.seek(0));
+            f.write(all);
+        }
+        r = terms();
+        QCOMPARE(r.out, found);
+        QCOMPARE(counts(r), qMakePair(0, words));
+        QCOMPARE(counts(terms()), qMakePair(words, 0));
+
+        // Writable by others: not read, and replaced by a file of the user's alone.
+        QVERIFY(
+            QFile::setPermissions(saved, QFileInfo(saved).permissions() | QFileDevice::WriteOther));
+        QCOMPARE(counts(terms()), qMakePair(0, words));
+        QVERIFY(!(QFileInfo(saved).permissions() & QFileDevice::WriteOther));
+
+        // A word added to the dictionary: only its words are worked out.
+        write(m_dir.filePath("more.tsv"), "id\thu\n\tkülső ellenőrzés\n");
+        QCOMPARE(run({"import", "stems.mdb", "more.tsv"}, m_dir.path()).exitCode, 0);
+        r = terms();
+        QCOMPARE(counts(r), qMakePair(words, 2));
+
+        QVERIFY(run({"clear-cache"}, m_dir.path(), {}, env).out.contains("1 files of saved stems"));
+        QVERIFY(!QFile::exists(saved));
+        r = terms({"LEXANDOR_INDEX_CACHE=off"});
+        QCOMPARE(r.out, found);
+        QVERIFY(!QFile::exists(saved));
+    }
+
     // A bilingual file with known mismatches, in each format, on both engines.
     void qaReportsMissingTranslations_data() {
         QTest::addColumn<QStringList>("arguments");

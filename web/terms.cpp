@@ -8,6 +8,7 @@
 #include "store/connection.h"
 #include "terms/dictionaryterms.h"
 #include "terms/languageguess.h"
+#include "terms/savedstems.h"
 #include "terms/stemmer.h"
 #include "terms/termmatcher.h"
 
@@ -100,8 +101,7 @@ TermsRoute::Held& TermsRoute::held(const store::Language& l) {
         auto fresh = std::make_unique<Held>();
         fresh->stemmer = terms::Stemmer::open(l.code);
         terms::addDictionaryWords(fresh->matcher, m_connection, l);
-        const store::LanguageCode code = l.code;
-        fresh->matcher.build(fresh->stemmer.get(), [code] { return terms::Stemmer::open(code); });
+        terms::buildWithSavedStems(fresh->matcher, fresh->stemmer.get());
         h = std::move(fresh);
     }
     return *h;

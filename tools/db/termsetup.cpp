@@ -1,6 +1,7 @@
 #include "tools/db/termsetup.h"
 
 #include "terms/dictionaryterms.h"
+#include "terms/savedstems.h"
 #include "tools/db/languagetags.h"
 
 #include <QSet>
@@ -31,8 +32,7 @@ std::unique_ptr<LanguageTerms> loadTerms(store::Connection& connection,
     out->language = &language;
     out->stemmer = stemmerFor(language, stems, command);
     terms::addDictionaryWords(out->matcher, connection, language);
-    const store::LanguageCode code = language.code;
-    out->matcher.build(out->stemmer.get(), [code] { return terms::Stemmer::open(code); });
+    terms::buildWithSavedStems(out->matcher, out->stemmer.get());
     return out;
 }
 
