@@ -38,9 +38,8 @@ void printHelp(std::FILE* to) {
                      "or a PostgreSQL\ndatabase's URI (postgresql://host:port/database). "
                      "lexandor-db COMMAND --help tells\nmore. Exit codes: 0 done, 1 nothing found "
                      "(lookup, terms) or problems found (check, qa),\n2 bad usage or bad input, "
-                     "128 + the signal's number "
-                     "(130, 143, 129) when SIGINT, SIGTERM or SIGHUP stopped an import,\n"
-                     "export or copy.\n");
+                     "128 + the signal's number (130, 143, 129) when SIGINT,\nSIGTERM or SIGHUP "
+                     "stopped an import, export or copy.\n");
 }
 
 } // namespace
