@@ -42,34 +42,42 @@ bool addRows(TermMatcher& matcher, store::Connection& connection, const store::L
 
 } // namespace
 
-QString longestTermIn(store::Connection& connection, const store::Language& language,
-                      const QString& text) {
-    const std::vector<Token> tokens = tokenize(text);
-    if (tokens.size() < 2)
-        return {};
-    std::unique_ptr<Stemmer> stemmer = Stemmer::open(language.code);
+void addWordsOfText(TermMatcher& matcher, store::Connection& connection,
+                    const store::Language& language, QStringView text, Stemmer* stemmer,
+                    int mostWords) {
+    std::vector<Token> tokens = tokenize(text);
+    if (mostWords >= 0 && tokens.size() > static_cast<std::size_t>(mostWords))
+        tokens.resize(static_cast<std::size_t>(mostWords));
     std::vector<QStringList> forms;
     for (const Token& t : tokens)
-        forms.push_back(formsOf(t, stemmer.get()));
-    TermMatcher matcher;
+        forms.push_back(formsOf(t, stemmer));
     QSet<QString> asked;
-    const auto ask = [&](const QString& pattern, int most) {
+    const auto ask = [&](const QString& pattern) {
         if (asked.contains(pattern))
             return true;
         asked.insert(pattern);
-        return addRows(matcher, connection, language, pattern, most);
+        return addRows(matcher, connection, language, pattern, FormRows);
     };
     // The words of the text hold letters, marks and digits only: no wildcard among them.
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         for (const QString& form : forms[i]) {
-            if (ask(form + u'%', FormRows))
+            if (ask(form + u'%'))
                 continue;
-            ask(form, FormRows);
+            ask(form);
             if (i + 1 < tokens.size())
                 for (const QString& next : forms[i + 1])
-                    ask(form + u' ' + next + u'%', FormRows);
+                    ask(form + u' ' + next + u'%');
         }
     }
+}
+
+QString longestTermIn(store::Connection& connection, const store::Language& language,
+                      const QString& text) {
+    if (tokenize(text).size() < 2)
+        return {};
+    std::unique_ptr<Stemmer> stemmer = Stemmer::open(language.code);
+    TermMatcher matcher;
+    addWordsOfText(matcher, connection, language, text, stemmer.get());
     matcher.build(stemmer.get());
     const Occurrence* best = nullptr;
     const std::vector<Occurrence> found = matcher.find(text, stemmer.get());

@@ -7,8 +7,8 @@
 #include "tools/db/translations.h"
 
 #include "store/copy.h"
-#include "terms/dictionaryterms.h"
 #include "terms/languageguess.h"
+#include "terms/selection.h"
 
 #include "common/json.h"
 
@@ -64,10 +64,16 @@ const store::Language* guessLanguage(const SegmentedText& text, store::Connectio
         how = QStringLiteral("guessed from its common words and letters");
         return l;
     }
+    // Only the words that may be in the first of the text's words, not all of each language.
+    constexpr int WordsAsked = 200;
+    QString sources;
+    for (const TextSegment& s : text.segments)
+        sources += s.source + u'\n';
     std::array<int, 6> covered{};
     for (std::size_t l = 0; l < 6; ++l) {
         terms::TermMatcher matcher;
-        terms::addDictionaryWords(matcher, connection, store::languages().at(l));
+        terms::addWordsOfText(matcher, connection, store::languages().at(l), sources, nullptr,
+                              WordsAsked);
         matcher.build();
         for (const TextSegment& s : text.segments)
             for (const terms::Occurrence& o : matcher.find(s.source))
@@ -99,8 +105,8 @@ int runTerms(const QStringList& arguments) {
             "for each --to language a tab and the concept's words joined by \"; \" (a word\n"
             "of several concepts has a line for each). Without --from the language is\n"
             "guessed from the text's commonest short words and letters only one language\n"
-            "writes, else as the language whose dictionary words cover most of its words;\n"
-            "the guess is shown on standard error. Exit code 1 when nothing is found.\n"
+            "writes, else as the language whose dictionary words cover most of its first 200\n"
+            "words; the guess is shown on standard error. Exit code 1 when nothing is found.\n"
             "DICTIONARY is a file or a PostgreSQL database's URI."));
     cl.addOption({QStringLiteral("from"), QStringLiteral("The text's language (else guessed)."),
                   QStringLiteral("LANG")});
