@@ -221,6 +221,16 @@ private slots:
             m_servers.front()->get("/").second.contains("<a href=\"/terms\">Terms in a text</a>"));
     }
 
+    // The form's longest text of the six languages' widest letters fits the request cap.
+    void theFormsLongestTextFitsTheRequestCap() {
+        const QByteArray widest = enc(QString(2500, QChar(0x0151))); // ő
+        const auto [status, body] =
+            m_servers.front()->get("/terms?lang=hu&to=en&to=de&to=fr&to=nl&to=pl&text=" + widest);
+        QCOMPARE(status, 200);
+        QVERIFY(body.contains("maxlength=\"2500\""));
+        QVERIFY(body.contains("0 terms in Hungarian"));
+    }
+
     // Words another program adds are found at the next request.
     void findsWordsAddedMeanwhile() {
         const QByteArray query = "/api/terms?lang=en&text=" + enc("A new levy.");

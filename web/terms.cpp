@@ -176,8 +176,16 @@ HttpResponse TermsRoute::page(const HttpRequest& r) {
     // The form: the text, its language (or a guess), the languages to translate into.
     form = "<form method=\"get\" action=\"/terms\"><p><label for=\"text\">Text</label><br>"
            "<textarea id=\"text\" name=\"text\" rows=\"8\" cols=\"80\" maxlength=\"" +
-           QByteArray::number(MaxTermsTextLength) + "\" spellcheck=\"false\">" + html(a.text) +
-           "</textarea></p><p><label for=\"lang\">Language of the text</label> "
+           QByteArray::number(MaxTermsFormLength) +
+           "\" spellcheck=\"false\" "
+           "aria-describedby=\"text-note\">" +
+           html(a.text) + "</textarea><br><small id=\"text-note\">At most " +
+           QByteArray::number(MaxTermsFormLength) +
+           " characters here; <code>/api/terms</code> "
+           "takes up to " +
+           QByteArray::number(MaxTermsTextLength) +
+           " within the server's 16 KiB request.</small></p><p><label for=\"lang\">Language of the "
+           "text</label> "
            "<select id=\"lang\" name=\"lang\"><option value=\"\">guess</option>";
     for (const store::Language& l : store::languages())
         form += "<option value=\"" + tagOf(l).toLatin1() + "\"" +

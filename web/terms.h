@@ -21,6 +21,9 @@ class Lookup;
 /// The request as a whole must also stay within the server's request cap (16 KiB), which a
 /// text of many letters beyond ASCII, percent-encoded, reaches first.
 constexpr int MaxTermsTextLength = 8000;
+/// The most the page's form takes: its request stays within the cap whatever the six languages'
+/// letters (each at most six bytes percent-encoded).
+constexpr int MaxTermsFormLength = 2500;
 
 /// The terms of a text, as `lexandor-db terms` finds them (terms/termmatcher.h: longest term
 /// first, on word boundaries, letter case ignored, inflected forms through Hunspell's stems):
