@@ -7,6 +7,7 @@
 #include "store/connection.h"
 #include "store/language.h"
 #include "store/serveraddress.h"
+#include "terms/selection.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -39,7 +40,7 @@ const char* const HelpText =
     "                     (as `database = URI` in lexandor.conf in the working directory does);\n"
     "                     the password comes from ~/.pgpass, PGPASSFILE or the service file\n"
     "  --lookup TEXT      look TEXT up: press the search flag of the language and put TEXT into\n"
-    "                     its search box\n"
+    "                     its search box (of a sentence, the longest dictionary word in it)\n"
     "  --lang CODE        the language of --lookup: EN, DE, FR, HU, NL or PL (default: the\n"
     "                     language being searched, English at first)\n"
     "  -h, --help         show this help and exit\n"
@@ -126,8 +127,12 @@ void answer(Program& program, const instance::Request& request) {
         if (!l)
             l = form.searchLanguage() ? form.searchLanguage()
                                       : &store::language(store::LanguageCode::EN);
-        // A selection from another program may span lines: look up its words.
-        form.LookUp(*l, request.text.simplified());
+        // A selection from another program may span lines: look up its words, or of a
+        // sentence the longest dictionary word in it.
+        const QString text = request.text.simplified();
+        store::Connection connection(QStringLiteral("selection"));
+        const QString term = terms::longestTermIn(connection, *l, text);
+        form.LookUp(*l, term.isEmpty() ? text : term);
     });
 }
 

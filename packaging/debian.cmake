@@ -28,8 +28,9 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://lexandor.github.io/")
 # are laid out in are loaded at run time, so they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, fonts-liberation2")
-# A team's shared dictionary on a PostgreSQL server goes through Qt's PostgreSQL driver.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-psql")
+# A team's shared dictionary on a PostgreSQL server goes through Qt's PostgreSQL driver;
+# lexandor-db terms and qa find inflected forms through the languages' Hunspell dictionaries.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-psql, hunspell-en-us, hunspell-de-de, hunspell-fr, hunspell-hu, hunspell-nl, hunspell-pl")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -13,6 +13,7 @@ packages=(
     help2man desktop-file-utils appstream
     mdbtools-dev libglib2.0-dev libxml2-utils
     xvfb xauth xdotool imagemagick
+    libhunspell-dev hunspell-en-us hunspell-de-de hunspell-fr hunspell-hu hunspell-nl hunspell-pl
     "$@"
 )
 

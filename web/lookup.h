@@ -59,6 +59,9 @@ public:
     /// The words of the concept in each language, in catalogue order.
     std::array<QStringList, 6> conceptWords(int conceptId);
 
+    /// The connection the lookups run on.
+    store::Connection& connection() { return m_connection; }
+
     /// Reads every language once (and makes the store's Compound index where it is on), so the
     /// first searches are as quick as the later ones.
     void warmUp();

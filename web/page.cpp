@@ -152,7 +152,8 @@ QByteArray renderPage(const PageView& v) {
         out += "<div class=\"results\">" + hitList(v) + "<div class=\"side\">" +
                translationPanel(v) + conceptPanel(v) + "</div></div>";
     }
-    out += "</main><footer><p>The same search as JSON: <code>/api/search?lang=…&amp;mode=…"
+    out += "</main><footer><p><a href=\"/terms\">Terms in a text</a>: every dictionary word of a "
+           "pasted paragraph.</p><p>The same search as JSON: <code>/api/search?lang=…&amp;mode=…"
            "&amp;q=…</code>; a concept: <code>/api/concept/N</code>.</p></footer></body></html>";
     return out;
 }

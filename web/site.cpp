@@ -49,7 +49,7 @@ int currentRowOf(const PageView& v) {
 
 } // namespace
 
-Site::Site(Lookup& lookup) : m_lookup(lookup) {
+Site::Site(Lookup& lookup) : m_lookup(lookup), m_terms(lookup.connection(), lookup) {
     struct Entry {
         const char* path;
         const char* resource;
@@ -102,6 +102,10 @@ HttpResponse Site::handle(const HttpRequest& r) {
             return apiSearch(r);
         if (r.path.startsWith(QLatin1String("/api/concept/")))
             return apiConcept(r.path.mid(13));
+        if (r.path == u"/api/terms")
+            return m_terms.api(r);
+        if (r.path == u"/terms")
+            return m_terms.page(r);
         const auto asset = m_assets.constFind(r.path);
         if (asset != m_assets.cend())
             return HttpResponse{

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "web/http.h"
+#include "web/terms.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -13,6 +14,7 @@ class Lookup;
 /// The web lookup's routes, over a Lookup; every route reads, none writes:
 /// - `/`: the page (renderPage) for the state in its query;
 /// - `/api/search?lang=&mode=&q=&offset=&limit=` and `/api/concept/N`: JSON (json.h);
+/// - `/terms` and `/api/terms`: the terms of a text (terms.h);
 /// - `/static/…`: the page's style sheet, script and pictures, compiled in (no request path
 ///   ever reaches the file system).
 /// GET and HEAD only (405 otherwise); 400 with a message for a refused parameter, 404 for any
@@ -37,6 +39,7 @@ private:
         QByteArray bytes;
     };
     Lookup& m_lookup;
+    TermsRoute m_terms;
     QHash<QString, Asset> m_assets; ///< by request path
 };
 

@@ -2,6 +2,7 @@
 #include "tools/db/cli.h"
 
 #include "store/savedindexes.h"
+#include "terms/savedstems.h"
 
 #include <cstdio>
 
@@ -12,8 +13,9 @@ int runClearCache(const QStringList& arguments) {
         QStringLiteral("clear-cache"), QStringLiteral("clear-cache"),
         QStringLiteral("Removes the word indexes Lexandor saved in its cache folder\n"
                        "($XDG_CACHE_HOME/lexandor, else ~/.cache/lexandor) so that the next start\n"
-                       "reads every language afresh. The dictionaries are not touched. Saving is\n"
-                       "switched off altogether with the environment LEXANDOR_INDEX_CACHE=off."));
+                       "reads every language afresh, and the stems terms and qa saved there. The\n"
+                       "dictionaries are not touched. Saving is switched off altogether with the\n"
+                       "environment LEXANDOR_INDEX_CACHE=off."));
     if (!cl.parse(arguments, 0, 0))
         return 0;
     const QString folder = store::savedIndexFolder();
@@ -23,6 +25,8 @@ int runClearCache(const QStringList& arguments) {
     }
     const int removed = store::clearSavedIndexes();
     std::printf("%s: %d saved indexes removed\n", qPrintable(folder), removed);
+    if (const int stems = terms::clearSavedStems())
+        std::printf("%s/stems: %d files of saved stems removed\n", qPrintable(folder), stems);
     return 0;
 }
 

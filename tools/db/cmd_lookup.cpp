@@ -2,8 +2,8 @@
 #include "tools/db/cli.h"
 #include "tools/db/errors.h"
 #include "tools/db/languagetags.h"
+#include "tools/db/translations.h"
 
-#include "store/conceptreader.h"
 #include "store/connection.h"
 #include "store/copy.h"
 #include "store/resultset.h"
@@ -11,47 +11,12 @@
 
 #include "common/json.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <cstdio>
 #include <limits>
 
 namespace tools::db {
-namespace {
-
-// The translations of the hits shown. A query per concept through the file's concept index
-// answers the few hits of a usual lookup in microseconds and spares reading each language into
-// memory; once those queries have taken longer than that read would (many hits, or a file
-// without the concept index), the rest come from the language read into memory once.
-class Translations {
-public:
-    explicit Translations(store::Connection& connection) : m_connection(connection) {}
-
-    QStringList of(const store::Language& l, const QString& conceptText) {
-        if (m_queryNs < QueryBudgetNs) {
-            QElapsedTimer timer;
-            timer.start();
-            QStringList words = store::wordsOfConcept(m_connection, l, conceptText);
-            m_queryNs += timer.nsecsElapsed();
-            return words;
-        }
-        store::ResultSet set(&m_connection);
-        set.setStatement(store::listTranslations(l, conceptText));
-        set.open();
-        QStringList words;
-        for (int row = 0; row < set.rowCount(); ++row)
-            words << set.value(row, 0);
-        return words;
-    }
-
-private:
-    static constexpr qint64 QueryBudgetNs = 250'000'000;
-    store::Connection& m_connection;
-    qint64 m_queryNs = 0;
-};
-
-} // namespace
 
 int runLookup(const QStringList& arguments) {
     CommandLine cl(

@@ -1,6 +1,6 @@
 // lexandor-db: dictionaries in and out from the command line.
 //
-//   lexandor-db import | export | lookup | convert | check | clear-cache ...
+//   lexandor-db import | export | lookup | convert | check | clear-cache | copy | terms | qa ...
 #include "tools/db/accessreader.h"
 #include "tools/db/cli.h"
 
@@ -26,18 +26,20 @@ const Command commands[] = {
     {"check", tools::db::runCheck, "check a dictionary for damage and inconsistencies"},
     {"clear-cache", tools::db::runClearCache, "forget the word indexes saved for a quick start"},
     {"copy", tools::db::runCopy, "copy a dictionary between a file and a PostgreSQL database"},
+    {"terms", tools::db::runTerms, "find every dictionary word of a text, inflected forms too"},
+    {"qa", tools::db::runQa, "find the terms a translation does not translate as the dictionary"},
 };
 
 void printHelp(std::FILE* to) {
     std::fprintf(to, "Usage: lexandor-db COMMAND [OPTIONS] ARGUMENTS\n\nCommands:\n");
     for (const Command& c : commands)
         std::fprintf(to, "  %-11s %s\n", c.name, c.about);
-    std::fprintf(to, "\nimport, export, lookup, check and copy take a dictionary file or a "
-                     "PostgreSQL database's URI\n(postgresql://host:port/database). lexandor-db "
-                     "COMMAND --help tells more. Exit codes:\n0 done, 1 nothing found (lookup) or "
-                     "problems found (check), 2 bad usage or bad input,\n128 + the signal's number "
-                     "(130, 143, 129) when SIGINT, SIGTERM or SIGHUP stopped an import,\n"
-                     "export or copy.\n");
+    std::fprintf(to, "\nimport, export, lookup, check, copy, terms and qa take a dictionary file "
+                     "or a PostgreSQL\ndatabase's URI (postgresql://host:port/database). "
+                     "lexandor-db COMMAND --help tells\nmore. Exit codes: 0 done, 1 nothing found "
+                     "(lookup, terms) or problems found (check, qa),\n2 bad usage or bad input, "
+                     "128 + the signal's number (130, 143, 129) when SIGINT,\nSIGTERM or SIGHUP "
+                     "stopped an import, export or copy.\n");
 }
 
 } // namespace
