@@ -172,6 +172,10 @@ QString bulkText(const Statement& s) {
                            l);
     case StatementId::CountUnnumberedWords:
         return perLanguage("SELECT count(*) FROM {table} WHERE connect IS NULL", l);
+    case StatementId::ListWordBytes:
+        return perLanguage("SELECT rowid, connect, CAST({column} AS BLOB) FROM {table} "
+                           "WHERE {column} IS NOT NULL ORDER BY rowid",
+                           l);
     case StatementId::ListSingleLanguageConcepts:
         return QStringLiteral("SELECT n, min(code) FROM (%1) GROUP BY n HAVING count(*) = 1 "
                               "ORDER BY n")
