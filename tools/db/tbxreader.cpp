@@ -63,13 +63,25 @@ std::optional<std::int64_t> entryNumber(QStringView id) {
     return n;
 }
 
-// The file without the indentation of its elements: the white space between a line break and
-// the next '<'. That is a fifth of a typical export, which the XML reader then need not build
-// strings of; line numbers stay as they were, and the text of a term only loses white space
-// that its simplification drops anyway (a run is shortened to its line break, never removed).
-class IndentationFilter final : public QIODevice {
+// A term's text (or any element's) is read up to this many UTF-16 units; a longer one is far
+// longer than any word, and is left out whole (SourceTerm::tooLong) however the file is read.
+constexpr qsizetype MaxTextUnits = qsizetype{1} << 18;
+
+// What the reader of a whole file is given: the file without the indentation of its elements
+// (the white space between a line break and the next '<': a fifth of a typical export, which the
+// XML reader then need not build strings of; a run is shortened to its line break, never
+// removed, and the text of a term only loses white space its simplification drops anyway), and
+// with every run of character data cut after MaxRunBytes, so that the XML reader, which holds a
+// run of text whole, never holds more of it. The cut keeps an entity or character reference and
+// a UTF-8 sequence whole, and every line break, so line numbers stay as they were. A run that
+// long yields a text of at least MaxTextUnits, which is left out whole. UTF-16 files pass as they
+// are.
+class TextFilter final : public QIODevice {
 public:
-    explicit IndentationFilter(QIODevice& source) : m_source(source) { open(ReadOnly); }
+    TextFilter(QIODevice& source, bool dropIndentation)
+        : m_source(source), m_dropIndentation(dropIndentation) {
+        open(ReadOnly);
+    }
     bool isSequential() const override { return true; }
 
 protected:
@@ -88,6 +100,11 @@ protected:
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
+    static constexpr std::size_t MaxRunBytes = std::size_t{1} << 20;
+    // Where the bytes are: character data, or inside markup (a tag, comment, CDATA section,
+    // processing instruction or declaration), which ends at `m_close`.
+    enum class Place { Text, Open, Markup };
+
     void refill() {
         m_out.clear();
         m_taken = 0;
@@ -97,8 +114,17 @@ private:
             m_ended = true;
             return;
         }
+        if (!m_started) {
+            m_started = true;
+            m_utf16 = in.startsWith("\xFF\xFE") || in.startsWith("\xFE\xFF") ||
+                      (in.size() > 1 && (in[0] == 0 || in[1] == 0));
+        }
+        if (m_utf16) {
+            m_out.assign(in.constData(), static_cast<std::size_t>(in.size()));
+            return;
+        }
         for (const char c : in) {
-            if (m_lineStart) {
+            if (m_dropIndentation && m_lineStart) {
                 if (c == ' ' || c == '\t') {
                     m_indent.push_back(c);
                     continue;
@@ -108,15 +134,104 @@ private:
                 m_indent.clear();
                 m_lineStart = false;
             }
-            m_out.push_back(c);
             m_lineStart = c == '\n';
+            if (!markup(c) && !keep(c))
+                continue;
+            m_out.push_back(c);
         }
     }
 
+    // Follows the markup; whether `c` is markup (false: character data).
+    bool markup(char c) {
+        switch (m_place) {
+        case Place::Text:
+            if (c != '<')
+                return false;
+            m_place = Place::Open;
+            m_opening.assign(1, c);
+            m_run = 0;
+            m_reference = m_cut = false;
+            return true;
+        case Place::Open: // what kind of markup: decided by its first bytes
+            m_opening.push_back(c);
+            if (m_opening == "<!--")
+                enter("-->");
+            else if (m_opening == "<![CDATA[")
+                enter("]]>");
+            else if (m_opening == "<?")
+                enter("?>");
+            else if (m_opening.size() >= 2 && m_opening[1] != '!' && m_opening[1] != '?')
+                enter(">", true); // a start or end tag
+            else if (m_opening.size() >= 9 || (m_opening.size() >= 3 && m_opening[2] != '-' &&
+                                               m_opening[2] != '[' && c != '-' && c != '['))
+                enter(">", true, true); // a declaration (DOCTYPE, ...)
+            if (m_place == Place::Markup)
+                markupByte(c);
+            return true;
+        case Place::Markup:
+            markupByte(c);
+            return true;
+        }
+        return true;
+    }
+    void enter(const char* close, bool quotes = false, bool brackets = false) {
+        m_place = Place::Markup;
+        m_close = close;
+        m_quotes = quotes;
+        m_brackets = brackets;
+        m_quote = 0;
+        m_depth = 0;
+        m_tail.clear();
+    }
+    void markupByte(char c) {
+        if (m_quote) {
+            m_quote = c == m_quote ? 0 : m_quote;
+            return;
+        }
+        if (m_quotes && (c == '"' || c == '\'')) {
+            m_quote = c;
+            return;
+        }
+        if (m_brackets && (c == '[' || c == ']')) {
+            m_depth += c == '[' ? 1 : -1;
+            return;
+        }
+        m_tail.push_back(c);
+        if (m_tail.size() > m_close.size())
+            m_tail.erase(0, 1);
+        if (m_tail == m_close && m_depth <= 0)
+            m_place = Place::Text;
+    }
+
+    // Character data: whether `c` is kept.
+    bool keep(char c) {
+        if (m_cut)
+            return c == '\n';
+        // A reference is never cut (unless it is far longer than any: the file is not XML).
+        const bool inReference = m_reference && m_run <= MaxRunBytes + 64;
+        if (++m_run > MaxRunBytes && !inReference &&
+            (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+            m_cut = true;
+            return c == '\n';
+        }
+        if (c == '&')
+            m_reference = true;
+        else if (c == ';')
+            m_reference = false;
+        return true;
+    }
+
     QIODevice& m_source;
+    bool m_dropIndentation;
     std::string m_out, m_indent;
     std::size_t m_taken = 0;
-    bool m_lineStart = false, m_ended = false;
+    bool m_lineStart = false, m_ended = false, m_started = false, m_utf16 = false;
+    Place m_place = Place::Text;
+    std::string m_opening, m_close, m_tail;
+    bool m_quotes = false, m_brackets = false, m_reference = false, m_cut = false;
+    char m_quote = 0;
+    int m_depth = 0;
+    std::size_t m_run = 0;
 };
 
 // The same in place, for a piece of a file in memory.
@@ -243,14 +358,17 @@ private:
         return a.value(QStringLiteral("lang")).toString();
     }
 
-    // The text of the current element and of those inside it, up to its end; entity
-    // references refused here too.
-    QString readText() {
+    // The text of the current element and of those inside it, up to its end, or its first
+    // MaxTextUnits and `tooLong` set when it is longer; entity references refused here too.
+    QString readText(bool* tooLong = nullptr) {
         QString text;
         for (int depth = 0; !m_reader.atEnd();) {
             switch (m_reader.readNext()) {
             case QXmlStreamReader::Characters:
-                text += m_reader.text();
+                if (text.size() < MaxTextUnits)
+                    text += m_reader.text().left(MaxTextUnits - text.size() + 1);
+                if (text.size() > MaxTextUnits && tooLong)
+                    *tooLong = true;
                 break;
             case QXmlStreamReader::EntityReference:
                 refuseEntity();
@@ -308,11 +426,14 @@ private:
         if (n == u"term") {
             if (!m_inLanguage)
                 fail(QStringLiteral("<term> outside a language section"));
-            const QString text = readText();
+            bool tooLong = false;
+            QString text = readText(&tooLong);
+            if (tooLong)
+                text.clear();
             if (m_inGroup)
-                m_groupTerms << text;
+                m_groupTerms.push_back({text, tooLong});
             else
-                addTerm(text, m_languageReliability, false);
+                addTerm({text, tooLong}, m_languageReliability, false);
             return;
         }
         if (isStructure(n))
@@ -338,13 +459,18 @@ private:
         m_concept.unkept << category;
     }
 
-    void addTerm(const QString& text, int reliability, bool deprecated) {
+    struct Term {
+        QString text;
+        bool tooLong = false;
+    };
+
+    void addTerm(const Term& term, int reliability, bool deprecated) {
         if (reliability < 0)
             reliability = m_languageReliability >= 0 ? m_languageReliability : m_entryReliability;
         const bool unreliable =
             m_options.minReliability > 0 && reliability < m_options.minReliability;
-        m_concept.terms.push_back(
-            SourceTerm{m_language, text.toStdString(), unreliable || deprecated});
+        m_concept.terms.push_back(SourceTerm{m_language, term.text.toStdString(),
+                                             unreliable || deprecated, term.tooLong});
     }
 
     void end() {
@@ -352,7 +478,7 @@ private:
         if (!m_inEntry)
             return;
         if (isTermGroup(n) && m_inGroup) {
-            for (const QString& t : std::as_const(m_groupTerms))
+            for (const Term& t : std::as_const(m_groupTerms))
                 addTerm(t, m_groupReliability, m_groupDeprecated);
             m_inGroup = false;
         } else if (isLanguage(n)) {
@@ -378,7 +504,7 @@ private:
 
     SourceConcept m_concept;
     QString m_entryLabel, m_language;
-    QStringList m_groupTerms;
+    std::vector<Term> m_groupTerms;
     bool m_inEntry = false, m_inLanguage = false, m_inGroup = false, m_groupDeprecated = false;
     bool m_malformed = false;
     qint64 m_entries = 0;
@@ -454,7 +580,7 @@ std::optional<TbxStyle> readInPieces(QIODevice& device, const ReadOptions& optio
 
 TbxStyle readWhole(QIODevice& device, const QString& name, const ReadOptions& options,
                    ConceptSink& sink) {
-    IndentationFilter filtered(device);
+    TextFilter filtered(device, true);
     TbxParser parser(filtered, device, name, options, sink);
     try {
         return parser.run();
@@ -463,7 +589,8 @@ TbxStyle readWhole(QIODevice& device, const QString& name, const ReadOptions& op
         if (!parser.malformed() || !device.seek(0))
             throw;
         Discard discard;
-        TbxParser(device, device, name, options, discard).run();
+        TextFilter asWritten(device, false);
+        TbxParser(asWritten, device, name, options, discard).run();
         throw;
     }
 }

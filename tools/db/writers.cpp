@@ -3,7 +3,13 @@
 #include "tools/db/errors.h"
 #include "tools/db/languagetags.h"
 
+#include <QFileDevice>
 #include <QXmlStreamWriter>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 
 namespace tools::db {
 namespace {
@@ -18,9 +24,40 @@ QByteArray field(const QString& text, char delimiter) {
     return bytes;
 }
 
+// Why `out` took no more: a write that filled the disk leaves no message on the device (the
+// system's error is still in errno).
+[[noreturn]] void writeFailed(QIODevice& out) {
+    const int error = errno;
+    const auto* file = qobject_cast<const QFileDevice*>(&out);
+    if (error != 0 && (!file || file->error() == QFileDevice::WriteError ||
+                       file->error() == QFileDevice::ResourceError))
+        throw OutputError(QString::fromLocal8Bit(std::strerror(error)));
+    throw OutputError(out.errorString());
+}
+
 void write(QIODevice& out, const QByteArray& bytes) {
+    errno = 0;
     if (out.write(bytes) != bytes.size())
-        throw Failure(out.errorString());
+        writeFailed(out);
+}
+
+QString placeOf(std::int64_t number, const store::Language& l) {
+    return QStringLiteral("concept %1 (%2)").arg(number).arg(tagOf(l));
+}
+
+// Counts the ill-formed words of concept `c` in language `l`.
+void countIllFormed(const store::ConceptWords& c, const store::Language& l, ExportCounts& counts) {
+    const int n = c.illFormed[static_cast<std::size_t>(l.code)];
+    if (n > 0 && counts.illFormed == 0)
+        counts.firstIllFormed = placeOf(c.number, l);
+    counts.illFormed += n;
+}
+
+// Whether XML 1.0 can hold the character: not the C0 controls but tab and line breaks, nor
+// U+FFFE and U+FFFF (a QString from UTF-8 holds no lone surrogate).
+bool xmlCanHold(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 0x20 || u == '\t' || u == '\n' || u == '\r') && u != 0xFFFE && u != 0xFFFF;
 }
 
 } // namespace
@@ -28,6 +65,7 @@ void write(QIODevice& out, const QByteArray& bytes) {
 ExportCounts writeTbx(QIODevice& out, store::ConceptReader& reader,
                       const QList<const store::Language*>& languages, bool version3,
                       const QString& title, Progress& progress) {
+    errno = 0;
     QXmlStreamWriter xml(&out);
     xml.setAutoFormatting(true);
     xml.setAutoFormattingIndent(1);
@@ -70,23 +108,29 @@ ExportCounts writeTbx(QIODevice& out, store::ConceptReader& reader,
                 continue;
             xml.writeStartElement(version3 ? QStringLiteral("langSec") : QStringLiteral("langSet"));
             xml.writeAttribute(QStringLiteral("xml:lang"), tagOf(*l));
-            for (const QString& w : words) {
+            for (QString w : words) {
+                if (!std::all_of(w.begin(), w.end(), xmlCanHold)) {
+                    std::replace_if(w.begin(), w.end(), std::not_fn(xmlCanHold), u' ');
+                    if (counts.changed++ == 0)
+                        counts.firstChanged = placeOf(c.number, *l);
+                }
                 xml.writeStartElement(version3 ? QStringLiteral("termSec") : QStringLiteral("tig"));
                 xml.writeTextElement(QStringLiteral("term"), w);
                 xml.writeEndElement();
             }
             xml.writeEndElement();
             counts.words[static_cast<std::size_t>(l->code)] += words.size();
+            countIllFormed(c, *l, counts);
         }
         xml.writeEndElement();
         ++counts.concepts;
         progress.update(reader.rowsRead(), reader.rows());
         if (xml.hasError())
-            throw Failure(out.errorString());
+            writeFailed(out);
     }
     xml.writeEndDocument();
     if (xml.hasError())
-        throw Failure(out.errorString());
+        writeFailed(out);
     return counts;
 }
 
@@ -108,6 +152,7 @@ ExportCounts writeDelimited(QIODevice& out, store::ConceptReader& reader,
             const QStringList& words = c.words[static_cast<std::size_t>(l->code)];
             line += delimiter + field(words.join(u'|'), delimiter);
             counts.words[static_cast<std::size_t>(l->code)] += words.size();
+            countIllFormed(c, *l, counts);
             any = any || !words.isEmpty();
         }
         if (!any)
@@ -117,6 +162,12 @@ ExportCounts writeDelimited(QIODevice& out, store::ConceptReader& reader,
         progress.update(reader.rowsRead(), reader.rows());
     }
     return counts;
+}
+
+void flushFile(QFileDevice& out) {
+    errno = 0;
+    if (!out.flush())
+        writeFailed(out);
 }
 
 } // namespace tools::db
