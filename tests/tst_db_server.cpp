@@ -183,6 +183,20 @@ private slots:
         QVERIFY2(there.contains("engl 2: \\N"), qPrintable(there.join(u'\n')));
     }
 
+    // check on a server finds words holding control characters, another client's, by table,
+    // row and concept, as in a file.
+    void checkFindsControlCharactersOnAServer() {
+        m_server->createDatabase(QStringLiteral("controls"), Existing);
+        m_server->exec(QStringLiteral("controls"),
+                       QStringLiteral("UPDATE germ SET de = E'Zo\\033[2Jll' WHERE connect = 2"));
+        const DbRun r = runDb({"check", uri("controls")}, m_dir.path());
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.out.contains("words holding control characters (German): 1\n"
+                                "    germ row 2, concept 2: 'Zo\\x1B[2Jll'"),
+                 qPrintable(r.out));
+        QVERIFY2(!r.out.contains("not UTF-8"), qPrintable(r.out));
+    }
+
     // Into a database in use as into a file in use: new numbers above all in use, recorded in
     // maxcon; and a client that has the words in memory sees the new ones at its next statement.
     void importIntoAnExistingDatabase() {
