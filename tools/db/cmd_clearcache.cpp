@@ -22,7 +22,7 @@ int runClearCache(const QStringList& arguments) {
         return 0;
     }
     const int removed = store::clearSavedIndexes();
-    std::printf("%s: %d saved indexes removed\n", qPrintable(folder), removed);
+    std::printf("%s: %d saved indexes removed\n", qPrintable(printable(folder)), removed);
     return 0;
 }
 

@@ -170,6 +170,8 @@ int runImport(const QStringList& arguments) {
             "its content unless --format says. Into an existing dictionary every concept gets a\n"
             "new number above all numbers in use; a new one (--create) keeps the sources'\n"
             "numeric ids. Prints per language what came in and what was left out.\n"
+            "Control characters in a term are read as spaces; a word longer than 4000\n"
+            "characters is left out. Both are counted, the first named by file and line.\n"
             "DICTIONARY is a file or a PostgreSQL database's URI "
             "(postgresql://host:port/database,\n"
             "postgresql:///database?service=NAME; the password comes from ~/.pgpass, PGPASSFILE\n"
