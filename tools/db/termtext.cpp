@@ -26,18 +26,15 @@ bool hasWideSpace(std::string_view s) {
     return false;
 }
 
-// A control character in one byte: C0 and DEL (the white space among them is white space).
-bool isAsciiControl(unsigned char c) {
-    return (c < 0x20 || c == 0x7F) && !isAsciiSpace(c);
-}
-
 // Whether the UTF-8 text holds a C1 control character (U+0080–U+009F: C2 80 to C2 9F) other
 // than U+0085, which is white space.
 bool hasWideControl(std::string_view s) {
-    for (std::size_t i = 0; i + 1 < s.size(); ++i)
-        if (s[i] == '\xC2' && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
-            static_cast<unsigned char>(s[i + 1]) <= 0x9F && s[i + 1] != '\x85')
+    for (std::size_t i = s.find('\xC2'); i != std::string_view::npos && i + 1 < s.size();
+         i = s.find('\xC2', i + 1)) {
+        const auto b = static_cast<unsigned char>(s[i + 1]);
+        if (b >= 0x80 && b <= 0x9F && b != 0x85)
             return true;
+    }
     return false;
 }
 
@@ -99,8 +96,8 @@ void TermText::addPiece(std::string_view piece, std::vector<std::string>& out,
         bool space = false;
         for (char c : piece) {
             const auto b = static_cast<unsigned char>(c);
-            controls = controls || isAsciiControl(b);
-            if (isAsciiSpace(b) || isAsciiControl(b)) {
+            if (b <= ' ' || b == 0x7F) { // white space, or a control character read as one
+                controls = controls || !isAsciiSpace(b);
                 space = !word.empty();
                 continue;
             }
