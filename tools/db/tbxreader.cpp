@@ -104,6 +104,9 @@ private:
     // Where the bytes are: character data, or inside markup (a tag, comment, CDATA section,
     // processing instruction or declaration), which ends at `m_close`.
     enum class Place { Text, Open, Markup };
+    // What ends the markup: '>' (outside quotes and, in a declaration, brackets), "-->", "]]>",
+    // "?>".
+    enum class Close { Tag, Comment, Cdata, Instruction };
 
     void refill() {
         m_out.clear();
@@ -148,25 +151,27 @@ private:
             if (c != '<')
                 return false;
             m_place = Place::Open;
-            m_opening.assign(1, c);
+            m_opened = 1;
             m_run = 0;
             m_reference = m_cut = false;
             return true;
         case Place::Open: // what kind of markup: decided by its first bytes
-            m_opening.push_back(c);
-            if (m_opening == "<!--")
-                enter("-->");
-            else if (m_opening == "<![CDATA[")
-                enter("]]>");
-            else if (m_opening == "<?")
-                enter("?>");
-            else if (m_opening.size() >= 2 && m_opening[1] != '!' && m_opening[1] != '?')
-                enter(">", true); // a start or end tag
-            else if (m_opening.size() >= 9 || (m_opening.size() >= 3 && m_opening[2] != '-' &&
-                                               m_opening[2] != '[' && c != '-' && c != '['))
-                enter(">", true, true); // a declaration (DOCTYPE, ...)
-            if (m_place == Place::Markup)
-                markupByte(c);
+            if (m_opened < sizeof m_opening)
+                m_opening[m_opened] = c;
+            ++m_opened;
+            if (opens("<!--"))
+                enter(Close::Comment);
+            else if (opens("<![CDATA["))
+                enter(Close::Cdata);
+            else if (m_opened == 2 && c == '?')
+                enter(Close::Instruction);
+            else if (m_opened == 2 && c != '!')
+                enter(Close::Tag, true); // a start or end tag
+            else if (m_opened >= sizeof m_opening || (m_opened == 3 && c != '-' && c != '['))
+                enter(Close::Tag, true, true); // a declaration (DOCTYPE, ...)
+            else
+                return true;
+            markupByte(c);
             return true;
         case Place::Markup:
             markupByte(c);
@@ -174,14 +179,19 @@ private:
         }
         return true;
     }
-    void enter(const char* close, bool quotes = false, bool brackets = false) {
+    bool opens(const char (&start)[5]) const { return matches(start, 4); }
+    bool opens(const char (&start)[10]) const { return matches(start, 9); }
+    bool matches(const char* start, std::size_t length) const {
+        return m_opened == length && std::memcmp(m_opening + 1, start + 1, length - 1) == 0;
+    }
+    void enter(Close close, bool quotes = false, bool brackets = false) {
         m_place = Place::Markup;
         m_close = close;
         m_quotes = quotes;
         m_brackets = brackets;
         m_quote = 0;
         m_depth = 0;
-        m_tail.clear();
+        m_last = m_beforeLast = 0;
     }
     void markupByte(char c) {
         if (m_quote) {
@@ -196,10 +206,14 @@ private:
             m_depth += c == '[' ? 1 : -1;
             return;
         }
-        m_tail.push_back(c);
-        if (m_tail.size() > m_close.size())
-            m_tail.erase(0, 1);
-        if (m_tail == m_close && m_depth <= 0)
+        const bool closes =
+            c == '>' && m_depth <= 0 &&
+            (m_close == Close::Tag || (m_close == Close::Instruction && m_last == '?') ||
+             (m_close == Close::Comment && m_last == '-' && m_beforeLast == '-') ||
+             (m_close == Close::Cdata && m_last == ']' && m_beforeLast == ']'));
+        m_beforeLast = m_last;
+        m_last = c;
+        if (closes)
             m_place = Place::Text;
     }
 
@@ -227,9 +241,11 @@ private:
     std::size_t m_taken = 0;
     bool m_lineStart = false, m_ended = false, m_started = false, m_utf16 = false;
     Place m_place = Place::Text;
-    std::string m_opening, m_close, m_tail;
+    Close m_close = Close::Tag;
+    char m_opening[9] = {'<'}; // the first bytes of the markup
+    std::size_t m_opened = 0;  // how many of them
     bool m_quotes = false, m_brackets = false, m_reference = false, m_cut = false;
-    char m_quote = 0;
+    char m_quote = 0, m_last = 0, m_beforeLast = 0;
     int m_depth = 0;
     std::size_t m_run = 0;
 };
