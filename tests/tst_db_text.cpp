@@ -62,11 +62,14 @@ bool holdsControl(const QString& text) {
     return false;
 }
 
-// A TBX file of one entry with an English term of `length` letters, and one of ordinary words.
-QByteArray tbxWithTerm(qsizetype length) {
+// A TBX file of one entry with an English term of `length` letters (or the text `term`, where
+// "%" stands for them), and one of ordinary words.
+QByteArray tbxWithTerm(qsizetype length, const QByteArray& term = "%") {
+    QByteArray text = term;
+    text.replace("%", QByteArray(length, 'a'));
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<martif type=\"TBX\"><text><body>\n"
            "<termEntry id=\"1\"><langSet xml:lang=\"en\"><tig><term>" +
-           QByteArray(length, 'a') +
+           text +
            "</term></tig></langSet><langSet xml:lang=\"de\"><tig><term>lang</term></tig>"
            "</langSet></termEntry>\n"
            "<termEntry id=\"2\"><langSet xml:lang=\"en\"><tig><term>short</term></tig>"
@@ -270,10 +273,21 @@ private slots:
 
     // However long a term is, reading it takes no more memory than a term's worth: the import
     // runs with its data (heap) limited to the term's size and a little more.
+    void anOverlongTermTakesLittleMemory_data() {
+        QTest::addColumn<QByteArray>("term");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("text") << QByteArray("%") << "skipped: 1 words longer than";
+        QTest::newRow("CDATA") << QByteArray("<![CDATA[%]]>") << "skipped: 1 words longer than";
+        QTest::newRow("a comment in it") << QByteArray("word<!--%-->") << "en                 2";
+        QTest::newRow("a processing instruction in it")
+            << QByteArray("word<?note %?>") << "en                 2";
+    }
     void anOverlongTermTakesLittleMemory() {
+        QFETCH(QByteArray, term);
+        QFETCH(QString, said);
         QTemporaryDir dir;
         constexpr qsizetype Term = qsizetype{64} << 20;
-        writeFile(dir.filePath("t.tbx"), tbxWithTerm(Term));
+        writeFile(dir.filePath("t.tbx"), tbxWithTerm(Term, term));
         QProcess p;
         p.setWorkingDirectory(dir.path());
         p.setStandardInputFile(QProcess::nullDevice());
@@ -287,7 +301,7 @@ private slots:
         const QString out = QString::fromUtf8(p.readAllStandardOutput());
         QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0,
                  qPrintable(QString::fromUtf8(p.readAllStandardError())));
-        QVERIFY2(out.contains("skipped: 1 words longer than"), qPrintable(out));
+        QVERIFY2(out.contains(said), qPrintable(out));
     }
 
     // Lines may end in CR alone (old Mac files) outside quotes; a CR inside quotes is text.

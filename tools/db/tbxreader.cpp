@@ -11,6 +11,7 @@
 #include <limits>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace tools::db {
 namespace {
@@ -71,8 +72,9 @@ constexpr qsizetype MaxTextUnits = qsizetype{1} << 18;
 // (the white space between a line break and the next '<': a fifth of a typical export, which the
 // XML reader then need not build strings of; a run is shortened to its line break, never
 // removed, and the text of a term only loses white space its simplification drops anyway), and
-// with every run of character data cut after MaxRunBytes, so that the XML reader, which holds a
-// run of text whole, never holds more of it. The cut keeps an entity or character reference and
+// with every run of character data (and of a comment's, CDATA section's or processing
+// instruction's text) cut after MaxRunBytes, so that the XML reader, which holds such a run
+// whole, never holds more of it. The cut keeps an entity or character reference and
 // a UTF-8 sequence whole, and every line break, so line numbers stay as they were. A run that
 // long yields a text of at least MaxTextUnits, which is left out whole. UTF-16 files pass as they
 // are.
@@ -138,10 +140,19 @@ private:
                 m_lineStart = false;
             }
             m_lineStart = c == '\n';
-            if (!markup(c) && !keep(c))
-                continue;
-            m_out.push_back(c);
+            take(c);
         }
+    }
+
+    // Passes `c` on, or not where a run is cut.
+    void take(char c) {
+        if (!markup(c))
+            return keepText(c);
+        const bool closed = std::exchange(m_closed, false);
+        if (m_close != Close::Tag && (m_place == Place::Markup || closed))
+            keepMarkupText(c, closed);
+        else
+            m_out.push_back(c);
     }
 
     // Follows the markup; whether `c` is markup (false: character data).
@@ -192,6 +203,8 @@ private:
         m_quote = 0;
         m_depth = 0;
         m_last = m_beforeLast = 0;
+        m_run = 0;
+        m_cut = false;
     }
     void markupByte(char c) {
         if (m_quote) {
@@ -213,26 +226,49 @@ private:
              (m_close == Close::Cdata && m_last == ']' && m_beforeLast == ']'));
         m_beforeLast = m_last;
         m_last = c;
-        if (closes)
+        if (closes) {
             m_place = Place::Text;
+            m_closed = true;
+        }
     }
 
-    // Character data: whether `c` is kept.
-    bool keep(char c) {
-        if (m_cut)
-            return c == '\n';
+    // Whether the run may be cut before `c`: past its length, not inside a UTF-8 sequence.
+    bool cutsBefore(char c) const {
+        return m_run > MaxRunBytes && (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }
+
+    // Character data.
+    void keepText(char c) {
+        ++m_run;
         // A reference is never cut (unless it is far longer than any: the file is not XML).
         const bool inReference = m_reference && m_run <= MaxRunBytes + 64;
-        if (++m_run > MaxRunBytes && !inReference &&
-            (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-            m_cut = true;
-            return c == '\n';
+        m_cut = m_cut || (cutsBefore(c) && !inReference);
+        if (m_cut) {
+            if (c == '\n')
+                m_out.push_back(c);
+            return;
         }
         if (c == '&')
             m_reference = true;
         else if (c == ';')
             m_reference = false;
-        return true;
+        m_out.push_back(c);
+    }
+
+    // The text of a comment, CDATA section or processing instruction (markupByte() has seen
+    // `c`): cut as character data is, its end written whole. A comment is not cut after a '-'
+    // (its end would make "--").
+    void keepMarkupText(char c, bool closed) {
+        ++m_run;
+        if (!m_cut && !closed && cutsBefore(c) &&
+            !(m_close == Close::Comment && m_beforeLast == '-'))
+            m_cut = true;
+        if (!m_cut || c == '\n') {
+            m_out.push_back(c);
+        } else if (closed) {
+            m_out += m_close == Close::Comment ? "-->" : m_close == Close::Cdata ? "]]>" : "?>";
+            m_cut = false;
+        }
     }
 
     QIODevice& m_source;
@@ -246,6 +282,7 @@ private:
     std::size_t m_opened = 0;  // how many of them
     bool m_quotes = false, m_brackets = false, m_reference = false, m_cut = false;
     char m_quote = 0, m_last = 0, m_beforeLast = 0;
+    bool m_closed = false; // the byte markupByte() saw last ended the markup
     int m_depth = 0;
     std::size_t m_run = 0;
 };
