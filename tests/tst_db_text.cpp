@@ -271,6 +271,20 @@ private slots:
         }
     }
 
+    // In a CSV cell too: the synonym too long is left out, the others kept.
+    void overlongSynonymIsLeftOut() {
+        QTemporaryDir dir;
+        writeFile(dir.filePath("c.csv"),
+                  "id,en,de\n1,short|" + QByteArray(4001, 'a') + ",kurz\n2,two,zwei\n");
+        const DbRun r = runDb({"import", "--create", "d.mdb", "c.csv"}, dir.path());
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(wordsByConcept(dir.filePath("d.mdb"), "engl", "EN"),
+                 (QStringList{"1: short", "2: two"}));
+        QVERIFY2(r.out.contains("skipped: 1 words longer than 4000 characters (the first at "
+                                "c.csv:2)"),
+                 qPrintable(r.out));
+    }
+
     // However long a term is, reading it takes no more memory than a term's worth: the import
     // runs with its data (heap) limited to the term's size and a little more.
     void anOverlongTermTakesLittleMemory_data() {
