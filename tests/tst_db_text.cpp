@@ -172,16 +172,23 @@ private slots:
     // written as a space, counted and placed.
     void tbxExportHoldsOnlyWhatXmlCan_data() {
         QTest::addColumn<QString>("format");
-        QTest::newRow("TBX 2008") << "tbx";
-        QTest::newRow("TBX v3") << "tbx3";
+        QTest::addColumn<QString>("name");
+        QTest::newRow("TBX 2008") << "tbx"
+                                  << "d.mdb";
+        QTest::newRow("TBX v3") << "tbx3"
+                                << "d.mdb";
+        QTest::newRow("a control character in the file's name") << "tbx"
+                                                                << "d\x07.mdb";
     }
     void tbxExportHoldsOnlyWhatXmlCan() {
         QFETCH(QString, format);
+        QFETCH(QString, name);
         QTemporaryDir dir;
-        dictionaryHolding(dir.path(), "bell\x07word",
-                          "Glo\x1b"
-                          "cke");
-        const DbRun r = runDb({"export", "--format", format, "d.mdb", "x.tbx"}, dir.path());
+        const QString path = dictionaryHolding(dir.path(), "bell\x07word",
+                                               "Glo\x1b"
+                                               "cke");
+        QVERIFY(name == "d.mdb" || QFile::rename(path, dir.filePath(name)));
+        const DbRun r = runDb({"export", "--format", format, name, "x.tbx"}, dir.path());
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QVERIFY2(r.out.contains("changed: 2 words held control characters TBX cannot hold, "
                                 "written as spaces (the first: concept 1 (en))"),

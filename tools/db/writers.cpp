@@ -29,6 +29,8 @@ QByteArray field(const QString& text, char delimiter) {
 [[noreturn]] void writeFailed(QIODevice& out) {
     const int error = errno;
     const auto* file = qobject_cast<const QFileDevice*>(&out);
+    if (file && file->error() == QFileDevice::NoError)
+        throw OutputError(QStringLiteral("the text could not be written as XML"));
     if (error != 0 && (!file || file->error() == QFileDevice::WriteError ||
                        file->error() == QFileDevice::ResourceError))
         throw OutputError(QString::fromLocal8Bit(std::strerror(error)));
@@ -60,6 +62,14 @@ bool xmlCanHold(QChar c) {
     return (u >= 0x20 || u == '\t' || u == '\n' || u == '\r') && u != 0xFFFE && u != 0xFFFF;
 }
 
+// `text` with a space for each character XML cannot hold; whether there was any.
+bool makeXmlText(QString& text) {
+    if (std::all_of(text.begin(), text.end(), xmlCanHold))
+        return false;
+    std::replace_if(text.begin(), text.end(), std::not_fn(xmlCanHold), u' ');
+    return true;
+}
+
 } // namespace
 
 ExportCounts writeTbx(QIODevice& out, store::ConceptReader& reader,
@@ -84,7 +94,9 @@ ExportCounts writeTbx(QIODevice& out, store::ConceptReader& reader,
     xml.writeStartElement(version3 ? QStringLiteral("tbxHeader") : QStringLiteral("martifHeader"));
     xml.writeStartElement(QStringLiteral("fileDesc"));
     xml.writeStartElement(QStringLiteral("sourceDesc"));
-    xml.writeTextElement(QStringLiteral("p"), title);
+    QString shownTitle = title; // it names the dictionary's file
+    makeXmlText(shownTitle);
+    xml.writeTextElement(QStringLiteral("p"), shownTitle);
     xml.writeEndElement();
     xml.writeEndElement();
     xml.writeEndElement();
@@ -109,11 +121,8 @@ ExportCounts writeTbx(QIODevice& out, store::ConceptReader& reader,
             xml.writeStartElement(version3 ? QStringLiteral("langSec") : QStringLiteral("langSet"));
             xml.writeAttribute(QStringLiteral("xml:lang"), tagOf(*l));
             for (QString w : words) {
-                if (!std::all_of(w.begin(), w.end(), xmlCanHold)) {
-                    std::replace_if(w.begin(), w.end(), std::not_fn(xmlCanHold), u' ');
-                    if (counts.changed++ == 0)
-                        counts.firstChanged = placeOf(c.number, *l);
-                }
+                if (makeXmlText(w) && counts.changed++ == 0)
+                    counts.firstChanged = placeOf(c.number, *l);
                 xml.writeStartElement(version3 ? QStringLiteral("termSec") : QStringLiteral("tig"));
                 xml.writeTextElement(QStringLiteral("term"), w);
                 xml.writeEndElement();
