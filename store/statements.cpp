@@ -289,8 +289,10 @@ QString statementText(const Statement& s, Engine engine) {
         return perLanguage("select {column} from {table} where connect = ? "
                            "ORDER BY {column} COLLATE lexorder_{lang}, rowid",
                            s.language);
-    case StatementId::FetchConceptWord:
-        return perLanguage("select {column} from {table} where connect = ?", s.language);
+    case StatementId::FetchConceptWord: // the bytes, decoded as the word lists decode them
+        return perLanguage("select CAST({column} AS BLOB) AS {column} from {table} "
+                           "where connect = ?",
+                           s.language);
     case StatementId::ListWordsForEnlargement:
         return QString::fromLatin1(listWordsForEnlargementText[index(s.language)]);
     case StatementId::FindConceptOfWord:
