@@ -444,6 +444,9 @@ private slots:
                 << "a connection string of keywords is not taken: name a database "
                    "as postgresql://host:port/database";
         }
+        QTest::newRow("a connection string of keywords, copy")
+            << QStringList{"copy", "host=127.0.0.1 password=secret", "x.mdb"}
+            << "There is no dictionary host=127.0.0.1 password=***";
     }
     void messagesNameFileAndCause() {
         QFETCH(QStringList, arguments);
