@@ -296,19 +296,38 @@ private slots:
     // runs with its data (heap) limited to the term's size and a little more.
     void anOverlongTermTakesLittleMemory_data() {
         QTest::addColumn<QByteArray>("term");
-        QTest::addColumn<QString>("said");
-        QTest::newRow("text") << QByteArray("%") << "skipped: 1 words longer than";
-        QTest::newRow("CDATA") << QByteArray("<![CDATA[%]]>") << "skipped: 1 words longer than";
-        QTest::newRow("a comment in it") << QByteArray("word<!--%-->") << "en                 2";
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<QStringList>("words");
+        const QStringList skipped{"2: short"};
+        QTest::newRow("text") << QByteArray("%") << "UTF-8" << skipped;
+        QTest::newRow("CDATA") << QByteArray("<![CDATA[%]]>") << "UTF-8" << skipped;
+        QTest::newRow("a comment in it")
+            << QByteArray("one<!--%--> word") << "UTF-8" << QStringList{"1: one word", "2: short"};
         QTest::newRow("a processing instruction in it")
-            << QByteArray("word<?note %?>") << "en                 2";
+            << QByteArray("one<?note %?> word") << "UTF-8"
+            << QStringList{"1: one word", "2: short"};
+        QTest::newRow("UTF-16") << QByteArray("%") << "UTF-16" << skipped;
+        QTest::newRow("UTF-16, a comment in it")
+            << QByteArray("one<!--%--> word") << "UTF-16" << QStringList{"1: one word", "2: short"};
     }
     void anOverlongTermTakesLittleMemory() {
         QFETCH(QByteArray, term);
-        QFETCH(QString, said);
+        QFETCH(QString, encoding);
+        QFETCH(QStringList, words);
         QTemporaryDir dir;
         constexpr qsizetype Term = qsizetype{64} << 20;
-        writeFile(dir.filePath("t.tbx"), tbxWithTerm(Term, term));
+        if (encoding == "UTF-16") { // big-endian with a BOM
+            const QString text = QString::fromUtf8(tbxWithTerm(Term / 2, term))
+                                     .replace("encoding=\"UTF-8\"", "encoding=\"UTF-16\"");
+            QByteArray bytes("\xFE\xFF");
+            bytes.reserve(2 + 2 * text.size());
+            for (const QChar c : text)
+                bytes.append(static_cast<char>(c.unicode() >> 8))
+                    .append(static_cast<char>(c.unicode() & 0xFF));
+            writeFile(dir.filePath("t.tbx"), bytes);
+        } else {
+            writeFile(dir.filePath("t.tbx"), tbxWithTerm(Term, term));
+        }
         QProcess p;
         p.setWorkingDirectory(dir.path());
         p.setStandardInputFile(QProcess::nullDevice());
@@ -322,7 +341,9 @@ private slots:
         const QString out = QString::fromUtf8(p.readAllStandardOutput());
         QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0,
                  qPrintable(QString::fromUtf8(p.readAllStandardError())));
-        QVERIFY2(out.contains(said), qPrintable(out));
+        QCOMPARE(wordsByConcept(dir.filePath("d.mdb"), "engl", "EN"), words);
+        if (words == QStringList{"2: short"})
+            QVERIFY2(out.contains("skipped: 1 words longer than"), qPrintable(out));
     }
 
     // Lines may end in CR alone (old Mac files) outside quotes; a CR inside quotes is text.

@@ -10,6 +10,7 @@
 #include <future>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -76,8 +77,8 @@ constexpr qsizetype MaxTextUnits = qsizetype{1} << 18;
 // instruction's text) cut after MaxRunBytes, so that the XML reader, which holds such a run
 // whole, never holds more of it. The cut keeps an entity or character reference and
 // a UTF-8 sequence whole, and every line break, so line numbers stay as they were. A run that
-// long yields a text of at least MaxTextUnits, which is left out whole. UTF-16 files pass as they
-// are.
+// long yields a text of at least MaxTextUnits, which is left out whole. A UTF-16 file is
+// followed unit by unit (MaxRunBytes of them), its indentation kept.
 class TextFilter final : public QIODevice {
 public:
     TextFilter(QIODevice& source, bool dropIndentation)
@@ -113,9 +114,10 @@ private:
     void refill() {
         m_out.clear();
         m_taken = 0;
-        const QByteArray in = m_source.read(1 << 20);
+        QByteArray in = m_source.read(1 << 20);
         if (in.isEmpty()) {
             m_out = std::move(m_indent);
+            m_out += m_carry; // half a UTF-16 unit: the XML reader says what is wrong
             m_ended = true;
             return;
         }
@@ -123,9 +125,24 @@ private:
             m_started = true;
             m_utf16 = in.startsWith("\xFF\xFE") || in.startsWith("\xFE\xFF") ||
                       (in.size() > 1 && (in[0] == 0 || in[1] == 0));
+            m_little = in.startsWith("\xFF\xFE") || (in.size() > 1 && in[1] == 0 && in[0] != 0);
         }
         if (m_utf16) {
-            m_out.assign(in.constData(), static_cast<std::size_t>(in.size()));
+            in.prepend(m_carry.data(), static_cast<qsizetype>(m_carry.size()));
+            m_carry.clear();
+            if (in.size() % 2)
+                m_carry.assign(1, in.back());
+            for (qsizetype i = 0; i + 1 < in.size(); i += 2) {
+                m_unit = in.constData() + i;
+                const auto lo = static_cast<unsigned char>(in[m_little ? i : i + 1]);
+                const auto hi = static_cast<unsigned char>(in[m_little ? i + 1 : i]);
+                const char16_t u = static_cast<char16_t>(hi << 8 | lo);
+                // ASCII as itself, a low surrogate as a continuation byte (never cut before),
+                // anything else as a lead byte
+                take(u < 0x80                     ? static_cast<char>(u)
+                     : u >= 0xDC00 && u <= 0xDFFF ? '\x80'
+                                                  : '\xC0');
+            }
             return;
         }
         for (const char c : in) {
@@ -144,6 +161,24 @@ private:
         }
     }
 
+    // Passes on the character `c` stands for (in UTF-16, the unit at m_unit).
+    void put(char c) {
+        if (m_utf16)
+            m_out.append(m_unit, 2);
+        else
+            m_out.push_back(c);
+    }
+    // Passes on ASCII text of the reader's own, in the file's encoding.
+    void putAscii(std::string_view text) {
+        for (const char c : text) {
+            if (m_utf16 && !m_little)
+                m_out.push_back('\0');
+            m_out.push_back(c);
+            if (m_utf16 && m_little)
+                m_out.push_back('\0');
+        }
+    }
+
     // Passes `c` on, or not where a run is cut.
     void take(char c) {
         if (!markup(c))
@@ -152,7 +187,9 @@ private:
         if (m_close != Close::Tag && (m_place == Place::Markup || closed))
             keepMarkupText(c, closed);
         else
-            m_out.push_back(c);
+            put(c);
+        if (closed) // the character data after it is a run of its own
+            m_run = 0, m_cut = false;
     }
 
     // Follows the markup; whether `c` is markup (false: character data).
@@ -245,14 +282,14 @@ private:
         m_cut = m_cut || (cutsBefore(c) && !inReference);
         if (m_cut) {
             if (c == '\n')
-                m_out.push_back(c);
+                put(c);
             return;
         }
         if (c == '&')
             m_reference = true;
         else if (c == ';')
             m_reference = false;
-        m_out.push_back(c);
+        put(c);
     }
 
     // The text of a comment, CDATA section or processing instruction (markupByte() has seen
@@ -264,9 +301,9 @@ private:
             !(m_close == Close::Comment && m_beforeLast == '-'))
             m_cut = true;
         if (!m_cut || c == '\n') {
-            m_out.push_back(c);
+            put(c);
         } else if (closed) {
-            m_out += m_close == Close::Comment ? "-->" : m_close == Close::Cdata ? "]]>" : "?>";
+            putAscii(m_close == Close::Comment ? "-->" : m_close == Close::Cdata ? "]]>" : "?>");
             m_cut = false;
         }
     }
@@ -276,6 +313,9 @@ private:
     std::string m_out, m_indent;
     std::size_t m_taken = 0;
     bool m_lineStart = false, m_ended = false, m_started = false, m_utf16 = false;
+    bool m_little = false;        // UTF-16LE
+    std::string m_carry;          // the first byte of a UTF-16 unit split between reads
+    const char* m_unit = nullptr; // the current UTF-16 unit's bytes
     Place m_place = Place::Text;
     Close m_close = Close::Tag;
     char m_opening[9] = {'<'}; // the first bytes of the markup
