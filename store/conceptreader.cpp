@@ -1,6 +1,7 @@
 #include "store/conceptreader.h"
 
 #include "store/copy.h"
+#include "store/detail/foldedtext.h"
 #include "store/detail/indexcache.h"
 #include "store/detail/pgsql.h"
 #include "store/detail/sqlerror.h"
@@ -27,7 +28,8 @@ struct ConceptReader::Cursor {
     virtual ~Cursor() = default;
     virtual void step() = 0;
     virtual std::int64_t number() const = 0;
-    virtual QString word() const = 0;
+    /// The current row's word; `wellFormed` false when its bytes were not UTF-8.
+    virtual QString word(bool& wellFormed) const = 0;
 };
 
 namespace {
@@ -38,10 +40,12 @@ struct FileCursor final : ConceptReader::Cursor {
     FileCursor(sqlite3* handle, const QString& sql) : statement(handle, sql) { step(); }
     void step() override { atEnd = !statement.next(); }
     std::int64_t number() const override { return sqlite3_column_int64(statement.get(), 0); }
-    QString word() const override {
-        return QString::fromUtf8(
+    QString word(bool& wellFormed) const override {
+        const std::string_view bytes(
             reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 1)),
-            sqlite3_column_bytes(statement.get(), 1));
+            static_cast<std::size_t>(sqlite3_column_bytes(statement.get(), 1)));
+        wellFormed = detail::wellFormedUtf8(bytes);
+        return detail::textOfUtf8(bytes);
     }
 };
 
@@ -72,12 +76,37 @@ struct ServerCursor final : ConceptReader::Cursor {
             --left;
     }
     std::int64_t number() const override { return batch.value(0).toLongLong(); }
-    QString word() const override { return batch.value(1).toString(); }
+    QString word(bool& wellFormed) const override { // the server holds UTF-8 only
+        wellFormed = true;
+        return batch.value(1).toString();
+    }
 };
 
 } // namespace
 
 QStringList wordsOfConcept(Connection& connection, const Language& l, const QString& conceptText) {
+    connection.ensureOpen();
+    if (!connection.server()) {
+        // Read from the file's bytes, so a word that is no UTF-8 reads as the word lists (the
+        // in-memory index) and the export read it, not as Qt's SQLite driver decodes it.
+        const Statement s = listTranslations(l, conceptText);
+        try {
+            detail::SqliteStatement rows(connection.state()->handle(), statementText(s));
+            rows.bindInt64(1, conceptNumberOrZero(conceptText));
+            QStringList words;
+            while (rows.next())
+                words
+                    << (sqlite3_column_type(rows.get(), 0) == SQLITE_NULL
+                            ? QString()
+                            : detail::textOfUtf8(std::string_view(
+                                  reinterpret_cast<const char*>(sqlite3_column_text(rows.get(), 0)),
+                                  static_cast<std::size_t>(sqlite3_column_bytes(rows.get(), 0)))));
+            return words;
+        } catch (const detail::SqliteFailure& f) {
+            throw Error(QStringLiteral("Cannot read the dictionary file %1: %2")
+                            .arg(connection.filePath(), f.message));
+        }
+    }
     // The result set answers from the language's in-memory index unless told otherwise.
     struct InSql {
         bool was = detail::indexedLookups();
@@ -160,11 +189,15 @@ bool ConceptReader::next(ConceptWords& out) {
         for (std::size_t i = 0; i < m_cursors.size(); ++i) {
             Cursor& c = *m_cursors[i];
             out.words[i].clear();
+            out.illFormed[i] = 0;
             while (!c.atEnd && c.number() == lowest) {
                 ++m_rowsRead;
-                const QString word = c.word();
-                if (!word.trimmed().isEmpty())
+                bool wellFormed = true;
+                const QString word = c.word(wellFormed);
+                if (!word.trimmed().isEmpty()) {
                     out.words[i] << word;
+                    out.illFormed[i] += !wellFormed;
+                }
                 c.step();
             }
         }

@@ -20,6 +20,9 @@ class SqliteStatement;
 struct ConceptWords {
     std::int64_t number = 0;
     std::array<QStringList, 6> words;
+    /// Of those, the words a file holds as bytes that are not well-formed UTF-8: read with a
+    /// U+FFFD for each bad byte, as everything else in the store reads them.
+    std::array<int, 6> illFormed{};
 };
 
 /// The words of one concept in language `l`, in the word list's order (as ListTranslations

@@ -2,6 +2,7 @@
 
 #include "store/connection.h"
 #include "store/copy.h"
+#include "store/detail/foldedtext.h"
 #include "store/detail/pgsql.h"
 #include "store/detail/sqlerror.h"
 #include "store/detail/storesql.h"
@@ -13,6 +14,7 @@
 #include <QSqlDriver>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <functional>
 
 namespace store {
@@ -59,6 +61,69 @@ void collect(const QSqlDatabase& db, const Statement& s, const QString& what,
 QString conceptSample(const Row& r) {
     return r.value(0).isNull() ? QStringLiteral("a row without concept number")
                                : QStringLiteral("concept %1").arg(columnText(r, 0));
+}
+
+// A word's bytes as a sample shows them: its characters, and each byte that is not part of a
+// whole UTF-8 character as \xHH.
+QString shownBytes(const QByteArray& bytes) {
+    QString shown;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        const qsizetype length = b < 0x80                 ? 1
+                                 : b >= 0xC2 && b <= 0xDF ? 2
+                                 : b >= 0xE0 && b <= 0xEF ? 3
+                                 : b >= 0xF0 && b <= 0xF4 ? 4
+                                                          : 0;
+        const std::string_view sequence(bytes.constData() + i, static_cast<std::size_t>(length));
+        if (length > 0 && i + length <= bytes.size() && detail::wellFormedUtf8(sequence)) {
+            shown += detail::textOfUtf8(sequence);
+            i += length;
+        } else {
+            shown +=
+                QStringLiteral("\\x") + QString::number(b, 16).toUpper().rightJustified(2, u'0');
+            ++i;
+        }
+    }
+    return shown;
+}
+
+bool hasControl(const QString& word) {
+    return std::any_of(word.begin(), word.end(),
+                       [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+// The words of one language that are no UTF-8 and those that hold control characters (which
+// no terminal, window or XML file shows as they are).
+void checkWordText(const QSqlDatabase& db, const Language& l, QList<CheckFinding>& out) {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    prepareStatement(q, statement(StatementId::ListWordBytes, &l));
+    if (!q.exec())
+        throw detail::sqlError(q.lastError());
+    CheckFinding illFormed{QStringLiteral("words that are not UTF-8 (%1)").arg(l.name()), 0, {}};
+    CheckFinding controls{
+        QStringLiteral("words holding control characters (%1)").arg(l.name()), 0, {}};
+    while (q.next()) {
+        const QByteArray bytes = q.value(2).toByteArray();
+        const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        const bool wellFormed = detail::wellFormedUtf8(view);
+        const QString word = detail::textOfUtf8(view);
+        CheckFinding* f = !wellFormed ? &illFormed : hasControl(word) ? &controls : nullptr;
+        if (!f)
+            continue;
+        if (f->count++ < SampleCount)
+            f->samples << QStringLiteral("%1 row %2, %3: '%4'")
+                              .arg(l.tableName(), columnText(q, 0),
+                                   q.value(1).isNull()
+                                       ? QStringLiteral("no concept number")
+                                       : QStringLiteral("concept %1").arg(columnText(q, 1)),
+                                   shownBytes(bytes));
+    }
+    if (q.lastError().isValid())
+        throw detail::sqlError(q.lastError());
+    for (const CheckFinding& f : {illFormed, controls})
+        if (f.count > 0)
+            out << f;
 }
 
 } // namespace
@@ -122,6 +187,7 @@ QList<CheckFinding> checkDictionary(const QString& path) {
                 QStringLiteral("words without a concept number (%1)").arg(l.name()),
                 [](const Row&) { return QString(); }, out,
                 [](const Row& s) { return s.value(0).toLongLong(); });
+            checkWordText(handle, l, out);
         }
         collect(
             handle, statement(StatementId::ListSingleLanguageConcepts),

@@ -172,6 +172,10 @@ QString bulkText(const Statement& s) {
                            l);
     case StatementId::CountUnnumberedWords:
         return perLanguage("SELECT count(*) FROM {table} WHERE connect IS NULL", l);
+    case StatementId::ListWordBytes:
+        return perLanguage("SELECT rowid, connect, CAST({column} AS BLOB) FROM {table} "
+                           "WHERE {column} IS NOT NULL ORDER BY rowid",
+                           l);
     case StatementId::ListSingleLanguageConcepts:
         return QStringLiteral("SELECT n, min(code) FROM (%1) GROUP BY n HAVING count(*) = 1 "
                               "ORDER BY n")
@@ -285,8 +289,10 @@ QString statementText(const Statement& s, Engine engine) {
         return perLanguage("select {column} from {table} where connect = ? "
                            "ORDER BY {column} COLLATE lexorder_{lang}, rowid",
                            s.language);
-    case StatementId::FetchConceptWord:
-        return perLanguage("select {column} from {table} where connect = ?", s.language);
+    case StatementId::FetchConceptWord: // the bytes, decoded as the word lists decode them
+        return perLanguage("select CAST({column} AS BLOB) AS {column} from {table} "
+                           "where connect = ?",
+                           s.language);
     case StatementId::ListWordsForEnlargement:
         return QString::fromLatin1(listWordsForEnlargementText[index(s.language)]);
     case StatementId::FindConceptOfWord:

@@ -52,6 +52,7 @@ enum class StatementId {
     ListEmptyWords,             ///< (L): concepts of L's rows whose word is null or blank
     CountUnnumberedWords,       ///< (L): how many of L's rows have no concept number
     ListSingleLanguageConcepts, ///< (): concept and language of concepts with words in one only
+    ListWordBytes,              ///< (L): rowid, concept and word (its bytes) of L's rows, by rowid
 };
 
 /// The longest word the store takes, in characters: well past any real term, and short enough

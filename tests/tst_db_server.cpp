@@ -183,6 +183,39 @@ private slots:
         QVERIFY2(there.contains("engl 2: \\N"), qPrintable(there.join(u'\n')));
     }
 
+    // check on a server finds words holding control characters, another client's, by table,
+    // row and concept, as in a file.
+    void checkFindsControlCharactersOnAServer() {
+        m_server->createDatabase(QStringLiteral("controls"), Existing);
+        m_server->exec(QStringLiteral("controls"),
+                       QStringLiteral("UPDATE germ SET de = E'Zo\\033[2Jll' WHERE connect = 2"));
+        const DbRun r = runDb({"check", uri("controls")}, m_dir.path());
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.out.contains("words holding control characters (German): 1\n"
+                                "    germ row 2, concept 2: 'Zo\\x1B[2Jll'"),
+                 qPrintable(r.out));
+        QVERIFY2(!r.out.contains("not UTF-8"), qPrintable(r.out));
+    }
+
+    // A command whose server connection is lost ends with that said, not with a promise to
+    // connect again (the server ends the session at the first read of the English words).
+    void lostConnectionEndsTheCommand() {
+        const QString db = QStringLiteral("lost");
+        m_server->createDatabase(db, Existing);
+        m_server->exec(db, QStringLiteral("ALTER TABLE engl RENAME TO engl_rows"));
+        m_server->exec(db, QStringLiteral("CREATE FUNCTION lexandor_end() RETURNS boolean "
+                                          "LANGUAGE sql AS 'SELECT pg_terminate_backend("
+                                          "pg_backend_pid())'"));
+        m_server->exec(db, QStringLiteral("CREATE VIEW engl AS SELECT * FROM engl_rows "
+                                          "WHERE lexandor_end()"));
+        const DbRun r = runDb({"lookup", uri(db), "en", "tax"}, m_dir.path());
+        QCOMPARE(r.exitCode, 2);
+        QCOMPARE(r.err.count(u'\n'), 1);
+        QVERIFY2(r.err.contains("The connection to the dictionary server was lost"),
+                 qPrintable(r.err));
+        QVERIFY2(!r.err.contains("connects again"), qPrintable(r.err));
+    }
+
     // Into a database in use as into a file in use: new numbers above all in use, recorded in
     // maxcon; and a client that has the words in memory sees the new ones at its next statement.
     void importIntoAnExistingDatabase() {

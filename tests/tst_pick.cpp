@@ -48,6 +48,28 @@ class TestPick final : public QObject {
 private slots:
     void initTestCase() { app::Program::prepareApplication(); }
 
+    // A word another program stored as bytes that are no UTF-8 is copied as the hit list shows
+    // it (one decoding for the list and the pick), and the search finds it again.
+    void pickOfAWordThatIsNoUtf8() {
+        Lookup app;
+        app.fixture.exec(QStringLiteral("UPDATE engl SET EN = CAST(X'78E4BC79F09F987AC0AF' AS "
+                                        "TEXT) WHERE connect = 10"));
+        QVERIFY(app.start());
+        ErrorBoxRecorder errors;
+        app.click("BitBtn2");
+        app.click("Button3");
+        app.typeInto("Edit1", "x");
+        QCOMPARE(app.hits().size(), 1);
+        const QString shown = app.hits().at(0);
+        QCOMPARE(shown, QString::fromUtf8("x\xE4\xBCy\xF0\x9F\x98z\xC0\xAF"));
+        app.clickHit(0);
+        QCOMPARE(errors.texts(), QStringList{});
+        QCOMPARE(app.pickedWord(), shown);
+        QCOMPARE(app.box("Edit1")->text(), shown);
+        QCOMPARE(app.hits(), QStringList{shown});
+        QCOMPARE(app.form().currentConcept(), QStringLiteral("10"));
+    }
+
     void pickCopiesAWordOfTheClickedConcept_data() {
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QString>("box");

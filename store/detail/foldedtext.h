@@ -13,6 +13,14 @@ namespace store::detail {
 /// QString::fromUtf8 reads them.
 void appendFolded(std::string& out, std::string_view utf8);
 
+/// UTF-8 from the dictionary as text: the one decoding every read of a word uses (the word
+/// lists, the translations read in SQL, the export), so a word that is not well-formed reads the
+/// same everywhere, a U+FFFD for each byte that is not part of a whole character (as
+/// QString::fromUtf8 reads it).
+inline QString textOfUtf8(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
 /// Whether `utf8` is well-formed UTF-8 (no stray, overlong or surrogate sequences).
 bool wellFormedUtf8(std::string_view utf8);
 

@@ -119,6 +119,10 @@ QString statementText(const Statement& s) {
                               "ORDER BY n")
             .arg(everyTable("SELECT DISTINCT CAST(connect AS INTEGER) AS n, '{code}' AS code "
                             "FROM {table} WHERE connect IS NOT NULL AND trim({column}) <> ''"));
+    case StatementId::ListWordBytes: // the server holds well-formed UTF-8 only
+        return perLanguage("SELECT rowid, connect, convert_to({column}, 'UTF8') FROM {table} "
+                           "WHERE {column} IS NOT NULL ORDER BY rowid",
+                           *s.language);
     default: // the same text on both
         return store::statementText(s, Engine::Sqlite);
     }

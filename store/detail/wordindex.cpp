@@ -1203,8 +1203,7 @@ bool WordIndex::appendRows(const std::vector<TableRow>& rows, const TableSignatu
 QString WordIndex::word(std::uint32_t id) const {
     if (isNull(id))
         return QString();
-    const std::string_view w = wordBytes(id);
-    return QString::fromUtf8(w.data(), static_cast<qsizetype>(w.size()));
+    return textOfUtf8(wordBytes(id));
 }
 
 QString WordIndex::conceptText(std::uint32_t id) const {

@@ -362,6 +362,8 @@ AccessInfo readAccess(const QString& path, const ReadOptions& options, ConceptSi
         } else {
             QString message;
             in >> message;
+            if (r != Record::Failure || in.status() != QDataStream::Ok || message.isEmpty())
+                break; // not what the reader writes (the library wrote into it): said below
             throw InputError(message);
         }
     }

@@ -5,6 +5,10 @@
 
 #include "store/error.h"
 
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
 #include <cstdio>
 
 namespace tools::db {
@@ -50,6 +54,41 @@ void CommandLine::fail(const QString& message) const {
     throw UsageError(QStringLiteral("%1: %2 (see lexandor-db %1 --help)").arg(m_command, message));
 }
 
+QString printable(const QString& text) {
+    const auto control = [](QChar c) { return c.category() == QChar::Other_Control; };
+    if (std::none_of(text.begin(), text.end(), control))
+        return text;
+    QString shown;
+    shown.reserve(text.size() + 8);
+    for (const QChar c : text)
+        if (control(c))
+            shown += QStringLiteral("\\x") +
+                     QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
+        else
+            shown += c;
+    return shown;
+}
+
+QString withoutSecrets(const QString& text) {
+    static const QRegularExpression keyword(
+        QStringLiteral("(\\bpassword\\s*=\\s*)('(?:[^'\\\\]|\\\\.)*'?|\\S*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression userInfo(QStringLiteral("(://[^/@:\\s]*:)[^/@\\s]*@"));
+    QString shown = text;
+    shown.replace(keyword, QStringLiteral("\\1***")).replace(userInfo, QStringLiteral("\\1***@"));
+    return shown;
+}
+
+void failNoDictionary(const QString& path, const QString& hint) {
+    static const QRegularExpression keywords(QStringLiteral("^\\s*[A-Za-z_]+\\s*="));
+    if (keywords.match(path).hasMatch() && !QFileInfo(path).isFile())
+        throw Failure(QStringLiteral("there is no dictionary file of that name, and a connection "
+                                     "string of keywords is not taken: name a database as "
+                                     "postgresql://host:port/database (the password comes from "
+                                     "~/.pgpass, PGPASSFILE or the service file)"));
+    throw Failure(QStringLiteral("there is no dictionary %1%2").arg(path, hint));
+}
+
 int runGuarded(const QString& command, int (*run)(const QStringList&), const QStringList& args) {
     const QString prefix = QStringLiteral("lexandor-db %1: ").arg(command);
     QString message;
@@ -67,10 +106,13 @@ int runGuarded(const QString& command, int (*run)(const QStringList&), const QSt
     // A signal also ends what it interrupted some other way (the Access reader's process, say):
     // the signal is what the user hears of.
     if (const int signal = stopSignal()) {
-        std::fprintf(stderr, "%s\n", qPrintable(prefix + Stopped(signal).message()));
+        std::fprintf(stderr, "%s\n", qPrintable(printable(prefix + Stopped(signal).message())));
         return stoppedExitCode(signal);
     }
-    std::fprintf(stderr, "%s\n", qPrintable(message));
+    // The store's word for a window, which connects again at the user's next step; a command
+    // has ended by then.
+    message.replace(QLatin1String("; Lexandor connects again at the next step"), QString());
+    std::fprintf(stderr, "%s\n", qPrintable(printable(withoutSecrets(message))));
     return 2;
 }
 

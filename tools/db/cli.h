@@ -33,6 +33,19 @@ private:
     QCommandLineParser m_parser;
 };
 
+/// `text` as a terminal may show it: every control character (C0, DEL, C1: a word may hold
+/// them, and they would move the cursor, clear the screen or set the window's title) as
+/// "\xHH". Everything the commands print of words, names and messages goes through it.
+QString printable(const QString& text);
+
+/// `text` with the secrets a user may have typed into a dictionary's name (a libpq keyword/value
+/// string's password=..., a URI's user:password@) masked. Every message goes through it.
+QString withoutSecrets(const QString& text);
+
+/// Fails with "there is no dictionary PATH" (and `hint`); a libpq keyword/value string
+/// ("host=... dbname=...") is not echoed but answered with how to name a database.
+[[noreturn]] void failNoDictionary(const QString& path, const QString& hint = {});
+
 /// The commands; each returns the exit code.
 int runImport(const QStringList& arguments);
 int runExport(const QStringList& arguments);

@@ -24,9 +24,10 @@ int runClearCache(const QStringList& arguments) {
         return 0;
     }
     const int removed = store::clearSavedIndexes();
-    std::printf("%s: %d saved indexes removed\n", qPrintable(folder), removed);
+    std::printf("%s: %d saved indexes removed\n", qPrintable(printable(folder)), removed);
     if (const int stems = terms::clearSavedStems())
-        std::printf("%s/stems: %d files of saved stems removed\n", qPrintable(folder), stems);
+        std::printf("%s/stems: %d files of saved stems removed\n", qPrintable(printable(folder)),
+                    stems);
     return 0;
 }
 

@@ -77,7 +77,8 @@ int runConvert(const QStringList& arguments) {
     r.import.fixHungarian = cl.isSet(QStringLiteral("fix-hungarian"));
     r.beforePlacing = [&] { keepOriginal(path, kept); };
     performImport(r);
-    std::printf("%s: the Access original is kept as %s\n", qPrintable(path), qPrintable(kept));
+    std::printf("%s: the Access original is kept as %s\n", qPrintable(printable(path)),
+                qPrintable(printable(kept)));
     return 0;
 }
 

@@ -52,7 +52,10 @@ int runExport(const QStringList& arguments) {
         throw Failure(QStringLiteral("%1 exists; it is not replaced without --force").arg(target));
     const bool server = store::isServerAddress(dictionary);
     if (!server && !QFileInfo::exists(dictionary))
-        throw Failure(QStringLiteral("there is no dictionary %1").arg(dictionary));
+        failNoDictionary(dictionary);
+    if (!server && sameFile(target, dictionary))
+        throw Failure(QStringLiteral("%1 is the dictionary %2 itself; it is never written over")
+                          .arg(target, dictionary));
 
     const StopOnSignals stopping;
     store::ConceptReader reader(dictionary);
@@ -62,24 +65,27 @@ int runExport(const QStringList& arguments) {
         throw Failure(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
     Progress progress(QStringLiteral("exporting"));
     ExportCounts counts;
-    switch (format) {
-    case Format::Tbx:
-    case Format::Tbx3:
-        counts = writeTbx(out, reader, languages, format == Format::Tbx3,
-                          QStringLiteral("Exported from the Lexandor dictionary %1")
-                              .arg(server ? store::ServerAddress::parse(dictionary).describe()
-                                          : QFileInfo(dictionary).fileName()),
-                          progress);
-        break;
-    case Format::Csv:
-    case Format::Tsv:
-        counts = writeDelimited(out, reader, languages, format == Format::Tsv, progress);
-        break;
-    case Format::Access:
-        break;
+    try {
+        switch (format) {
+        case Format::Tbx:
+        case Format::Tbx3:
+            counts = writeTbx(out, reader, languages, format == Format::Tbx3,
+                              QStringLiteral("Exported from the Lexandor dictionary %1")
+                                  .arg(server ? store::ServerAddress::parse(dictionary).describe()
+                                              : QFileInfo(dictionary).fileName()),
+                              progress);
+            break;
+        case Format::Csv:
+        case Format::Tsv:
+            counts = writeDelimited(out, reader, languages, format == Format::Tsv, progress);
+            break;
+        case Format::Access:
+            break;
+        }
+        flushFile(out);
+    } catch (const OutputError& e) {
+        throw Failure(QStringLiteral("Cannot write %1: %2").arg(target, e.message()));
     }
-    if (!out.flush())
-        throw Failure(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
     out.close();
     throwIfStopped();
     pending.place(force);
@@ -89,8 +95,16 @@ int runExport(const QStringList& arguments) {
     for (const store::Language* l : languages)
         words << QStringLiteral("%1 %2").arg(tagOf(*l)).arg(
             counts.words[static_cast<std::size_t>(l->code)]);
-    std::printf("%s: %lld concepts (%s) as %s\n", qPrintable(target), counts.concepts,
+    std::printf("%s: %lld concepts (%s) as %s\n", qPrintable(printable(target)), counts.concepts,
                 qPrintable(words.join(QLatin1String(", "))), qPrintable(formatName(format)));
+    if (counts.changed > 0)
+        std::printf("changed: %lld words held control characters TBX cannot hold, written as "
+                    "spaces (the first: %s)\n",
+                    counts.changed, qPrintable(counts.firstChanged));
+    if (counts.illFormed > 0)
+        std::printf("changed: %lld words were not UTF-8 in the dictionary, written with U+FFFD "
+                    "for each bad byte (the first: %s; lexandor-db check lists them)\n",
+                    counts.illFormed, qPrintable(counts.firstIllFormed));
     return 0;
 }
 

@@ -11,6 +11,7 @@
 
 #include "store/bulkwriter.h"
 #include "store/copy.h"
+#include "store/statements.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -27,6 +28,7 @@ QString readSource(const QString& path, const ImportRequest& request, Importer& 
     const Format format = request.format ? *request.format : detectFormat(path);
     const bool delimited = format == Format::Csv || format == Format::Tsv;
     importer.setSplit(request.split ? *request.split : delimited ? QStringLiteral("|") : QString());
+    importer.setSource(path);
     if (format == Format::Access) {
         const AccessInfo info =
             readAccess(path, request.read, importer, QCoreApplication::applicationFilePath());
@@ -58,8 +60,8 @@ QString listed(const QMap<QString, qint64>& counts) {
 }
 
 void printSummary(const QString& dictionary, const QStringList& sources, const ImportCounts& c) {
-    std::printf("%s: imported %s\n", qPrintable(dictionary),
-                qPrintable(sources.join(QLatin1String(", "))));
+    std::printf("%s: imported %s\n", qPrintable(printable(dictionary)),
+                qPrintable(printable(sources.join(QLatin1String(", ")))));
     std::printf("%-9s %10s %9s %6s %9s %9s\n", "language", "words", "concepts", "empty", "filtered",
                 "repeated");
     qint64 fixed = 0;
@@ -85,13 +87,21 @@ void printSummary(const QString& dictionary, const QStringList& sources, const I
         for (qint64 n : c.otherLanguages)
             all += n;
         std::printf("skipped: %lld terms in other languages (%s)\n", all,
-                    qPrintable(listed(c.otherLanguages)));
+                    qPrintable(printable(listed(c.otherLanguages))));
     }
     if (!c.unkept.isEmpty())
         std::printf("not kept (the dictionary holds words only): %s\n",
-                    qPrintable(listed(c.unkept)));
+                    qPrintable(printable(listed(c.unkept))));
     if (fixed > 0)
         std::printf("fixed: %lld Hungarian words (õ Õ û Û read as ő Ő ű Ű)\n", fixed);
+    if (c.withControls > 0)
+        std::printf("changed: %lld words held control characters, read as spaces (the first at "
+                    "%s)\n",
+                    c.withControls, qPrintable(printable(c.firstWithControls)));
+    if (c.tooLong > 0)
+        std::printf("skipped: %lld words longer than %lld characters (the first at %s)\n",
+                    c.tooLong, static_cast<long long>(store::MaxWordLength),
+                    qPrintable(printable(c.firstTooLong)));
 }
 
 } // namespace
@@ -103,8 +113,7 @@ void performImport(const ImportRequest& request) {
     for (const QString& source : request.sources) {
         if (!QFileInfo(source).isFile())
             throw inputError(source, 0, QStringLiteral("no such file"));
-        if (!server && !request.create && target.exists() &&
-            QFileInfo(source).canonicalFilePath() == target.canonicalFilePath())
+        if (!server && !request.create && sameFile(source, request.dictionary))
             throw UsageError(QStringLiteral("import: %1 is the dictionary itself").arg(source));
     }
     std::unique_ptr<PendingFile> pending;
@@ -120,8 +129,7 @@ void performImport(const ImportRequest& request) {
         path = pending->path();
         store::createDictionaryFile(path);
     } else if (!target.exists()) {
-        throw Failure(QStringLiteral("there is no dictionary %1 (add --create to make one)")
-                          .arg(request.dictionary));
+        failNoDictionary(request.dictionary, QStringLiteral(" (add --create to make one)"));
     }
 
     ImportCounts counts;
@@ -162,6 +170,8 @@ int runImport(const QStringList& arguments) {
             "its content unless --format says. Into an existing dictionary every concept gets a\n"
             "new number above all numbers in use; a new one (--create) keeps the sources'\n"
             "numeric ids. Prints per language what came in and what was left out.\n"
+            "Control characters in a term are read as spaces; a word longer than 4000\n"
+            "characters is left out. Both are counted, the first named by file and line.\n"
             "DICTIONARY is a file or a PostgreSQL database's URI "
             "(postgresql://host:port/database,\n"
             "postgresql:///database?service=NAME; the password comes from ~/.pgpass, PGPASSFILE\n"

@@ -27,8 +27,9 @@ int runLookup(const QStringList& arguments) {
                        "words beginning with TEXT (or containing it, --compound), letter case\n"
                        "ignored, in the list's order; '%' and '_' are the wildcards. One hit a\n"
                        "line: the word, then for each --to language a tab and its translations\n"
-                       "joined by \"; \". Exit code 1 when nothing is found. DICTIONARY is a\n"
-                       "file or a PostgreSQL database's URI (postgresql://host:port/database)."));
+                       "joined by \"; \" (a control character in a word shows as \\xHH).\n"
+                       "Exit code 1 when nothing is found. DICTIONARY is a file or a PostgreSQL\n"
+                       "database's URI (postgresql://host:port/database)."));
     cl.addOption({QStringLiteral("compound"), QStringLiteral("Find TEXT anywhere in a word.")});
     cl.addOption({QStringLiteral("ignore-accents"),
                   QStringLiteral("Match letters without regard to accents (szamvevoszek finds "
@@ -61,7 +62,7 @@ int runLookup(const QStringList& arguments) {
                           ? cl.number(QStringLiteral("limit"), 1, std::numeric_limits<int>::max())
                           : std::numeric_limits<int>::max();
     if (!store::isServerAddress(dictionary) && !QFileInfo::exists(dictionary))
-        throw Failure(QStringLiteral("there is no dictionary %1").arg(dictionary));
+        failNoDictionary(dictionary);
 
     const QString text = cl.positional().at(2);
     const QString pattern = cl.isSet(QStringLiteral("compound")) ? u'%' + text + u'%' : text + u'%';
@@ -86,7 +87,7 @@ int runLookup(const QStringList& arguments) {
             common::appendJson(out, word);
             out += ", \"translations\": {";
         } else {
-            out += word.toUtf8();
+            out += printable(word).toUtf8();
         }
         for (qsizetype t = 0; t < targets.size(); ++t) {
             const QStringList words = translations.of(*targets.at(t), conceptText);
@@ -100,7 +101,7 @@ int runLookup(const QStringList& arguments) {
                 }
                 out += "]";
             } else {
-                out += '\t' + words.join(QLatin1String("; ")).toUtf8();
+                out += '\t' + printable(words.join(QLatin1String("; "))).toUtf8();
             }
         }
         out += json ? "}}" : "\n";

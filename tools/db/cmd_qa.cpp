@@ -123,8 +123,8 @@ int runQa(const QStringList& arguments) {
                 }
                 out += "]}";
             } else {
-                out += (segment.id + u'\t' + words.first() + u'\t' +
-                        expected.join(QLatin1String("; ")) + u'\n')
+                out += (printable(segment.id) + u'\t' + printable(words.first()) + u'\t' +
+                        printable(expected.join(QLatin1String("; "))) + u'\n')
                            .toUtf8();
             }
         }

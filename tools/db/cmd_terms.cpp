@@ -195,7 +195,8 @@ int runTerms(const QStringList& arguments) {
                         out += conceptText.isEmpty() ? QByteArray("null") : conceptText.toLatin1();
                         out += ", \"translations\": {";
                     } else {
-                        out += (where + u'\t' + oneLine(as) + u'\t' + word + u'\t' + conceptText +
+                        out += (printable(where) + u'\t' + printable(oneLine(as)) + u'\t' +
+                                printable(word) + u'\t' + conceptText +
                                 (hit.exact ? QStringLiteral("\texact") : QStringLiteral("\tstem")))
                                    .toUtf8();
                     }
@@ -213,7 +214,7 @@ int runTerms(const QStringList& arguments) {
                             }
                             out += "]";
                         } else {
-                            out += '\t' + words.join(QLatin1String("; ")).toUtf8();
+                            out += '\t' + printable(words.join(QLatin1String("; "))).toUtf8();
                         }
                     }
                     out += json ? "}}" : "\n";

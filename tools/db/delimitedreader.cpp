@@ -59,14 +59,10 @@ public:
                     append(c);
                 }
                 break;
-            case State::CarriageReturn:
-                if (c == '\n') {
-                    endRecord(record);
-                } else { // a lone CR inside a field is kept
-                    append('\r');
-                    m_state = State::Plain;
-                    --i;
-                }
+            case State::CarriageReturn: // CRLF, or a CR alone as old Mac files end lines
+                endRecord(record);
+                if (c != '\n')
+                    --i; // the first byte of the next record
                 break;
             case State::Quoted:
                 if (c == '"')
@@ -292,18 +288,21 @@ DelimitedInfo readDelimited(QIODevice& device, const QString& name, const ReadOp
     };
 
     // Comments and blank lines before the header, then the header line, to choose the delimiter.
+    // A line ends in LF, CRLF or CR alone.
     std::size_t start = 0;
     for (;;) {
-        std::size_t eol = buffer.find('\n', start);
-        while (eol == std::string::npos && more) {
+        std::size_t eol = buffer.find_first_of("\r\n", start);
+        // A CR that ends what was read may be the first half of a CRLF.
+        while ((eol == std::string::npos || (buffer[eol] == '\r' && eol + 1 == buffer.size())) &&
+               more) {
             fill();
-            eol = buffer.find('\n', start);
+            eol = buffer.find_first_of("\r\n", start);
         }
         const std::string_view text(buffer.data() + start,
                                     (eol == std::string::npos ? buffer.size() : eol) - start);
         if (text.empty() && eol == std::string::npos)
             throw inputError(name, 0, QStringLiteral("the file holds no header line"));
-        if (!text.empty() && text[0] != '#' && text.find_first_not_of(" \t\r") != text.npos) {
+        if (!text.empty() && text[0] != '#' && text.find_first_not_of(" \t") != text.npos) {
             if (!delimiter)
                 delimiter = detectDelimiter(text);
             break;
@@ -311,6 +310,8 @@ DelimitedInfo readDelimited(QIODevice& device, const QString& name, const ReadOp
         if (eol == std::string::npos) // comments to the end
             throw inputError(name, 0, QStringLiteral("the file holds no header line"));
         start = eol + 1;
+        if (buffer[eol] == '\r' && start < buffer.size() && buffer[start] == '\n')
+            ++start;
         ++line;
     }
     buffer.erase(0, start);
@@ -337,6 +338,7 @@ DelimitedInfo readDelimited(QIODevice& device, const QString& name, const ReadOp
         c.number.reset();
         c.terms.clear();
         c.unkept.clear();
+        c.line = where;
         for (std::size_t i = 0; i < fields.size(); ++i) {
             switch (header.kinds[i]) {
             case Column::Id:

@@ -30,6 +30,13 @@ public:
     using Failure::Failure;
 };
 
+/// A file being written cannot take the data: the message is the cause ("No space left on
+/// device"); whoever knows the file's name tells it.
+class OutputError : public Failure {
+public:
+    using Failure::Failure;
+};
+
 /// "FILE:LINE: message", or "FILE: message" when the line is not known (0).
 inline InputError inputError(const QString& file, qint64 line, const QString& message) {
     return InputError(line > 0 ? QStringLiteral("%1:%2: %3").arg(file).arg(line).arg(message)

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tools::db {
@@ -35,6 +36,14 @@ void syncPath(const QByteArray& path, bool directory) {
 void syncToDisk(const QString& path) {
     syncPath(QFile::encodeName(path), false);
     syncPath(QFile::encodeName(QFileInfo(path).absolutePath()), true);
+}
+
+bool sameFile(const QString& a, const QString& b) {
+    struct stat sa {
+    }, sb{};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 bool renameNoReplace(const QString& from, const QString& to) {

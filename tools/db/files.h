@@ -28,6 +28,10 @@ private:
 /// false when `to` exists; throws Failure on other errors.
 bool renameNoReplace(const QString& from, const QString& to);
 
+/// Whether both names lead to one file (the same device and inode, links followed): false when
+/// either does not exist.
+bool sameFile(const QString& a, const QString& b);
+
 /// Writes a file's data and its folder's entry to the disk. Throws Failure.
 void syncToDisk(const QString& path);
 

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 namespace tools::db {
@@ -43,6 +44,27 @@ QString formatName(Format f) {
     return {};
 }
 
+namespace {
+
+// The beginning of a text file as text: UTF-8 (a BOM dropped) or UTF-16 with a BOM, or without
+// one when it starts with an ASCII character (every other byte NUL).
+QString textOfHead(const QByteArray& head) {
+    const bool littleMark = head.startsWith("\xFF\xFE"), bigMark = head.startsWith("\xFE\xFF");
+    const bool little = littleMark || (head.size() >= 2 && head[0] != 0 && head[1] == 0);
+    const bool big = bigMark || (head.size() >= 2 && head[0] == 0 && head[1] != 0);
+    if (!little && !big)
+        return QString::fromUtf8(head.startsWith("\xEF\xBB\xBF") ? head.mid(3) : head);
+    QString text;
+    for (qsizetype i = littleMark || bigMark ? 2 : 0; i + 1 < head.size(); i += 2) {
+        const auto lo = static_cast<unsigned char>(head[little ? i : i + 1]);
+        const auto hi = static_cast<unsigned char>(head[little ? i + 1 : i]);
+        text += QChar(static_cast<char16_t>(hi << 8 | lo));
+    }
+    return text;
+}
+
+} // namespace
+
 Format detectFormat(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -50,11 +72,10 @@ Format detectFormat(const QString& path) {
     const QByteArray head = file.read(64 * 1024);
     if (looksLikeAccess(head))
         return Format::Access;
-    QByteArray text = head;
-    if (text.startsWith("\xEF\xBB\xBF"))
-        text.remove(0, 3);
-    if (text.trimmed().startsWith('<')) {
-        // The root element's name; the DTD is not read, entities not expanded.
+    const QString text = textOfHead(head);
+    if (text.trimmed().startsWith(u'<')) {
+        // The root element's name; the DTD is not read, entities not expanded. The XML reader
+        // finds the encoding itself (a BOM, or the bytes of "<?xml").
         QXmlStreamReader reader(head);
         while (!reader.atEnd()) {
             const auto token = reader.readNext();
@@ -70,22 +91,10 @@ Format detectFormat(const QString& path) {
         }
         return Format::Tbx; // the TBX reader names what is wrong with it
     }
-    // UTF-16 text: look at its first line as text.
-    if (text.startsWith("\xFF\xFE") || text.startsWith("\xFE\xFF")) {
-        const bool little = text.startsWith("\xFF\xFE");
-        for (qsizetype i = 2; i + 1 < text.size(); i += 2) {
-            const char c = little ? text[i] : text[i + 1], other = little ? text[i + 1] : text[i];
-            if (other == 0 && c == '\t')
-                return Format::Tsv;
-            if (other == 0 && c == '\n')
-                break;
-        }
-        return Format::Csv;
-    }
-    // The first line that is not a comment decides.
-    for (const QByteArray& line : text.split('\n'))
-        if (!line.startsWith('#') && !line.trimmed().isEmpty())
-            return line.contains('\t') ? Format::Tsv : Format::Csv;
+    // The first line that is not a comment decides; a line ends in LF, CRLF or CR alone.
+    for (const QString& line : text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))))
+        if (!line.startsWith(u'#') && !line.trimmed().isEmpty())
+            return line.contains(u'\t') ? Format::Tsv : Format::Csv;
     return Format::Csv;
 }
 

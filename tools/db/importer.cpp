@@ -5,6 +5,7 @@
 #include "tools/db/stop.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 namespace tools::db {
@@ -15,7 +16,33 @@ constexpr std::int64_t HighestNumber = std::numeric_limits<std::int32_t>::max();
 // Source language tags resolved are remembered: a source names the same few over and over.
 constexpr std::size_t RememberedTags = 64;
 
+// How many characters UTF-8 text holds: every byte but the continuation bytes.
+qsizetype characters(std::string_view utf8) {
+    return std::count_if(utf8.begin(), utf8.end(),
+                         [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+}
+
+bool isTooLong(std::string_view utf8) {
+    return static_cast<qsizetype>(utf8.size()) > store::MaxWordLength &&
+           characters(utf8) > store::MaxWordLength;
+}
+
+// Counts one more and remembers where the first was.
+void note(qint64& count, QString& first, const std::function<QString()>& place) {
+    if (count++ == 0)
+        first = place();
+}
+
 } // namespace
+
+QString Importer::place(const SourceConcept& c) const {
+    if (c.line > 0)
+        return QStringLiteral("%1:%2").arg(m_source).arg(c.line);
+    QString where = QStringLiteral("%1, entry %2").arg(m_source).arg(m_entry);
+    if (c.number)
+        where += QStringLiteral(" (id %1)").arg(*c.number);
+    return where;
+}
 
 Importer::Importer(store::BulkWriter& writer, ImportOptions options, Progress& progress)
     : m_writer(writer), m_options(std::move(options)), m_progress(progress),
@@ -67,6 +94,7 @@ const store::Language* Importer::languageOf(const QString& tag) {
 
 void Importer::take(const SourceConcept& c) {
     throwIfStopped();
+    ++m_entry;
     for (const QString& field : c.unkept)
         ++m_counts.unkept[field];
 
@@ -86,8 +114,20 @@ void Importer::take(const SourceConcept& c) {
             ++counts.filtered;
             continue;
         }
+        const auto here = [&] { return place(c); };
+        if (t.tooLong) {
+            note(m_counts.tooLong, m_counts.firstTooLong, here);
+            continue;
+        }
         m_found.clear();
-        counts.empty += m_terms.words(t.text, m_found);
+        const TermPieces pieces = m_terms.words(t.text, m_found);
+        counts.empty += pieces.empty;
+        for (int i = 0; i < pieces.withControls; ++i)
+            note(m_counts.withControls, m_counts.firstWithControls, here);
+        const auto longWords = std::remove_if(m_found.begin(), m_found.end(), isTooLong);
+        for (auto w = longWords; w != m_found.end(); ++w)
+            note(m_counts.tooLong, m_counts.firstTooLong, here);
+        m_found.erase(longWords, m_found.end());
         if (m_options.fixHungarian && l->code == store::LanguageCode::HU)
             for (std::string& w : m_found)
                 counts.fixed += fixHungarian(w);

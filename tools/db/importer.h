@@ -34,6 +34,9 @@ struct ImportCounts {
     std::int64_t firstNew = 0, lastNew = 0; ///< the numbers given, when any
     QMap<QString, qint64> otherLanguages;   ///< terms by language tag
     QMap<QString, qint64> unkept;           ///< fields by name
+    qint64 tooLong = 0;      ///< words left out for being longer than store::MaxWordLength
+    qint64 withControls = 0; ///< words whose control characters were read as spaces
+    QString firstTooLong, firstWithControls; ///< where the first of them is
 };
 
 /// Takes the concepts a reader hands over and writes them through one BulkWriter: keeps or gives
@@ -48,6 +51,11 @@ public:
     void progress(qint64 done, qint64 total) override { m_progress.update(done, total); }
     /// The characters that separate synonyms in the terms of the next source.
     void setSplit(const QString& split) { m_terms.setSplit(split); }
+    /// The name of the next source, for the places the counts name.
+    void setSource(const QString& name) {
+        m_source = name;
+        m_entry = 0;
+    }
 
     /// Gives the provisional numbers their places, removes words repeated across entries of
     /// one concept and records the numbers. Call once, before committing.
@@ -58,12 +66,15 @@ private:
     std::int64_t numberFor(const SourceConcept& c, bool& repeated);
     std::int64_t nextNumber();
     const store::Language* languageOf(const QString& tag);
+    QString place(const SourceConcept& c) const;
 
     store::BulkWriter& m_writer;
     ImportOptions m_options;
     Progress& m_progress;
     ImportCounts m_counts;
     TermText m_terms;
+    QString m_source;
+    qint64 m_entry = 0;                              // of the current source
     std::array<std::vector<std::string>, 6> m_words; // the current concept's, per language
     std::vector<std::string> m_found;                // the words of one term
     std::vector<std::pair<QString, const store::Language*>> m_tags; // tags met so far

@@ -16,6 +16,7 @@ struct SourceTerm {
     QString language;      ///< the source's language tag: "en-GB", "EN", "mul"
     std::string text;      ///< UTF-8, as written (may hold several synonyms, see --split)
     bool filtered = false; ///< left out by --min-reliability or --skip-deprecated
+    bool tooLong = false;  ///< longer than any word, so not all of it was read (text is empty)
 };
 
 /// One concept as a source gives it: its number where the source has one, and its terms.
@@ -23,6 +24,7 @@ struct SourceConcept {
     std::optional<std::int64_t> number; ///< the source's numeric id, when it has one
     std::vector<SourceTerm> terms;
     QStringList unkept; ///< fields the dictionary does not keep: "definition", "note"...
+    qint64 line = 0;    ///< where it begins in the source, when the reader tells
 };
 
 /// Where the readers hand what they read, one concept at a time.

@@ -10,7 +10,9 @@
 #include <future>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 
 namespace tools::db {
 namespace {
@@ -63,13 +65,26 @@ std::optional<std::int64_t> entryNumber(QStringView id) {
     return n;
 }
 
-// The file without the indentation of its elements: the white space between a line break and
-// the next '<'. That is a fifth of a typical export, which the XML reader then need not build
-// strings of; line numbers stay as they were, and the text of a term only loses white space
-// that its simplification drops anyway (a run is shortened to its line break, never removed).
-class IndentationFilter final : public QIODevice {
+// A term's text (or any element's) is read up to this many UTF-16 units; a longer one is far
+// longer than any word, and is left out whole (SourceTerm::tooLong) however the file is read.
+constexpr qsizetype MaxTextUnits = qsizetype{1} << 18;
+
+// What the reader of a whole file is given: the file without the indentation of its elements
+// (the white space between a line break and the next '<': a fifth of a typical export, which the
+// XML reader then need not build strings of; a run is shortened to its line break, never
+// removed, and the text of a term only loses white space its simplification drops anyway), and
+// with every run of character data (and of a comment's, CDATA section's or processing
+// instruction's text) cut after MaxRunBytes, so that the XML reader, which holds such a run
+// whole, never holds more of it. The cut keeps an entity or character reference and
+// a UTF-8 sequence whole, and every line break, so line numbers stay as they were. A run that
+// long yields a text of at least MaxTextUnits, which is left out whole. A UTF-16 file is
+// followed unit by unit (MaxRunBytes of them), its indentation kept.
+class TextFilter final : public QIODevice {
 public:
-    explicit IndentationFilter(QIODevice& source) : m_source(source) { open(ReadOnly); }
+    TextFilter(QIODevice& source, bool dropIndentation)
+        : m_source(source), m_dropIndentation(dropIndentation) {
+        open(ReadOnly);
+    }
     bool isSequential() const override { return true; }
 
 protected:
@@ -88,17 +103,50 @@ protected:
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
+    static constexpr std::size_t MaxRunBytes = std::size_t{1} << 20;
+    // Where the bytes are: character data, or inside markup (a tag, comment, CDATA section,
+    // processing instruction or declaration), which ends at `m_close`.
+    enum class Place { Text, Open, Markup };
+    // What ends the markup: '>' (outside quotes and, in a declaration, brackets), "-->", "]]>",
+    // "?>".
+    enum class Close { Tag, Comment, Cdata, Instruction };
+
     void refill() {
         m_out.clear();
         m_taken = 0;
-        const QByteArray in = m_source.read(1 << 20);
+        QByteArray in = m_source.read(1 << 20);
         if (in.isEmpty()) {
             m_out = std::move(m_indent);
+            m_out += m_carry; // half a UTF-16 unit: the XML reader says what is wrong
             m_ended = true;
             return;
         }
+        if (!m_started) {
+            m_started = true;
+            m_utf16 = in.startsWith("\xFF\xFE") || in.startsWith("\xFE\xFF") ||
+                      (in.size() > 1 && (in[0] == 0 || in[1] == 0));
+            m_little = in.startsWith("\xFF\xFE") || (in.size() > 1 && in[1] == 0 && in[0] != 0);
+        }
+        if (m_utf16) {
+            in.prepend(m_carry.data(), static_cast<qsizetype>(m_carry.size()));
+            m_carry.clear();
+            if (in.size() % 2)
+                m_carry.assign(1, in.back());
+            for (qsizetype i = 0; i + 1 < in.size(); i += 2) {
+                m_unit = in.constData() + i;
+                const auto lo = static_cast<unsigned char>(in[m_little ? i : i + 1]);
+                const auto hi = static_cast<unsigned char>(in[m_little ? i + 1 : i]);
+                const char16_t u = static_cast<char16_t>(hi << 8 | lo);
+                // ASCII as itself, a low surrogate as a continuation byte (never cut before),
+                // anything else as a lead byte
+                take(u < 0x80                     ? static_cast<char>(u)
+                     : u >= 0xDC00 && u <= 0xDFFF ? '\x80'
+                                                  : '\xC0');
+            }
+            return;
+        }
         for (const char c : in) {
-            if (m_lineStart) {
+            if (m_dropIndentation && m_lineStart) {
                 if (c == ' ' || c == '\t') {
                     m_indent.push_back(c);
                     continue;
@@ -108,15 +156,175 @@ private:
                 m_indent.clear();
                 m_lineStart = false;
             }
-            m_out.push_back(c);
             m_lineStart = c == '\n';
+            take(c);
+        }
+    }
+
+    // Passes on the character `c` stands for (in UTF-16, the unit at m_unit).
+    void put(char c) {
+        if (m_utf16)
+            m_out.append(m_unit, 2);
+        else
+            m_out.push_back(c);
+    }
+    // Passes on ASCII text of the reader's own, in the file's encoding.
+    void putAscii(std::string_view text) {
+        for (const char c : text) {
+            if (m_utf16 && !m_little)
+                m_out.push_back('\0');
+            m_out.push_back(c);
+            if (m_utf16 && m_little)
+                m_out.push_back('\0');
+        }
+    }
+
+    // Passes `c` on, or not where a run is cut.
+    void take(char c) {
+        if (!markup(c))
+            return keepText(c);
+        const bool closed = std::exchange(m_closed, false);
+        if (m_close != Close::Tag && (m_place == Place::Markup || closed))
+            keepMarkupText(c, closed);
+        else
+            put(c);
+        if (closed) // the character data after it is a run of its own
+            m_run = 0, m_cut = false;
+    }
+
+    // Follows the markup; whether `c` is markup (false: character data).
+    bool markup(char c) {
+        switch (m_place) {
+        case Place::Text:
+            if (c != '<')
+                return false;
+            m_place = Place::Open;
+            m_opened = 1;
+            m_run = 0;
+            m_reference = m_cut = false;
+            return true;
+        case Place::Open: // what kind of markup: decided by its first bytes
+            if (m_opened < sizeof m_opening)
+                m_opening[m_opened] = c;
+            ++m_opened;
+            if (opens("<!--"))
+                enter(Close::Comment);
+            else if (opens("<![CDATA["))
+                enter(Close::Cdata);
+            else if (m_opened == 2 && c == '?')
+                enter(Close::Instruction);
+            else if (m_opened == 2 && c != '!')
+                enter(Close::Tag, true); // a start or end tag
+            else if (m_opened >= sizeof m_opening || (m_opened == 3 && c != '-' && c != '['))
+                enter(Close::Tag, true, true); // a declaration (DOCTYPE, ...)
+            else
+                return true;
+            markupByte(c);
+            return true;
+        case Place::Markup:
+            markupByte(c);
+            return true;
+        }
+        return true;
+    }
+    bool opens(const char (&start)[5]) const { return matches(start, 4); }
+    bool opens(const char (&start)[10]) const { return matches(start, 9); }
+    bool matches(const char* start, std::size_t length) const {
+        return m_opened == length && std::memcmp(m_opening + 1, start + 1, length - 1) == 0;
+    }
+    void enter(Close close, bool quotes = false, bool brackets = false) {
+        m_place = Place::Markup;
+        m_close = close;
+        m_quotes = quotes;
+        m_brackets = brackets;
+        m_quote = 0;
+        m_depth = 0;
+        m_last = m_beforeLast = 0;
+        m_run = 0;
+        m_cut = false;
+    }
+    void markupByte(char c) {
+        if (m_quote) {
+            m_quote = c == m_quote ? 0 : m_quote;
+            return;
+        }
+        if (m_quotes && (c == '"' || c == '\'')) {
+            m_quote = c;
+            return;
+        }
+        if (m_brackets && (c == '[' || c == ']')) {
+            m_depth += c == '[' ? 1 : -1;
+            return;
+        }
+        const bool closes =
+            c == '>' && m_depth <= 0 &&
+            (m_close == Close::Tag || (m_close == Close::Instruction && m_last == '?') ||
+             (m_close == Close::Comment && m_last == '-' && m_beforeLast == '-') ||
+             (m_close == Close::Cdata && m_last == ']' && m_beforeLast == ']'));
+        m_beforeLast = m_last;
+        m_last = c;
+        if (closes) {
+            m_place = Place::Text;
+            m_closed = true;
+        }
+    }
+
+    // Whether the run may be cut before `c`: past its length, not inside a UTF-8 sequence.
+    bool cutsBefore(char c) const {
+        return m_run > MaxRunBytes && (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }
+
+    // Character data.
+    void keepText(char c) {
+        ++m_run;
+        // A reference is never cut (unless it is far longer than any: the file is not XML).
+        const bool inReference = m_reference && m_run <= MaxRunBytes + 64;
+        m_cut = m_cut || (cutsBefore(c) && !inReference);
+        if (m_cut) {
+            if (c == '\n')
+                put(c);
+            return;
+        }
+        if (c == '&')
+            m_reference = true;
+        else if (c == ';')
+            m_reference = false;
+        put(c);
+    }
+
+    // The text of a comment, CDATA section or processing instruction (markupByte() has seen
+    // `c`): cut as character data is, its end written whole. A comment is not cut after a '-'
+    // (its end would make "--").
+    void keepMarkupText(char c, bool closed) {
+        ++m_run;
+        if (!m_cut && !closed && cutsBefore(c) &&
+            !(m_close == Close::Comment && m_beforeLast == '-'))
+            m_cut = true;
+        if (!m_cut || c == '\n') {
+            put(c);
+        } else if (closed) {
+            putAscii(m_close == Close::Comment ? "-->" : m_close == Close::Cdata ? "]]>" : "?>");
+            m_cut = false;
         }
     }
 
     QIODevice& m_source;
+    bool m_dropIndentation;
     std::string m_out, m_indent;
     std::size_t m_taken = 0;
-    bool m_lineStart = false, m_ended = false;
+    bool m_lineStart = false, m_ended = false, m_started = false, m_utf16 = false;
+    bool m_little = false;        // UTF-16LE
+    std::string m_carry;          // the first byte of a UTF-16 unit split between reads
+    const char* m_unit = nullptr; // the current UTF-16 unit's bytes
+    Place m_place = Place::Text;
+    Close m_close = Close::Tag;
+    char m_opening[9] = {'<'}; // the first bytes of the markup
+    std::size_t m_opened = 0;  // how many of them
+    bool m_quotes = false, m_brackets = false, m_reference = false, m_cut = false;
+    char m_quote = 0, m_last = 0, m_beforeLast = 0;
+    bool m_closed = false; // the byte markupByte() saw last ended the markup
+    int m_depth = 0;
+    std::size_t m_run = 0;
 };
 
 // The same in place, for a piece of a file in memory.
@@ -243,14 +451,17 @@ private:
         return a.value(QStringLiteral("lang")).toString();
     }
 
-    // The text of the current element and of those inside it, up to its end; entity
-    // references refused here too.
-    QString readText() {
+    // The text of the current element and of those inside it, up to its end, or its first
+    // MaxTextUnits and `tooLong` set when it is longer; entity references refused here too.
+    QString readText(bool* tooLong = nullptr) {
         QString text;
         for (int depth = 0; !m_reader.atEnd();) {
             switch (m_reader.readNext()) {
             case QXmlStreamReader::Characters:
-                text += m_reader.text();
+                if (text.size() < MaxTextUnits)
+                    text += m_reader.text().left(MaxTextUnits - text.size() + 1);
+                if (text.size() > MaxTextUnits && tooLong)
+                    *tooLong = true;
                 break;
             case QXmlStreamReader::EntityReference:
                 refuseEntity();
@@ -308,11 +519,14 @@ private:
         if (n == u"term") {
             if (!m_inLanguage)
                 fail(QStringLiteral("<term> outside a language section"));
-            const QString text = readText();
+            bool tooLong = false;
+            QString text = readText(&tooLong);
+            if (tooLong)
+                text.clear();
             if (m_inGroup)
-                m_groupTerms << text;
+                m_groupTerms.push_back({text, tooLong});
             else
-                addTerm(text, m_languageReliability, false);
+                addTerm({text, tooLong}, m_languageReliability, false);
             return;
         }
         if (isStructure(n))
@@ -338,13 +552,18 @@ private:
         m_concept.unkept << category;
     }
 
-    void addTerm(const QString& text, int reliability, bool deprecated) {
+    struct Term {
+        QString text;
+        bool tooLong = false;
+    };
+
+    void addTerm(const Term& term, int reliability, bool deprecated) {
         if (reliability < 0)
             reliability = m_languageReliability >= 0 ? m_languageReliability : m_entryReliability;
         const bool unreliable =
             m_options.minReliability > 0 && reliability < m_options.minReliability;
-        m_concept.terms.push_back(
-            SourceTerm{m_language, text.toStdString(), unreliable || deprecated});
+        m_concept.terms.push_back(SourceTerm{m_language, term.text.toStdString(),
+                                             unreliable || deprecated, term.tooLong});
     }
 
     void end() {
@@ -352,7 +571,7 @@ private:
         if (!m_inEntry)
             return;
         if (isTermGroup(n) && m_inGroup) {
-            for (const QString& t : std::as_const(m_groupTerms))
+            for (const Term& t : std::as_const(m_groupTerms))
                 addTerm(t, m_groupReliability, m_groupDeprecated);
             m_inGroup = false;
         } else if (isLanguage(n)) {
@@ -378,7 +597,7 @@ private:
 
     SourceConcept m_concept;
     QString m_entryLabel, m_language;
-    QStringList m_groupTerms;
+    std::vector<Term> m_groupTerms;
     bool m_inEntry = false, m_inLanguage = false, m_inGroup = false, m_groupDeprecated = false;
     bool m_malformed = false;
     qint64 m_entries = 0;
@@ -454,7 +673,7 @@ std::optional<TbxStyle> readInPieces(QIODevice& device, const ReadOptions& optio
 
 TbxStyle readWhole(QIODevice& device, const QString& name, const ReadOptions& options,
                    ConceptSink& sink) {
-    IndentationFilter filtered(device);
+    TextFilter filtered(device, true);
     TbxParser parser(filtered, device, name, options, sink);
     try {
         return parser.run();
@@ -463,7 +682,8 @@ TbxStyle readWhole(QIODevice& device, const QString& name, const ReadOptions& op
         if (!parser.malformed() || !device.seek(0))
             throw;
         Discard discard;
-        TbxParser(device, device, name, options, discard).run();
+        TextFilter asWritten(device, false);
+        TbxParser(asWritten, device, name, options, discard).run();
         throw;
     }
 }

@@ -26,6 +26,18 @@ bool hasWideSpace(std::string_view s) {
     return false;
 }
 
+// Whether the UTF-8 text holds a C1 control character (U+0080–U+009F: C2 80 to C2 9F) other
+// than U+0085, which is white space.
+bool hasWideControl(std::string_view s) {
+    for (std::size_t i = s.find('\xC2'); i != std::string_view::npos && i + 1 < s.size();
+         i = s.find('\xC2', i + 1)) {
+        const auto b = static_cast<unsigned char>(s[i + 1]);
+        if (b >= 0x80 && b <= 0x9F && b != 0x85)
+            return true;
+    }
+    return false;
+}
+
 bool isAscii(std::string_view s) {
     for (char c : s)
         if (static_cast<unsigned char>(c) >= 0x80)
@@ -67,15 +79,25 @@ void TermText::setSplit(const QString& split) {
     }
 }
 
-void TermText::addPiece(std::string_view piece, std::vector<std::string>& out, int& empty) const {
+void TermText::addPiece(std::string_view piece, std::vector<std::string>& out,
+                        TermPieces& found) const {
     std::string word;
-    if (hasWideSpace(piece)) {
-        word = utf8Of(textOf(piece).simplified());
+    bool controls = false;
+    if (hasWideSpace(piece) || hasWideControl(piece)) {
+        QString text = textOf(piece);
+        for (QChar& c : text)
+            if (c.category() == QChar::Other_Control && !c.isSpace()) {
+                c = u' ';
+                controls = true;
+            }
+        word = utf8Of(text.simplified());
     } else {
         word.reserve(piece.size());
         bool space = false;
         for (char c : piece) {
-            if (isAsciiSpace(static_cast<unsigned char>(c))) {
+            const auto b = static_cast<unsigned char>(c);
+            if (b <= ' ' || b == 0x7F) { // white space, or a control character read as one
+                controls = controls || !isAsciiSpace(b);
                 space = !word.empty();
                 continue;
             }
@@ -86,36 +108,37 @@ void TermText::addPiece(std::string_view piece, std::vector<std::string>& out, i
         }
     }
     if (word.empty()) {
-        ++empty;
+        ++found.empty;
         return;
     }
+    found.withControls += controls;
     if (!isAscii(word) && !isNfc(word))
         word = utf8Of(textOf(word).normalized(QString::NormalizationForm_C));
     out.push_back(std::move(word));
 }
 
-int TermText::words(std::string_view utf8, std::vector<std::string>& out) const {
-    int empty = 0;
+TermPieces TermText::words(std::string_view utf8, std::vector<std::string>& out) const {
+    TermPieces found;
     if (!m_asciiOnly) { // separators beyond ASCII: split the characters themselves
         QString piece;
         for (QChar ch : textOf(utf8)) {
             if (m_split.contains(ch)) {
-                addPiece(utf8Of(piece), out, empty);
+                addPiece(utf8Of(piece), out, found);
                 piece.clear();
             } else {
                 piece += ch;
             }
         }
-        addPiece(utf8Of(piece), out, empty);
-        return empty;
+        addPiece(utf8Of(piece), out, found);
+        return found;
     }
     std::size_t start = 0;
     for (;;) {
         const std::size_t cut =
             m_asciiSplit.empty() ? std::string_view::npos : utf8.find_first_of(m_asciiSplit, start);
-        addPiece(utf8.substr(start, cut == std::string_view::npos ? cut : cut - start), out, empty);
+        addPiece(utf8.substr(start, cut == std::string_view::npos ? cut : cut - start), out, found);
         if (cut == std::string_view::npos)
-            return empty;
+            return found;
         start = cut + 1;
     }
 }

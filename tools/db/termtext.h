@@ -8,20 +8,27 @@
 
 namespace tools::db {
 
+/// What TermText::words() found besides the words.
+struct TermPieces {
+    int empty = 0;        ///< pieces that held no word
+    int withControls = 0; ///< words that held control characters (read as spaces)
+};
+
 /// Turns the text of one term (UTF-8) into the words the dictionary keeps: split at any of the
-/// synonym separators, white space collapsed and trimmed as QString::simplified() does, in
+/// synonym separators, white space collapsed and trimmed as QString::simplified() does, control
+/// characters (C0, DEL, C1: no terminal, XML file or window shows them) read as white space, in
 /// Unicode NFC. Works on the bytes themselves; only text that needs it (separators beyond ASCII,
-/// white space beyond ASCII, text not in NFC) goes through QString.
+/// white space or controls beyond ASCII, text not in NFC) goes through QString.
 class TermText final {
 public:
     explicit TermText(const QString& split = {}) { setSplit(split); }
     void setSplit(const QString& split);
 
-    /// Appends the words of `utf8` to `out`; returns how many pieces were empty.
-    int words(std::string_view utf8, std::vector<std::string>& out) const;
+    /// Appends the words of `utf8` to `out`.
+    TermPieces words(std::string_view utf8, std::vector<std::string>& out) const;
 
 private:
-    void addPiece(std::string_view piece, std::vector<std::string>& out, int& empty) const;
+    void addPiece(std::string_view piece, std::vector<std::string>& out, TermPieces& found) const;
 
     QString m_split;
     std::string m_asciiSplit; // m_split when it is ASCII, which UTF-8 can be split at byte by byte

@@ -3,7 +3,13 @@
 #include "tools/db/errors.h"
 #include "tools/db/languagetags.h"
 
+#include <QFileDevice>
 #include <QXmlStreamWriter>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 
 namespace tools::db {
 namespace {
@@ -18,9 +24,50 @@ QByteArray field(const QString& text, char delimiter) {
     return bytes;
 }
 
+// Why `out` took no more: a write that filled the disk leaves no message on the device (the
+// system's error is still in errno).
+[[noreturn]] void writeFailed(QIODevice& out) {
+    const int error = errno;
+    const auto* file = qobject_cast<const QFileDevice*>(&out);
+    if (file && file->error() == QFileDevice::NoError)
+        throw OutputError(QStringLiteral("the text could not be written as XML"));
+    if (error != 0 && (!file || file->error() == QFileDevice::WriteError ||
+                       file->error() == QFileDevice::ResourceError))
+        throw OutputError(QString::fromLocal8Bit(std::strerror(error)));
+    throw OutputError(out.errorString());
+}
+
 void write(QIODevice& out, const QByteArray& bytes) {
+    errno = 0;
     if (out.write(bytes) != bytes.size())
-        throw Failure(out.errorString());
+        writeFailed(out);
+}
+
+QString placeOf(std::int64_t number, const store::Language& l) {
+    return QStringLiteral("concept %1 (%2)").arg(number).arg(tagOf(l));
+}
+
+// Counts the ill-formed words of concept `c` in language `l`.
+void countIllFormed(const store::ConceptWords& c, const store::Language& l, ExportCounts& counts) {
+    const int n = c.illFormed[static_cast<std::size_t>(l.code)];
+    if (n > 0 && counts.illFormed == 0)
+        counts.firstIllFormed = placeOf(c.number, l);
+    counts.illFormed += n;
+}
+
+// Whether XML 1.0 can hold the character: not the C0 controls but tab and line breaks, nor
+// U+FFFE and U+FFFF (a QString from UTF-8 holds no lone surrogate).
+bool xmlCanHold(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 0x20 || u == '\t' || u == '\n' || u == '\r') && u != 0xFFFE && u != 0xFFFF;
+}
+
+// `text` with a space for each character XML cannot hold; whether there was any.
+bool makeXmlText(QString& text) {
+    if (std::all_of(text.begin(), text.end(), xmlCanHold))
+        return false;
+    std::replace_if(text.begin(), text.end(), std::not_fn(xmlCanHold), u' ');
+    return true;
 }
 
 } // namespace
@@ -28,6 +75,7 @@ void write(QIODevice& out, const QByteArray& bytes) {
 ExportCounts writeTbx(QIODevice& out, store::ConceptReader& reader,
                       const QList<const store::Language*>& languages, bool version3,
                       const QString& title, Progress& progress) {
+    errno = 0;
     QXmlStreamWriter xml(&out);
     xml.setAutoFormatting(true);
     xml.setAutoFormattingIndent(1);
@@ -46,7 +94,9 @@ ExportCounts writeTbx(QIODevice& out, store::ConceptReader& reader,
     xml.writeStartElement(version3 ? QStringLiteral("tbxHeader") : QStringLiteral("martifHeader"));
     xml.writeStartElement(QStringLiteral("fileDesc"));
     xml.writeStartElement(QStringLiteral("sourceDesc"));
-    xml.writeTextElement(QStringLiteral("p"), title);
+    QString shownTitle = title; // it names the dictionary's file
+    makeXmlText(shownTitle);
+    xml.writeTextElement(QStringLiteral("p"), shownTitle);
     xml.writeEndElement();
     xml.writeEndElement();
     xml.writeEndElement();
@@ -70,23 +120,26 @@ ExportCounts writeTbx(QIODevice& out, store::ConceptReader& reader,
                 continue;
             xml.writeStartElement(version3 ? QStringLiteral("langSec") : QStringLiteral("langSet"));
             xml.writeAttribute(QStringLiteral("xml:lang"), tagOf(*l));
-            for (const QString& w : words) {
+            for (QString w : words) {
+                if (makeXmlText(w) && counts.changed++ == 0)
+                    counts.firstChanged = placeOf(c.number, *l);
                 xml.writeStartElement(version3 ? QStringLiteral("termSec") : QStringLiteral("tig"));
                 xml.writeTextElement(QStringLiteral("term"), w);
                 xml.writeEndElement();
             }
             xml.writeEndElement();
             counts.words[static_cast<std::size_t>(l->code)] += words.size();
+            countIllFormed(c, *l, counts);
         }
         xml.writeEndElement();
         ++counts.concepts;
         progress.update(reader.rowsRead(), reader.rows());
         if (xml.hasError())
-            throw Failure(out.errorString());
+            writeFailed(out);
     }
     xml.writeEndDocument();
     if (xml.hasError())
-        throw Failure(out.errorString());
+        writeFailed(out);
     return counts;
 }
 
@@ -108,6 +161,7 @@ ExportCounts writeDelimited(QIODevice& out, store::ConceptReader& reader,
             const QStringList& words = c.words[static_cast<std::size_t>(l->code)];
             line += delimiter + field(words.join(u'|'), delimiter);
             counts.words[static_cast<std::size_t>(l->code)] += words.size();
+            countIllFormed(c, *l, counts);
             any = any || !words.isEmpty();
         }
         if (!any)
@@ -117,6 +171,12 @@ ExportCounts writeDelimited(QIODevice& out, store::ConceptReader& reader,
         progress.update(reader.rowsRead(), reader.rows());
     }
     return counts;
+}
+
+void flushFile(QFileDevice& out) {
+    errno = 0;
+    if (!out.flush())
+        writeFailed(out);
 }
 
 } // namespace tools::db
