@@ -116,6 +116,8 @@ bool Connection::fileChanged() const {
 
 void Connection::close() {
     m_state.reset();
+    m_seenDataVersion = -1; // the next connection's numbers start anew
+    m_seenRenewals = 0;
     QSqlDatabase db = database();
     db.close();
     m_open = false;
@@ -128,7 +130,16 @@ qint64 Connection::dataVersion() {
     QSqlQuery query(database());
     if (!query.exec(QString::fromLatin1(detail::sql::DataVersion)) || !query.next())
         throw detail::sqlError(query.lastError());
-    return query.value(0).toLongLong();
+    // SQLite's number tells only of commits; a large table read afresh after one replaces its
+    // index later, and the lists answered meanwhile from the old one are out of date too.
+    const qint64 dataVersion = query.value(0).toLongLong();
+    const std::uint64_t renewals = m_state->renewals();
+    if (dataVersion != m_seenDataVersion || renewals != m_seenRenewals) {
+        m_seenDataVersion = dataVersion;
+        m_seenRenewals = renewals;
+        ++m_version;
+    }
+    return m_version;
 }
 
 std::optional<ServerAddress> Connection::server() const {

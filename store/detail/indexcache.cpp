@@ -243,8 +243,10 @@ void ConnectionState::takeFreshRead(const FileKey& file, const Language& l, bool
         }
         for (ConnectionState* c : open()) {
             Binding& b = c->m_bindings[static_cast<std::size_t>(l.code)];
-            if (sameFile(c->m_file, file))
-                b = Binding{index ? index : b.index, -1, 0}; // checked at its next statement
+            if (!sameFile(c->m_file, file))
+                continue;
+            b = Binding{index ? index : b.index, -1, 0}; // checked at its next statement
+            c->m_renewals += index ? 1 : 0;
         }
     }
     if (!tell)
