@@ -150,8 +150,13 @@ std::optional<ServerAddress> Connection::server() const {
 }
 
 void Connection::ensureOpen() {
-    if (m_open && m_state->alive() && !fileChanged())
+    if (m_open && m_state->alive() && !fileChanged()) {
+        // A program stopped while writing to the file: this connection cannot take its
+        // unfinished change back itself.
+        if (m_readOnly && !m_state->server())
+            detail::takeBackUnfinishedChange(m_state->file().path);
         return;
+    }
     // A deleted or replaced file is let go: what is saved must go to the file by that name. A
     // server that went away is connected to afresh, and the tables are checked again.
     if (m_open)
@@ -175,6 +180,8 @@ void Connection::ensureOpen() {
     }
     const QString path = filePath();
     detail::checkDictionaryFile(path);
+    if (m_readOnly)
+        detail::takeBackUnfinishedChange(path);
 
     if (QSqlDatabase::contains(m_name) &&
         QSqlDatabase::database(m_name, false).driverName() != QLatin1String("QSQLITE"))

@@ -161,23 +161,27 @@ private slots:
         DictionaryFixture fixture;
         fixture.install(m_largeFile);
         {
-            const ServeProcess first({fixture.dataFile()}, withCache(cacheHome));
-            QCOMPARE(hitTotal(first.port(), "lang=en&q=zzal"), 1);
+            QString firstWhy;
+            const auto first = startServe({fixture.dataFile()}, &firstWhy, withCache(cacheHome));
+            QVERIFY2(first, qPrintable(firstWhy));
+            QCOMPARE(hitTotal(first->port(), "lang=en&q=zzal"), 1);
             QTRY_VERIFY_WITH_TIMEOUT(!savedEnglish(cacheHome).isEmpty(), 60000);
         }
         const QString saved = savedEnglish(cacheHome);
         const qint64 size = QFileInfo(saved).size();
-        ServeProcess server({fixture.dataFile()}, withCache(cacheHome));
-        QCOMPARE(hitTotal(server.port(), "lang=en&q=zzal"), 1);
+        QString serverWhy;
+        const auto server = startServe({fixture.dataFile()}, &serverWhy, withCache(cacheHome));
+        QVERIFY2(server, qPrintable(serverWhy));
+        QCOMPARE(hitTotal(server->port(), "lang=en&q=zzal"), 1);
         QCOMPARE(QFileInfo(saved).size(), size); // the one saved before, taken
         QVERIFY(QFile::resize(saved, 4096));
-        QCOMPARE(hitTotal(server.port(), "lang=en&q=term%2012"), 11111);
-        QCOMPARE(hitTotal(server.port(), "lang=en&mode=compound&q=rm%20149"), 1111);
-        QCOMPARE(hitTotal(server.port(), "lang=en&q="), LargeRows + 1);
-        const ServeReply page = serveGet(server.port(), "/api/search?lang=en&q=term%2099999");
+        QCOMPARE(hitTotal(server->port(), "lang=en&q=term%2012"), 11111);
+        QCOMPARE(hitTotal(server->port(), "lang=en&mode=compound&q=rm%20149"), 1111);
+        QCOMPARE(hitTotal(server->port(), "lang=en&q="), LargeRows + 1);
+        const ServeReply page = serveGet(server->port(), "/api/search?lang=en&q=term%2099999");
         QCOMPARE(page.status, 200);
         QVERIFY(page.body.contains("term 99999"));
-        QVERIFY2(server.running(), qPrintable(server.errors()));
+        QVERIFY2(server->running(), qPrintable(server->errors()));
     }
 
     // A named pipe in a saved index's place neither blocks nor is read: the table is read

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+#include <signal.h>
+
 namespace {
 
 constexpr int LargeRows = 150000; // above every threshold of the store (100 000 rows)
@@ -26,6 +28,24 @@ tools::Source largeSource() {
     }
     s.words["DE"].append(tools::WordRow{LargeRows + 1, QStringLiteral("Zett"), false});
     return s;
+}
+
+// Another program that stops in the middle of a change to `file`, leaving its journal beside
+// it: the sqlite3 shell changing every English word with room for two pages in its cache (so
+// that changed pages reach the file before the commit), killed before it commits.
+bool leaveUnfinishedChange(const QString& file) {
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {file});
+    if (!shell.waitForStarted(10000))
+        return false;
+    shell.write("PRAGMA cache_size = 2;\nBEGIN;\nUPDATE engl SET EN = EN || 'x';\n"
+                ".print changed\n");
+    QByteArray out;
+    while (!out.contains("changed") && shell.waitForReadyRead(60000))
+        out += shell.readAllStandardOutput();
+    ::kill(static_cast<pid_t>(shell.processId()), SIGKILL);
+    shell.waitForFinished(10000);
+    return out.contains("changed") && QFileInfo(file + QStringLiteral("-journal")).size() > 0;
 }
 
 } // namespace
@@ -48,16 +68,51 @@ private slots:
     void wordChangedInPlaceInALargeFileShows() {
         DictionaryFixture fixture;
         fixture.install(m_largeFile);
-        const ServeProcess server({fixture.dataFile()});
-        QCOMPARE(hitTotal(server.port(), "lang=en&q=zzal"), 1);
-        QCOMPARE(hitTotal(server.port(), "lang=en&q=zzbe"), 0);
+        QString serverWhy;
+        const auto server = startServe({fixture.dataFile()}, &serverWhy);
+        QVERIFY2(server, qPrintable(serverWhy));
+        QCOMPARE(hitTotal(server->port(), "lang=en&q=zzal"), 1);
+        QCOMPARE(hitTotal(server->port(), "lang=en&q=zzbe"), 0);
         fixture.exec(QStringLiteral("UPDATE engl SET EN = 'zzbeta' WHERE EN = 'zzalpha'"));
-        QTRY_COMPARE_WITH_TIMEOUT(hitTotal(server.port(), "lang=en&q=zzbe"), 1, 60000);
-        QCOMPARE(hitTotal(server.port(), "lang=en&q=zzal"), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(hitTotal(server->port(), "lang=en&q=zzbe"), 1, 60000);
+        QCOMPARE(hitTotal(server->port(), "lang=en&q=zzal"), 0);
         // A word removed likewise.
-        QCOMPARE(hitTotal(server.port(), "lang=en&q=term%207"), 11111);
+        QCOMPARE(hitTotal(server->port(), "lang=en&q=term%207"), 11111);
         fixture.exec(QStringLiteral("DELETE FROM engl WHERE EN = 'term 7'"));
-        QTRY_COMPARE_WITH_TIMEOUT(hitTotal(server.port(), "lang=en&q=term%207"), 11110, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(hitTotal(server->port(), "lang=en&q=term%207"), 11110, 60000);
+    }
+
+    // A server started on a file whose writer stopped half-way takes the unfinished change back
+    // (as any program that may write to the file does) and answers from the file as it was.
+    void startsOnAFileAWriterLeftUnfinished() {
+        DictionaryFixture fixture;
+        fixture.install(m_largeFile);
+        QVERIFY(leaveUnfinishedChange(fixture.dataFile()));
+        QString serverWhy;
+        const auto server = startServe({fixture.dataFile()}, &serverWhy);
+        QVERIFY2(server, qPrintable(serverWhy));
+        QCOMPARE(hitTotal(server->port(), "lang=en&q=zzal"), 1);
+        QCOMPARE(hitTotal(server->port(), "lang=en&q=zzalphax"), 0);
+        QCOMPARE(hitTotal(server->port(), "lang=en&q=term%2012"), 11111);
+        QVERIFY(!QFileInfo::exists(fixture.dataFile() + QStringLiteral("-journal")));
+    }
+
+    // Likewise under a server that is running: it goes on answering, from the file as it was.
+    void runningServerGetsPastAWriterLeftUnfinished() {
+        DictionaryFixture fixture;
+        fixture.install(m_largeFile);
+        QString serverWhy;
+        const auto server = startServe({fixture.dataFile()}, &serverWhy);
+        QVERIFY2(server, qPrintable(serverWhy));
+        QCOMPARE(hitTotal(server->port(), "lang=en&q=zzal"), 1);
+        QVERIFY(leaveUnfinishedChange(fixture.dataFile()));
+        QCOMPARE(hitTotal(server->port(), "lang=en&q=term%2013"), 11111);
+        QCOMPARE(hitTotal(server->port(), "lang=en&q=zzalphax"), 0);
+        const ServeReply words = serveGet(server->port(), "/api/concept/150001");
+        QCOMPARE(words.status, 200);
+        QVERIFY2(words.body.contains("zzalpha") && !words.body.contains("zzalphax"),
+                 words.body.constData());
+        QVERIFY(server->running());
     }
 
 private:

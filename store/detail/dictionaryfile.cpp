@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <sqlite3.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -122,6 +124,25 @@ void openExistingFile(QSqlDatabase& db, const QString& path, bool readOnly, int 
         throw Error(
             QStringLiteral("Cannot open the dictionary file %1: %2").arg(path, e.message()));
     }
+}
+
+void takeBackUnfinishedChange(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat journal {};
+    if (::lstat((name + "-journal").constData(), &journal) != 0 || !S_ISREG(journal.st_mode) ||
+        journal.st_size == 0)
+        return;
+    struct stat file {};
+    if (::stat(name.constData(), &file) != 0 || !S_ISREG(file.st_mode) ||
+        ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0)
+        return;
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(name.constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(handle, 0);
+        sqlite3_exec(handle, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(handle);
 }
 
 } // namespace store::detail

@@ -395,7 +395,9 @@ std::shared_ptr<const WordIndex> ConnectionState::freshIndex(const Language& l) 
         }
         return index->usable() ? index : nullptr;
     } catch (const SqliteFailure& f) {
-        if (f.isBusy() && held)
+        // Locked, or a change another program left unfinished that this connection cannot take
+        // back: the index answers as the file stood at its last read.
+        if ((f.isBusy() || f.code == SQLITE_READONLY_ROLLBACK) && held)
             return held->usable() ? held : nullptr;
         if (f.isBusy())
             throw lockError(f);

@@ -50,6 +50,16 @@ QString ServeProcess::errors() {
     return QString::fromUtf8(m_errors);
 }
 
+std::unique_ptr<ServeProcess> startServe(const QStringList& arguments, QString* why,
+                                         const QProcessEnvironment& environment) {
+    try {
+        return std::make_unique<ServeProcess>(arguments, environment);
+    } catch (const std::exception& e) {
+        *why = QString::fromUtf8(e.what());
+        return nullptr;
+    }
+}
+
 int runServeToEnd(const QStringList& arguments, QString* errors) {
     QProcess p;
     p.setProgram(qEnvironmentVariable("LEXANDOR_SERVE"));

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 /// One run of the built lexandor-serve (`LEXANDOR_SERVE`) on port 0, stopped and waited for when
 /// this goes (and with the test, should it die first).
 class ServeProcess final {
@@ -30,6 +32,11 @@ private:
     QByteArray m_errors;
     quint16 m_port = 0;
 };
+
+/// A ServeProcess, or nullptr when it did not start (`why` then holds its messages).
+std::unique_ptr<ServeProcess>
+startServe(const QStringList& arguments, QString* why,
+           const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
 /// Runs lexandor-serve with `arguments` to its end (at most 30 s): the exit code (-1 when it
 /// crashed or was still running) and its standard error.
