@@ -125,8 +125,10 @@ void Connection::close() {
 
 qint64 Connection::dataVersion() {
     ensureOpen();
-    if (detail::ServerLink* server = m_state->server()) // ensureOpen() took in what was heard
+    if (detail::ServerLink* server = m_state->server()) { // ensureOpen() took in what was heard
+        server->lookForChanges();
         return static_cast<qint64>(server->insertsHeard());
+    }
     QSqlQuery query(database());
     if (!query.exec(QString::fromLatin1(detail::sql::DataVersion)) || !query.next())
         throw detail::sqlError(query.lastError());

@@ -4,6 +4,7 @@
 // changed by another client.
 #include "tests/support/fixture.h"
 #include "tests/support/pgserver.h"
+#include "tests/support/rows.h"
 #include "tests/support/serveprocess.h"
 #include "tools/dictbuilder.h"
 
@@ -27,6 +28,14 @@ tools::Source largeSource() {
         s.concepts.append(i);
     }
     s.words["DE"].append(tools::WordRow{LargeRows + 1, QStringLiteral("Zett"), false});
+    return s;
+}
+
+tools::Source storeSource() {
+    tools::Source s;
+    s.words["EN"] = {tools::WordRow{1, QStringLiteral("tax"), false},
+                     tools::WordRow{2, QStringLiteral("tax base"), false}};
+    s.concepts = {1, 2};
     return s;
 }
 
@@ -115,7 +124,78 @@ private slots:
         QVERIFY(server->running());
     }
 
+    // On PostgreSQL: words another client changes in place or removes, with no word to the
+    // server, show within a few seconds (the server's statistics count them); said with a
+    // notification "TABLE changed", they show as soon as it arrives. The database is large
+    // enough to be read over several sessions.
+    void wordsChangedByAnotherClientShow_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QByteArray>("gone");
+        QTest::addColumn<QByteArray>("come");
+        QTest::addColumn<int>("comeTotal");
+        // clang-format off
+        row("changed in place", QStringLiteral("UPDATE engl SET en = 'zzbeta' WHERE en = 'zzalpha'"),
+            QByteArray("zzal"), QByteArray("zzbe"), 1);
+        row("removed", QStringLiteral("DELETE FROM engl WHERE en = 'zzalpha'"),
+            QByteArray("zzal"), QByteArray("term%2012"), 11111);
+        row("changed and told", QStringLiteral("UPDATE engl SET en = 'zzgamma' WHERE en = "
+                                               "'zzalpha'; NOTIFY lexandor, 'engl changed'"),
+            QByteArray("zzal"), QByteArray("zzga"), 1);
+        row("moved to another concept", QStringLiteral("UPDATE engl SET connect = 7 WHERE en = 'zzalpha'"),
+            QByteArray("zzal"), QByteArray(), 0);
+        // clang-format on
+    }
+    void wordsChangedByAnotherClientShow() {
+        QFETCH(QString, change);
+        QFETCH(QByteArray, gone);
+        QFETCH(QByteArray, come);
+        QFETCH(int, comeTotal);
+        REQUIRE_PG_SERVER(pg);
+        if (!m_pgLoaded) {
+            pg->createDatabase(QStringLiteral("fresh0"), true, largeSource());
+            m_pgLoaded = true;
+        }
+        const QString db = QStringLiteral("fresh%1").arg(++m_pgRound);
+        pg->exec(QStringLiteral("postgres"),
+                 QStringLiteral("CREATE DATABASE %1 TEMPLATE fresh0").arg(db));
+        QString why;
+        const auto server = startServe({"--database", pg->uri(db)}, &why);
+        QVERIFY2(server, qPrintable(why));
+        QCOMPARE(hitTotal(server->port(), "lang=en&q=" + gone), 1);
+        const bool moved = change.contains(QLatin1String("connect = 7"));
+        QCOMPARE(serveGet(server->port(), "/api/concept/7").body.contains("zzalpha"), false);
+        pg->exec(db, change);
+        if (moved) {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                serveGet(server->port(), "/api/concept/7").body.contains("zzalpha"), 30000);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(hitTotal(server->port(), "lang=en&q=" + gone), 0, 30000);
+        QCOMPARE(hitTotal(server->port(), "lang=en&q=" + come), comeTotal);
+    }
+
+    // Rows another client adds without a notification show too: at the next statement when the
+    // table's stamp is taken at every statement (the longest wait for one is a minute).
+    void rowsAddedUntoldShowAtTheStampsCheck() {
+        REQUIRE_PG_SERVER(pg);
+        pg->createDatabase(QStringLiteral("untold"), true, storeSource());
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("LEXANDOR_SERVER_CHECK_SECONDS"), QStringLiteral("0"));
+        QString why;
+        const auto server = startServe({"--database", pg->uri("untold")}, &why, e);
+        QVERIFY2(server, qPrintable(why));
+        QCOMPARE(hitTotal(server->port(), "lang=en&q=zz"), 0);
+        pg->exec(QStringLiteral("untold"),
+                 QStringLiteral("INSERT INTO engl (connect, en) VALUES (9, 'zzuntold')"));
+        QCOMPARE(hitTotal(server->port(), "lang=en&q=zzun"), 1);
+        pg->exec(QStringLiteral("untold"),
+                 QStringLiteral("UPDATE engl SET en = 'zzquiet' WHERE en = 'zzuntold'"));
+        QCOMPARE(hitTotal(server->port(), "lang=en&q=zzq"), 1);
+    }
+
 private:
+    bool m_pgLoaded = false;
+    int m_pgRound = 0;
     std::unique_ptr<QTemporaryDir> m_large;
     QString m_largeFile;
 };
