@@ -130,8 +130,13 @@ qint64 Connection::dataVersion() {
         return static_cast<qint64>(server->insertsHeard());
     }
     QSqlQuery query(database());
-    if (!query.exec(QString::fromLatin1(detail::sql::DataVersion)) || !query.next())
-        throw detail::sqlError(query.lastError());
+    if (!query.exec(QString::fromLatin1(detail::sql::DataVersion)) || !query.next()) {
+        // A change another program left unfinished, which this connection cannot take back:
+        // nothing it could read has changed meanwhile, and the word lists answer from memory.
+        if (query.lastError().nativeErrorCode() == QString::number(SQLITE_READONLY_ROLLBACK))
+            return m_version;
+        throw detail::failureOn(m_state->file(), query.lastError());
+    }
     // SQLite's number tells only of commits; a large table read afresh after one replaces its
     // index later, and the lists answered meanwhile from the old one are out of date too.
     const qint64 dataVersion = query.value(0).toLongLong();

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -55,6 +56,21 @@ bool leaveUnfinishedChange(const QString& file) {
     ::kill(static_cast<pid_t>(shell.processId()), SIGKILL);
     shell.waitForFinished(10000);
     return out.contains("changed") && QFileInfo(file + QStringLiteral("-journal")).size() > 0;
+}
+
+// Runs a statement on the SQLite file `file` in the sqlite3 shell; false when it failed.
+bool otherProgramRuns(const QString& file, const char* sql) {
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {file, QString::fromLatin1(sql)});
+    return shell.waitForFinished(60000) && shell.exitCode() == 0;
+}
+
+// lexandor-db check of `file`, which opens it for writing; false when it could not check it.
+bool checkFile(const QString& file) {
+    QProcess check;
+    check.start(qEnvironmentVariable("LEXANDOR_DB"), {QStringLiteral("check"), file});
+    return check.waitForFinished(60000) && check.exitStatus() == QProcess::NormalExit &&
+           (check.exitCode() == 0 || check.exitCode() == 1); // 1: problems found and named
 }
 
 } // namespace
@@ -121,6 +137,50 @@ private slots:
         QCOMPARE(words.status, 200);
         QVERIFY2(words.body.contains("zzalpha") && !words.body.contains("zzalphax"),
                  words.body.constData());
+        QVERIFY(server->running());
+    }
+
+    // A server that may not write the file cannot take an unfinished change back: it says so
+    // at its start, naming the journal; one running goes on answering from memory; both answer
+    // from the file again once a program that may write has opened it.
+    void readOnlyServerGetsPastAChangeItCannotTakeBack() {
+        if (::geteuid() != 0)
+            QSKIP("running the server as another user needs a test run as root");
+        QTemporaryDir dir;
+        const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther;
+        QVERIFY(QFile::setPermissions(dir.path(),
+                                      open | QFileDevice::ExeOwner | QFileDevice::ExeOther));
+        const QString file = dir.filePath(QStringLiteral("data.mdb"));
+        QVERIFY(QFile::copy(m_largeFile, file));
+        QVERIFY(QFile::setPermissions(file, open));
+        const QStringList asNobody{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                   "--"};
+        QVERIFY(leaveUnfinishedChange(file));
+        QString errors;
+        QCOMPARE(runServeToEnd({file}, &errors, asNobody), 1);
+        QVERIFY2(errors.contains(QLatin1String("left unfinished")) &&
+                     errors.contains(file + QStringLiteral("-journal")) &&
+                     errors.contains(QLatin1String("lexandor-db check")),
+                 qPrintable(errors));
+        QVERIFY(QFileInfo::exists(file + QStringLiteral("-journal")));
+        // The check the message names takes it back (it may write the file).
+        QVERIFY(checkFile(file));
+        QVERIFY(!QFileInfo::exists(file + QStringLiteral("-journal")));
+
+        QString why;
+        const auto server =
+            startServe({file}, &why, QProcessEnvironment::systemEnvironment(), asNobody);
+        QVERIFY2(server, qPrintable(why));
+        QCOMPARE(hitTotal(server->port(), "lang=en&q=zzal"), 1);
+        QVERIFY(leaveUnfinishedChange(file));
+        QCOMPARE(hitTotal(server->port(), "lang=en&q=term%2013"), 11111);
+        const ServeReply words = serveGet(server->port(), "/api/concept/150001");
+        QCOMPARE(words.status, 200);
+        QVERIFY2(words.body.contains("zzalpha") && !words.body.contains("zzalphax"),
+                 words.body.constData());
+        QVERIFY(checkFile(file));
+        QVERIFY(otherProgramRuns(file, "UPDATE engl SET EN = 'zzdelta' WHERE EN = 'zzalpha'"));
+        QTRY_COMPARE_WITH_TIMEOUT(hitTotal(server->port(), "lang=en&q=zzde"), 1, 60000);
         QVERIFY(server->running());
     }
 

@@ -159,6 +159,8 @@ public:
     explicit PrivateCopy(std::size_t size) : m_size(size) {
         void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         m_data = p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+        if (m_data) // fewer page faults for the read
+            ::madvise(m_data, size, MADV_HUGEPAGE);
     }
     ~PrivateCopy() {
         if (m_data)

@@ -11,9 +11,21 @@
 #include <signal.h>
 #include <sys/prctl.h>
 
-ServeProcess::ServeProcess(const QStringList& arguments, const QProcessEnvironment& environment) {
-    m_process.setProgram(qEnvironmentVariable("LEXANDOR_SERVE"));
-    m_process.setArguments(QStringList{"--port", "0"} + arguments);
+namespace {
+
+// Aims `p` at lexandor-serve with `arguments` on port 0, through `runAs`.
+void aim(QProcess& p, const QStringList& arguments, const QStringList& runAs) {
+    QStringList all =
+        runAs + QStringList{qEnvironmentVariable("LEXANDOR_SERVE"), "--port", "0"} + arguments;
+    p.setProgram(all.takeFirst());
+    p.setArguments(all);
+}
+
+} // namespace
+
+ServeProcess::ServeProcess(const QStringList& arguments, const QProcessEnvironment& environment,
+                           const QStringList& runAs) {
+    aim(m_process, arguments, runAs);
     m_process.setProcessEnvironment(environment);
     m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process.start();
@@ -51,19 +63,19 @@ QString ServeProcess::errors() {
 }
 
 std::unique_ptr<ServeProcess> startServe(const QStringList& arguments, QString* why,
-                                         const QProcessEnvironment& environment) {
+                                         const QProcessEnvironment& environment,
+                                         const QStringList& runAs) {
     try {
-        return std::make_unique<ServeProcess>(arguments, environment);
+        return std::make_unique<ServeProcess>(arguments, environment, runAs);
     } catch (const std::exception& e) {
         *why = QString::fromUtf8(e.what());
         return nullptr;
     }
 }
 
-int runServeToEnd(const QStringList& arguments, QString* errors) {
+int runServeToEnd(const QStringList& arguments, QString* errors, const QStringList& runAs) {
     QProcess p;
-    p.setProgram(qEnvironmentVariable("LEXANDOR_SERVE"));
-    p.setArguments(QStringList{"--port", "0"} + arguments);
+    aim(p, arguments, runAs);
     p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     p.start();
     const bool ended = p.waitForFinished(30000);

@@ -15,9 +15,12 @@ class ServeProcess final {
 public:
     /// Starts it with `arguments` (the dictionary or --database URI among them) and waits until
     /// it says where it listens. Throws std::runtime_error with its messages when it does not.
+    /// `runAs`: a command that runs it (such as setpriv as another user), the server's path and
+    /// arguments after it.
     explicit ServeProcess(
         const QStringList& arguments,
-        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+        const QStringList& runAs = {});
     ~ServeProcess();
     ServeProcess(const ServeProcess&) = delete;
     ServeProcess& operator=(const ServeProcess&) = delete;
@@ -36,11 +39,12 @@ private:
 /// A ServeProcess, or nullptr when it did not start (`why` then holds its messages).
 std::unique_ptr<ServeProcess>
 startServe(const QStringList& arguments, QString* why,
-           const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+           const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+           const QStringList& runAs = {});
 
 /// Runs lexandor-serve with `arguments` to its end (at most 30 s): the exit code (-1 when it
 /// crashed or was still running) and its standard error.
-int runServeToEnd(const QStringList& arguments, QString* errors);
+int runServeToEnd(const QStringList& arguments, QString* errors, const QStringList& runAs = {});
 
 /// One answer of the server.
 struct ServeReply {
