@@ -127,10 +127,21 @@ void openExistingFile(QSqlDatabase& db, const QString& path, bool readOnly, int 
 }
 
 void takeBackUnfinishedChange(const QString& path) {
+    // Only a journal that begins as one that holds pages (others keep a zeroed one, or none,
+    // between their writes): reading its first bytes costs far less than opening the file.
     const QByteArray name = QFile::encodeName(path);
+    static constexpr unsigned char Magic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+    unsigned char head[8] = {};
+    const int fd = ::open((name + "-journal").constData(),
+                          O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return;
     struct stat journal {};
-    if (::lstat((name + "-journal").constData(), &journal) != 0 || !S_ISREG(journal.st_mode) ||
-        journal.st_size == 0)
+    const bool pages = ::fstat(fd, &journal) == 0 && S_ISREG(journal.st_mode) &&
+                       ::pread(fd, head, sizeof head, 0) == sizeof head &&
+                       std::memcmp(head, Magic, sizeof head) == 0;
+    ::close(fd);
+    if (!pages)
         return;
     struct stat file {};
     if (::stat(name.constData(), &file) != 0 || !S_ISREG(file.st_mode) ||
