@@ -184,6 +184,53 @@ private slots:
         QVERIFY2(server->running(), qPrintable(server->errors()));
     }
 
+    // Likewise under the desktop program, driven through its test input as a user types.
+    void savedIndexCutShortUnderTheWindow() {
+        if (qEnvironmentVariable("LEXANDOR_PROGRAM").isEmpty())
+            QSKIP("LEXANDOR_PROGRAM names no executable (run through ctest)");
+        QTemporaryDir home;
+        const QString cacheHome = home.filePath(QStringLiteral("cache"));
+        QVERIFY(QDir().mkpath(cacheHome));
+        DictionaryFixture fixture;
+        fixture.install(m_largeFile);
+        QProcessEnvironment env = withCache(cacheHome);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("LEXANDOR_TEST_INPUT"), QStringLiteral("1"));
+        const auto start = [&](QProcess& p) {
+            p.setProcessEnvironment(env);
+            p.setWorkingDirectory(fixture.dir());
+            p.start(qEnvironmentVariable("LEXANDOR_PROGRAM"), {});
+            return p.waitForStarted(10000);
+        };
+        const auto answer = [](QProcess& p, const QByteArray& expected) {
+            QByteArray out;
+            while (!out.contains(expected) && p.waitForReadyRead(60000))
+                out += p.readAllStandardOutput();
+            return out.contains(expected);
+        };
+        {
+            QProcess first; // reads English and saves it as it ends
+            QVERIFY(start(first));
+            first.write("press Form1.BitBtn1\ntype Form1.Edit1 zzal\nquit\n");
+            QVERIFY(first.waitForFinished(60000));
+            QCOMPARE(first.exitCode(), 0);
+        }
+        const QString saved = savedEnglish(cacheHome);
+        QVERIFY(!saved.isEmpty());
+        QProcess second;
+        QVERIFY(start(second));
+        second.write("press Form1.BitBtn1\ntype Form1.Edit1 t\n");
+        QVERIFY(answer(second, "typed Form1.Edit1"));
+        QVERIFY(QFile::resize(saved, 4096));
+        second.write("type Form1.Edit1 erm 99\ntext Form1.Edit1\n");
+        QVERIFY2(answer(second, "text Form1.Edit1\tterm 99"),
+                 qPrintable(QString::fromUtf8(second.readAllStandardError())));
+        second.write("quit\n");
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+    }
+
     // A named pipe in a saved index's place neither blocks nor is read: the table is read
     // afresh.
     void namedPipeInPlaceOfASavedIndex() {
