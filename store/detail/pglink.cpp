@@ -113,6 +113,19 @@ Result exec(PGconn* conn, const QString& sql) {
     return Result(conn, PQexec(conn, sql.toUtf8().constData()));
 }
 
+// The rows of `l`'s table changed in place or removed, as the server's statistics count them;
+// -1 when they cannot be had (a server that refuses the statistics to this login: the stamp,
+// taken at least once a minute, tells instead).
+std::int64_t changesCounted(PGconn* conn, const Language& l) {
+    try {
+        return exec(conn, pgsql::changesCounted(l)).number(0, 0);
+    } catch (const ServerFailure& f) {
+        if (f.lost)
+            throw;
+        return -1;
+    }
+}
+
 TableSignature signatureOf(PGconn* conn, const Language& l, std::uint64_t& stamp) {
     const Result r = exec(conn, pgsql::signature(l));
     stamp = static_cast<std::uint64_t>(r.number(0, 2));
@@ -449,7 +462,7 @@ void ServerLink::look(const Language& l) {
         return;
     s.lookedAt = now;
     if (!changed) {
-        const std::int64_t counted = exec(m_conn, pgsql::changesCounted(l)).number(0, 0);
+        const std::int64_t counted = changesCounted(m_conn, l);
         changed = counted != s.changesCounted;
     }
     if (changed) {
@@ -513,7 +526,7 @@ std::shared_ptr<WordIndex> ServerLink::checkedIndex(const Language& l,
     Shared& s = shared(m_key, l);
     // Counted before the snapshot: a change the count misses is in the snapshot, and one after
     // it moves the count.
-    s.changesCounted = exec(m_conn, pgsql::changesCounted(l)).number(0, 0);
+    s.changesCounted = changesCounted(m_conn, l);
     s.checkedAt = s.lookedAt = Clock::now();
     exec(m_conn, QString::fromLatin1(pgsql::BeginSnapshot));
     try {
