@@ -116,6 +116,8 @@ bool Connection::fileChanged() const {
 
 void Connection::close() {
     m_state.reset();
+    m_seenDataVersion = -1; // the next connection's numbers start anew
+    m_seenRenewals = 0;
     QSqlDatabase db = database();
     db.close();
     m_open = false;
@@ -123,12 +125,28 @@ void Connection::close() {
 
 qint64 Connection::dataVersion() {
     ensureOpen();
-    if (detail::ServerLink* server = m_state->server()) // ensureOpen() took in what was heard
+    if (detail::ServerLink* server = m_state->server()) { // ensureOpen() took in what was heard
+        server->lookForChanges();
         return static_cast<qint64>(server->insertsHeard());
+    }
     QSqlQuery query(database());
-    if (!query.exec(QString::fromLatin1(detail::sql::DataVersion)) || !query.next())
-        throw detail::sqlError(query.lastError());
-    return query.value(0).toLongLong();
+    if (!query.exec(QString::fromLatin1(detail::sql::DataVersion)) || !query.next()) {
+        // A change another program left unfinished, which this connection cannot take back:
+        // nothing it could read has changed meanwhile, and the word lists answer from memory.
+        if (query.lastError().nativeErrorCode() == QString::number(SQLITE_READONLY_ROLLBACK))
+            return m_version;
+        throw detail::failureOn(m_state->file(), query.lastError());
+    }
+    // SQLite's number tells only of commits; a large table read afresh after one replaces its
+    // index later, and the lists answered meanwhile from the old one are out of date too.
+    const qint64 dataVersion = query.value(0).toLongLong();
+    const std::uint64_t renewals = m_state->renewals();
+    if (dataVersion != m_seenDataVersion || renewals != m_seenRenewals) {
+        m_seenDataVersion = dataVersion;
+        m_seenRenewals = renewals;
+        ++m_version;
+    }
+    return m_version;
 }
 
 std::optional<ServerAddress> Connection::server() const {
@@ -139,8 +157,13 @@ std::optional<ServerAddress> Connection::server() const {
 }
 
 void Connection::ensureOpen() {
-    if (m_open && m_state->alive() && !fileChanged())
+    if (m_open && m_state->alive() && !fileChanged()) {
+        // A program stopped while writing to the file: this connection cannot take its
+        // unfinished change back itself.
+        if (m_readOnly && !m_state->server())
+            detail::takeBackUnfinishedChange(m_state->file().path);
         return;
+    }
     // A deleted or replaced file is let go: what is saved must go to the file by that name. A
     // server that went away is connected to afresh, and the tables are checked again.
     if (m_open)
@@ -164,6 +187,8 @@ void Connection::ensureOpen() {
     }
     const QString path = filePath();
     detail::checkDictionaryFile(path);
+    if (m_readOnly)
+        detail::takeBackUnfinishedChange(path);
 
     if (QSqlDatabase::contains(m_name) &&
         QSqlDatabase::database(m_name, false).driverName() != QLatin1String("QSQLITE"))

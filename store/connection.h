@@ -71,9 +71,10 @@ public:
     bool isReadOnly() const { return m_readOnly; }
 
     /// A number that stays the same until another connection or program commits a change to
-    /// the file (SQLite's data version; this connection's own writes do not move it), or until
-    /// this process hears of an insert into the server's word tables, so that what was read
-    /// before may be kept. Opens the connection if needed; throws Error as
+    /// the file (SQLite's data version; this connection's own writes do not move it) or a table
+    /// read afresh in the background replaces the index the word lists were answered from, or
+    /// until this process hears of (or finds) a change to the server's word tables, so that
+    /// what was read before may be kept. Opens the connection if needed; throws Error as
     /// ensureOpen() does, or when the file cannot be read.
     qint64 dataVersion();
 
@@ -102,6 +103,10 @@ private:
     bool m_readOnly = false;
     bool m_open = false;
     std::unique_ptr<detail::ConnectionState> m_state;
+    // dataVersion(): what it last saw, and the number it gave.
+    qint64 m_seenDataVersion = -1;
+    std::uint64_t m_seenRenewals = 0;
+    qint64 m_version = 0;
 };
 
 } // namespace store

@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <sqlite3.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -122,6 +124,36 @@ void openExistingFile(QSqlDatabase& db, const QString& path, bool readOnly, int 
         throw Error(
             QStringLiteral("Cannot open the dictionary file %1: %2").arg(path, e.message()));
     }
+}
+
+void takeBackUnfinishedChange(const QString& path) {
+    // Only a journal that begins as one that holds pages (others keep a zeroed one, or none,
+    // between their writes): reading its first bytes costs far less than opening the file.
+    const QByteArray name = QFile::encodeName(path);
+    static constexpr unsigned char Magic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+    unsigned char head[8] = {};
+    const int fd = ::open((name + "-journal").constData(),
+                          O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat journal {};
+    const bool pages = ::fstat(fd, &journal) == 0 && S_ISREG(journal.st_mode) &&
+                       ::pread(fd, head, sizeof head, 0) == sizeof head &&
+                       std::memcmp(head, Magic, sizeof head) == 0;
+    ::close(fd);
+    if (!pages)
+        return;
+    struct stat file {};
+    if (::stat(name.constData(), &file) != 0 || !S_ISREG(file.st_mode) ||
+        ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0)
+        return;
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(name.constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(handle, 0);
+        sqlite3_exec(handle, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(handle);
 }
 
 } // namespace store::detail

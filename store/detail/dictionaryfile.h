@@ -24,4 +24,12 @@ QString checkCommand(const QString& path);
 /// the check above) is refused like a missing one. Throws Error; `db` is then closed.
 void openExistingFile(QSqlDatabase& db, const QString& path, bool readOnly, int busyTimeoutMs);
 
+/// Takes back a change another program left unfinished in the file `path` when it stopped (its
+/// journal beside the file): a connection that only reads cannot, and fails every statement
+/// until one that may write has opened the file. Done here on a handle of its own that may
+/// write, as SQLite does at the first read of any such handle (the journal holds the pages as
+/// they were before that change); nothing is waited for, and nothing happens when there is no
+/// journal, a live program is still writing, or the file cannot be written.
+void takeBackUnfinishedChange(const QString& path);
+
 } // namespace store::detail

@@ -243,8 +243,10 @@ void ConnectionState::takeFreshRead(const FileKey& file, const Language& l, bool
         }
         for (ConnectionState* c : open()) {
             Binding& b = c->m_bindings[static_cast<std::size_t>(l.code)];
-            if (sameFile(c->m_file, file))
-                b = Binding{index ? index : b.index, -1, 0}; // checked at its next statement
+            if (!sameFile(c->m_file, file))
+                continue;
+            b = Binding{index ? index : b.index, -1, 0}; // checked at its next statement
+            c->m_renewals += index ? 1 : 0;
         }
     }
     if (!tell)
@@ -393,7 +395,9 @@ std::shared_ptr<const WordIndex> ConnectionState::freshIndex(const Language& l) 
         }
         return index->usable() ? index : nullptr;
     } catch (const SqliteFailure& f) {
-        if (f.isBusy() && held)
+        // Locked, or a change another program left unfinished that this connection cannot take
+        // back: the index answers as the file stood at its last read.
+        if ((f.isBusy() || f.code == SQLITE_READONLY_ROLLBACK) && held)
             return held->usable() ? held : nullptr;
         if (f.isBusy())
             throw lockError(f);

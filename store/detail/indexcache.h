@@ -89,6 +89,9 @@ public:
     void onWordsRenewed(std::function<void(const Language&)> listener) {
         m_onWordsRenewed = std::move(listener);
     }
+    /// How many times a table read afresh in the background has replaced an index this
+    /// connection answers from (what was read from the old one is out of date).
+    std::uint64_t renewals() const { return m_renewals; }
 
 private:
     static std::vector<ConnectionState*>& open();
@@ -113,6 +116,7 @@ private:
     std::unique_ptr<ServerLink> m_server;
     std::array<Binding, 6> m_bindings;
     std::function<void(const Language&)> m_onWordsRenewed;
+    std::uint64_t m_renewals = 0;
 };
 
 } // namespace store::detail

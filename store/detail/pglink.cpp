@@ -21,6 +21,7 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <limits>
 #include <map>
@@ -40,12 +41,30 @@ struct PipelineStep {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // One index per database and language, shared by this process's connections; `version` moves
-// whenever one of them hears of (or makes) an insert into the table.
+// whenever one of them hears of (or makes) an insert into the table, or finds it changed
+// otherwise. `stamp` is the table's (pgsql::signature) for the rows the index holds;
+// `mustCheck`: a change other than added rows was heard of or counted, so the table is checked
+// (and read afresh if its stamp moved) at the next statement.
 struct Shared {
     std::weak_ptr<WordIndex> index;
     std::uint64_t version = 1;
+    std::uint64_t stamp = 0;
+    bool mustCheck = false;
+    std::int64_t changesCounted = -1; ///< by the server's statistics at the last look
+    Clock::time_point lookedAt{}, checkedAt{};
 };
+
+// How often the statistics of a table in use are looked at, and its stamp taken at the least
+// (LEXANDOR_SERVER_CHECK_SECONDS, default 60; 0: at every statement).
+constexpr auto LookEvery = std::chrono::seconds(1);
+Clock::duration fullCheckEvery() {
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("LEXANDOR_SERVER_CHECK_SECONDS", &ok);
+    return std::chrono::seconds(ok && seconds >= 0 ? seconds : 60);
+}
 
 Shared& shared(const QString& key, const Language& l) {
     static std::map<QString, Shared> registry;
@@ -94,8 +113,22 @@ Result exec(PGconn* conn, const QString& sql) {
     return Result(conn, PQexec(conn, sql.toUtf8().constData()));
 }
 
-TableSignature signatureOf(PGconn* conn, const Language& l) {
+// The rows of `l`'s table changed in place or removed, as the server's statistics count them;
+// -1 when they cannot be had (a server that refuses the statistics to this login: the stamp,
+// taken at least once a minute, tells instead).
+std::int64_t changesCounted(PGconn* conn, const Language& l) {
+    try {
+        return exec(conn, pgsql::changesCounted(l)).number(0, 0);
+    } catch (const ServerFailure& f) {
+        if (f.lost)
+            throw;
+        return -1;
+    }
+}
+
+TableSignature signatureOf(PGconn* conn, const Language& l, std::uint64_t& stamp) {
     const Result r = exec(conn, pgsql::signature(l));
+    stamp = static_cast<std::uint64_t>(r.number(0, 2));
     return TableSignature{r.number(0, 1), r.number(0, 0)};
 }
 
@@ -274,8 +307,9 @@ std::shared_ptr<WordIndex> readWhole(PGconn* conn, const Language& l,
     return index;
 }
 
-// The rows after the index's highest rowid, merged in; false when the index cannot take them.
-bool appendAfter(PGconn* conn, const Language& l, WordIndex& index) {
+// The rows after the index's highest rowid, merged in, their part of the table's stamp with
+// `stamp`; false when the index cannot take them.
+bool appendAfter(PGconn* conn, const Language& l, WordIndex& index, std::uint64_t& stamp) {
     const QByteArray after = QByteArray::number(index.signature().maxRowid);
     const char* values[] = {after.constData()};
     const Result r(conn, PQexecParams(conn, pgsql::rowsAfter(l).toUtf8().constData(), 1, nullptr,
@@ -283,7 +317,9 @@ bool appendAfter(PGconn* conn, const Language& l, WordIndex& index) {
     if (r.rows() == 0)
         return true;
     std::vector<TableRow> rows(static_cast<std::size_t>(r.rows()));
+    std::uint64_t added = 0;
     for (int i = 0; i < r.rows(); ++i) {
+        added ^= static_cast<std::uint64_t>(r.number(i, 3));
         TableRow& row = rows[static_cast<std::size_t>(i)];
         row.rowid = r.number(i, 0);
         setConcept(
@@ -296,7 +332,10 @@ bool appendAfter(PGconn* conn, const Language& l, WordIndex& index) {
     }
     const TableSignature grown{rows.back().rowid,
                                index.signature().rows + static_cast<std::int64_t>(rows.size())};
-    return index.appendRows(rows, grown);
+    if (!index.appendRows(rows, grown))
+        return false;
+    stamp ^= added;
+    return true;
 }
 
 Error lostError() {
@@ -403,9 +442,43 @@ ServerLink::~ServerLink() {
     sqlite3_close(m_echo);
 }
 
-void ServerLink::heard(const QString& table) {
-    if (const Language* l = languageOfTable(table))
-        ++shared(m_key, *l).version;
+void ServerLink::heard(const QString& payload) {
+    // "engl": rows were added; "engl changed": rows were changed in place or removed.
+    const QString table = payload.section(u' ', 0, 0);
+    const Language* l = languageOfTable(table);
+    if (!l)
+        return;
+    Shared& s = shared(m_key, *l);
+    ++s.version;
+    if (payload != table)
+        s.mustCheck = s.mustCheck || payload == pgsql::changedPayload(table);
+}
+
+void ServerLink::look(const Language& l) {
+    Shared& s = shared(m_key, l);
+    const Clock::time_point now = Clock::now();
+    bool changed = now - s.checkedAt >= fullCheckEvery();
+    if (s.mustCheck || !s.index.lock() || (!changed && now - s.lookedAt < LookEvery))
+        return;
+    s.lookedAt = now;
+    if (!changed) {
+        const std::int64_t counted = changesCounted(m_conn, l);
+        changed = counted != s.changesCounted;
+    }
+    if (changed) {
+        s.mustCheck = true;
+        ++s.version; // what was read from the index may be out of date
+    }
+}
+
+void ServerLink::lookForChanges() {
+    if (!indexedLookups() || inTransaction() || PQstatus(m_conn) != CONNECTION_OK)
+        return;
+    try {
+        for (const Language& l : languages())
+            look(l);
+    } catch (const ServerFailure&) { // the next statement meets it
+    }
 }
 
 bool ServerLink::alive() {
@@ -446,18 +519,28 @@ void ServerLink::noteWrite(const Language& l) {
     ++shared(m_key, l).version;
 }
 
-// Checks the table as a file is checked: the same rows as the index, or more of them.
+// Checks the table as a file is checked: the same rows as the index (the same stamp), or only
+// more of them; otherwise it is read afresh.
 std::shared_ptr<WordIndex> ServerLink::checkedIndex(const Language& l,
                                                     std::shared_ptr<WordIndex> index) {
+    Shared& s = shared(m_key, l);
+    // Counted before the snapshot: a change the count misses is in the snapshot, and one after
+    // it moves the count.
+    s.changesCounted = changesCounted(m_conn, l);
+    s.checkedAt = s.lookedAt = Clock::now();
     exec(m_conn, QString::fromLatin1(pgsql::BeginSnapshot));
     try {
-        const TableSignature signature = signatureOf(m_conn, l);
-        if (!index || index->signature() != signature) {
+        std::uint64_t stamp = 0;
+        const TableSignature signature = signatureOf(m_conn, l, stamp);
+        if (!index || index->signature() != signature || s.stamp != stamp) {
             const bool grown = index && index->usable() &&
                                signature.rows > index->signature().rows &&
                                signature.maxRowid > index->signature().maxRowid;
-            if (!(grown && appendAfter(m_conn, l, *index) && index->signature() == signature))
+            std::uint64_t held = s.stamp;
+            if (!(grown && appendAfter(m_conn, l, *index, held) &&
+                  index->signature() == signature && held == stamp))
                 index = readWhole(m_conn, l, signature);
+            s.stamp = stamp;
         }
         exec(m_conn, QString::fromLatin1(pgsql::Commit));
     } catch (...) {
@@ -476,17 +559,22 @@ std::shared_ptr<const WordIndex> ServerLink::freshIndex(const Language& l) {
     Binding& b = m_bindings[static_cast<std::size_t>(l.code)];
     Shared& s = shared(m_key, l);
     try {
+        look(l);
         std::shared_ptr<WordIndex> index = s.index.lock();
         if (!(b.index && b.index == index && b.version == s.version)) {
-            const std::uint64_t version = s.version;
-            // Listening since it last saw this index: only the rows after it are new.
-            const bool heardAll =
-                b.index && b.index == index && index->usable() && appendAfter(m_conn, l, *index);
+            // Listening since it last saw this index: only the rows after it are new, unless a
+            // change of another kind was heard of or counted.
+            const bool heardAll = b.index && b.index == index && index->usable() && !s.mustCheck &&
+                                  appendAfter(m_conn, l, *index, s.stamp);
             if (!heardAll) {
-                index = checkedIndex(l, index);
+                s.mustCheck = false;
+                const std::shared_ptr<WordIndex> checked = checkedIndex(l, index);
+                if (index && checked != index)
+                    ++s.version; // read afresh: what was read from the old one is out of date
+                index = checked;
                 s.index = index;
             }
-            b = Binding{index, version};
+            b = Binding{index, s.version};
         }
         return index->usable() ? index : nullptr;
     } catch (const ServerFailure& f) {

@@ -41,10 +41,13 @@ pg_conn* connectionHandle(const QSqlDatabase& db);
 /// the same database.
 ///
 /// An index is read whole (in one snapshot) when first needed and checked against the table's
-/// row count and highest rowid whenever this connection starts using it (after a reconnect
-/// too); from then on a notification of an insert into its table makes the next statement read
-/// the rows after the highest rowid it holds. Inserts lock their table until they commit, so
-/// rows become visible in rowid order and none is missed.
+/// row count, highest rowid and stamp (pgsql::signature) whenever this connection starts using
+/// it (after a reconnect too); from then on a notification of an insert into its table makes
+/// the next statement read the rows after the highest rowid it holds. Inserts lock their table
+/// until they commit, so rows become visible in rowid order and none is missed. Rows changed in
+/// place or removed by other clients are noticed from a notification "TABLE changed" at once,
+/// from the server's statistics within a second or two, and from the stamp, taken at least
+/// once a minute while the table is in use, in any case; the table is then read afresh.
 class ServerLink final {
 public:
     ServerLink(const QSqlDatabase& db, QString key);
@@ -63,8 +66,12 @@ public:
     /// The statements of a transaction begun but not yet sent, now to go first; empty when none.
     QStringList takeBeginning();
     /// A number that moves whenever this process hears of (or makes) an insert into one of the
-    /// word tables of this database.
+    /// word tables of this database, or hears of or finds another change to one of them.
     std::uint64_t insertsHeard() const;
+    /// Looks, at most once a second, whether the server's statistics count rows of a table in
+    /// use changed in place or removed since it was read (and takes its stamp at least every
+    /// minute), so that insertsHeard() moves and the next statement checks the table.
+    void lookForChanges();
 
     /// As ConnectionState::freshIndex. Throws Error when the connection is lost meanwhile.
     std::shared_ptr<const WordIndex> freshIndex(const Language& l);
@@ -97,7 +104,8 @@ private:
         std::shared_ptr<WordIndex> index;
         std::uint64_t version = 0;
     };
-    void heard(const QString& table);
+    void heard(const QString& payload);
+    void look(const Language& l);
     std::shared_ptr<WordIndex> checkedIndex(const Language& l, std::shared_ptr<WordIndex> index);
     bool appendHeard(const Language& l, WordIndex& index);
 

@@ -159,12 +159,25 @@ QString lockForInsert(const QString& table) {
 }
 
 QString signature(const Language& l) {
-    return perLanguage("SELECT count(*), max(rowid) FROM {table}", l);
+    return perLanguage("SELECT count(*), max(rowid), coalesce(bit_xor(hashint8extended(rowid, "
+                       "xmin::text::bigint)), 0) FROM {table}",
+                       l);
 }
 
 QString rowsAfter(const Language& l) {
-    return perLanguage(
-        "SELECT rowid, connect, {column} FROM {table} WHERE rowid > $1 ORDER BY rowid", l);
+    return perLanguage("SELECT rowid, connect, {column}, hashint8extended(rowid, "
+                       "xmin::text::bigint) FROM {table} WHERE rowid > $1 ORDER BY rowid",
+                       l);
+}
+
+QString changesCounted(const Language& l) {
+    return perLanguage("SELECT pg_stat_get_tuples_updated('{table}'::regclass) + "
+                       "pg_stat_get_tuples_deleted('{table}'::regclass)",
+                       l);
+}
+
+QString changedPayload(const QString& table) {
+    return table + QStringLiteral(" changed");
 }
 
 QString declareCursor(const QString& name, const QString& query) {

@@ -49,10 +49,18 @@ QString notify(const QString& table);
 /// Several statements in one round trip to the server, in order.
 QString together(const QStringList& statements);
 
-/// count(*) and max(rowid) of a language's table, one row.
+/// count(*), max(rowid) and the table's stamp, one row: the bitwise exclusive or of a hash of
+/// each row's rowid and xmin (the transaction that wrote that version of the row), which moves
+/// with every row changed in place, removed or added by anyone.
 QString signature(const Language& l);
-/// rowid, connect and the word of the rows after a rowid ($1), by rowid.
+/// rowid, connect, the word and the row's part of the stamp of the rows after a rowid ($1), by
+/// rowid.
 QString rowsAfter(const Language& l);
+/// How many rows of a language's table were changed in place or removed by anyone, as the
+/// server's statistics have counted them so far (cheap, a moment behind the commits), one row.
+QString changesCounted(const Language& l);
+/// The notification payload by which a client says it changed or removed rows of `table`.
+QString changedPayload(const QString& table);
 /// rowid, connect and the word of the rows lo <= rowid <= hi by rowid, in COPY's text format.
 QString copyRows(const Language& l, qint64 lo, qint64 hi);
 /// This transaction's snapshot, for other sessions to read in the same state.

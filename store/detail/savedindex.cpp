@@ -138,23 +138,57 @@ std::uint64_t aligned(std::uint64_t at) {
     return (at + Alignment - 1) / Alignment * Alignment;
 }
 
-// A saved file mapped into memory, unmapped when the last array looking into it goes.
-class Mapping {
+bool readAll(int fd, void* to, std::size_t n, std::uint64_t at) {
+    auto* p = static_cast<char*>(to);
+    while (n > 0) {
+        const ssize_t got = ::pread(fd, p, n, static_cast<off_t>(at));
+        if (got <= 0)
+            return false;
+        p += got;
+        n -= static_cast<std::size_t>(got);
+        at += static_cast<std::uint64_t>(got);
+    }
+    return true;
+}
+
+// A saved file's bytes in memory of this process's own, freed when the last array looking into
+// them goes. A copy, not a mapping of the file: another program may cut the file short or
+// change it while the index is in use, which would kill a program reading a mapping of it.
+class PrivateCopy {
 public:
-    Mapping(int fd, std::size_t size) : m_size(size) {
-        void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        m_data = p == MAP_FAILED ? nullptr : static_cast<const char*>(p);
+    explicit PrivateCopy(std::size_t size) : m_size(size) {
+        void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        m_data = p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+        if (m_data) // fewer page faults for the read
+            ::madvise(m_data, size, MADV_HUGEPAGE);
     }
-    ~Mapping() {
+    ~PrivateCopy() {
         if (m_data)
-            ::munmap(const_cast<char*>(m_data), m_size);
+            ::munmap(m_data, m_size);
     }
-    Mapping(const Mapping&) = delete;
-    Mapping& operator=(const Mapping&) = delete;
-    const char* data() const { return m_data; }
+    PrivateCopy(const PrivateCopy&) = delete;
+    PrivateCopy& operator=(const PrivateCopy&) = delete;
+    char* data() const { return m_data; }
+
+    // The bytes of `fd` after the first `from`, read a mebibyte block at a time on the workers;
+    // false when the file holds fewer bytes than this copy.
+    bool read(int fd, std::size_t from) const {
+        const std::size_t blocks = (m_size - from + ChecksumBlock - 1) / ChecksumBlock;
+        std::atomic<bool> ok{true};
+        const int pieces = piecesFor(blocks, 1, 4);
+        runPieces(pieces, [&](int p) {
+            for (std::size_t b = pieceBegin(blocks, pieces, p);
+                 b < pieceBegin(blocks, pieces, p + 1) && ok.load(std::memory_order_relaxed); ++b) {
+                const std::size_t at = from + b * ChecksumBlock;
+                if (!readAll(fd, m_data + at, std::min(ChecksumBlock, m_size - at), at))
+                    ok = false;
+            }
+        });
+        return ok;
+    }
 
 private:
-    const char* m_data = nullptr;
+    char* m_data = nullptr;
     std::size_t m_size;
 };
 
@@ -171,19 +205,6 @@ QString fileNameFor(const QString& path, const Language& l) {
             .toHex()
             .left(24);
     return QString::fromLatin1(hash) + u'-' + QLatin1String(l.codeText) + QStringLiteral(".idx");
-}
-
-bool readAll(int fd, void* to, std::size_t n, std::uint64_t at) {
-    auto* p = static_cast<char*>(to);
-    while (n > 0) {
-        const ssize_t got = ::pread(fd, p, n, static_cast<off_t>(at));
-        if (got <= 0)
-            return false;
-        p += got;
-        n -= static_cast<std::size_t>(got);
-        at += static_cast<std::uint64_t>(got);
-    }
-    return true;
 }
 
 bool writeAll(int fd, const void* from, std::size_t n) {
@@ -212,6 +233,51 @@ public:
 private:
     int m_fd;
 };
+
+} // namespace
+
+// The cache folder as a directory descriptor, only when it is the user's own and private: a
+// folder of the user's that others may enter or write is made private first (what they may
+// have put in it is refused file by file); anything else (another's folder, a link) is not
+// used at all. -1 when there is none; `create` makes it (mode 0700) when missing.
+int openCacheFolder(const QString& folder, bool create) {
+    const QByteArray name = QFile::encodeName(folder);
+    if (create && ::mkdir(name.constData(), 0700) != 0 && errno == ENOENT &&
+        QDir().mkpath(QFileInfo(folder).path()))
+        ::mkdir(name.constData(), 0700);
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
+        ((info.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+namespace {
+
+// The saved file `name` in the folder `dir`, opened for reading only when it is a regular file
+// of the user's that nobody else can read or write; a link, pipe, device or another's file by
+// that name is removed, without waiting for a writer. -1 when there is none.
+int openSavedFile(int dir, const QByteArray& name) {
+    const int fd =
+        ::openat(dir, name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            ::unlinkat(dir, name.constData(), 0);
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+        (info.st_mode & 077) == 0)
+        return fd;
+    ::close(fd);
+    ::unlinkat(dir, name.constData(), 0);
+    return -1;
+}
 
 } // namespace
 
@@ -416,19 +482,23 @@ struct SavedIndex {
 
     // The saved file `file` of `l`'s index, checked through unless it was saved for another
     // state of the dictionary than `state` (its header's fields only when `headerKnown`).
-    static CheckedIndex load(const QString& file, const Language& l, const SourceState& state,
-                             bool headerKnown) {
-        const Fd fd(::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC));
+    static CheckedIndex load(const QString& folder, const QString& name, const Language& l,
+                             const SourceState& state, bool headerKnown) {
+        const Fd dir(openCacheFolder(folder, false));
+        const QByteArray file = QFile::encodeName(name);
+        if (dir.get() < 0)
+            return {};
+        const Fd fd(openSavedFile(dir.get(), file));
         if (fd.get() < 0)
             return {};
         struct stat info {};
         Header h{};
         if (::fstat(fd.get(), &info) != 0 || static_cast<std::uint64_t>(info.st_size) < sizeof h ||
             !readAll(fd.get(), &h, sizeof h, 0))
-            return damaged(file);
+            return damaged(dir.get(), file);
         if (std::memcmp(h.magic, Magic, sizeof Magic) != 0 || h.version != FormatVersion ||
             h.byteOrder != ByteOrderMark || h.headerBytes != sizeof h || h.sections != Sections)
-            return damaged(file); // foreign, or of another version of the program
+            return damaged(dir.get(), file); // foreign, or of another version of the program
         CheckedIndex checked;
         checked.savedFor.device = h.device;
         checked.savedFor.inode = h.inode;
@@ -448,17 +518,20 @@ struct SavedIndex {
         std::uint64_t at = sizeof h;
         for (const Section& s : h.section) {
             if (s.offset != aligned(at) || s.offset > fileSize || s.bytes > fileSize - s.offset)
-                return damaged(file);
+                return damaged(dir.get(), file);
             at = s.offset + s.bytes;
         }
         if (aligned(at) != fileSize)
-            return damaged(file);
+            return damaged(dir.get(), file);
 
-        auto mapping =
-            std::make_shared<const Mapping>(fd.get(), static_cast<std::size_t>(fileSize));
-        const char* const base = mapping->data();
+        auto copy = std::make_shared<const PrivateCopy>(static_cast<std::size_t>(fileSize));
+        char* const base = copy->data();
         if (!base)
-            return damaged(file);
+            return {}; // no memory for it: read afresh
+        std::memcpy(base, &h, sizeof h);
+        if (!copy->read(fd.get(), sizeof h))
+            return damaged(dir.get(), file); // cut short since
+
         std::shared_ptr<WordIndex> x(new WordIndex);
         Array<std::string> names;
         Ids order;
@@ -473,13 +546,13 @@ struct SavedIndex {
                 ok = false;
                 return;
             }
-            member = {reinterpret_cast<const T*>(base + s.offset), s.bytes / sizeof(T), mapping};
+            member = {reinterpret_cast<const T*>(base + s.offset), s.bytes / sizeof(T), copy};
         });
         x->m_nullWords = h.nullWords;
         const std::string_view nameText(names.data(), names.size());
         const auto nul = nameText.find('\0');
         if (!ok || nul == std::string_view::npos || !sizesAgree(*x, order))
-            return damaged(file);
+            return damaged(dir.get(), file);
         // Each block of the file is checked right after it was summed: the elements that begin
         // in it, section by section.
         const std::array<ElementCheck, Sections> checks = elementChecks(*x, names, order);
@@ -500,7 +573,7 @@ struct SavedIndex {
         std::uint64_t body = 0;
         if (!bodyChecksum(base + sizeof h, fileSize - sizeof h, body, elementsInPlace) ||
             fileChecksum(h, body) != h.checksum)
-            return damaged(file);
+            return damaged(dir.get(), file);
         x->m_order = std::make_shared<const Ids>(std::move(order));
         x->m_conceptColumn = QString::fromUtf8(names.data(), static_cast<qsizetype>(nul));
         x->m_wordColumn = QString::fromUtf8(names.data() + nul + 1,
@@ -541,12 +614,16 @@ struct SavedIndex {
         h.printMethod = static_cast<std::uint32_t>(fingerprint.method);
         auto print = fingerprint; // only read
         eachPrintField(h, print, [](auto& saved, auto& field) { saved = field; });
-        const QString target = QDir(folder).filePath(name);
-        const QString partial = target + QStringLiteral(".part%1").arg(::getpid());
+        const Fd dir(openCacheFolder(folder, true));
+        if (dir.get() < 0)
+            return; // no folder that is the user's own and private
+        const QByteArray target = QFile::encodeName(name);
+        const QByteArray partial = target + ".part" + QByteArray::number(::getpid());
+        ::unlinkat(dir.get(), partial.constData(), 0); // left by a process of this number
         bool ok = false;
         {
-            const Fd fd(::open(QFile::encodeName(partial).constData(),
-                               O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+            const Fd fd(::openat(dir.get(), partial.constData(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
             // The header's place first; the header itself once the sections and sum are known.
             ok = fd.get() >= 0 && writeAll(fd.get(), &h, sizeof h);
             BodyWriter body(fd.get());
@@ -563,16 +640,15 @@ struct SavedIndex {
             h.checksum = fileChecksum(h, body.finish());
             ok = ok && body.ok() && ::pwrite(fd.get(), &h, sizeof h, 0) == sizeof h;
         }
-        if (!ok || ::rename(QFile::encodeName(partial).constData(),
-                            QFile::encodeName(target).constData()) != 0) {
-            QFile::remove(partial);
+        if (!ok || ::renameat(dir.get(), partial.constData(), dir.get(), target.constData()) != 0) {
+            ::unlinkat(dir.get(), partial.constData(), 0);
             return;
         }
         keepWithinBound(folder, name);
     }
 
-    static CheckedIndex damaged(const QString& file) {
-        QFile::remove(file);
+    static CheckedIndex damaged(int dir, const QByteArray& file) {
+        ::unlinkat(dir, file.constData(), 0);
         return {};
     }
 };
@@ -670,10 +746,10 @@ CheckAhead& checkAhead() {
     return c;
 }
 
-CheckedIndex checkedOrNone(const QString& file, const Language& l, const SourceState& state,
-                           bool headerKnown) {
+CheckedIndex checkedOrNone(const QString& folder, const QString& name, const Language& l,
+                           const SourceState& state, bool headerKnown) {
     try {
-        return SavedIndex::load(file, l, state, headerKnown);
+        return SavedIndex::load(folder, name, l, state, headerKnown);
     } catch (const std::exception&) { // no memory for a damaged file's sizes
         return {};
     }
@@ -686,7 +762,8 @@ void checkSavedIndexAhead(const QString& path, const Language& l) {
     struct stat saved {};
     if (folder.isEmpty() || ::stat(QFile::encodeName(folder).constData(), &saved) != 0)
         return; // nothing saved by any program (a small dictionary's tables never are)
-    const QString file = QDir(folder).filePath(fileNameFor(path, l));
+    const QString name = fileNameFor(path, l);
+    const QString file = QDir(folder).filePath(name);
     struct stat dictionary {};
     if (::stat(QFile::encodeName(file).constData(), &saved) != 0 ||
         ::stat(QFile::encodeName(path).constData(), &dictionary) != 0)
@@ -698,14 +775,16 @@ void checkSavedIndexAhead(const QString& path, const Language& l) {
     state.size = static_cast<std::uint64_t>(dictionary.st_size);
     state.mtimeNs =
         std::int64_t(dictionary.st_mtim.tv_sec) * 1000000000 + dictionary.st_mtim.tv_nsec;
-    checkAhead().start(file, [file, &l, state] { return checkedOrNone(file, l, state, false); });
+    checkAhead().start(
+        file, [folder, name, &l, state] { return checkedOrNone(folder, name, l, state, false); });
 }
 
 std::shared_ptr<WordIndex> loadSavedIndex(const QString& path, const Language& l,
                                           SourceState& state, TableFingerprint& fingerprint,
                                           const std::function<TableSignature()>& countRows) {
     const QString folder = savedIndexFolder();
-    const QString file = folder.isEmpty() ? QString() : QDir(folder).filePath(fileNameFor(path, l));
+    const QString name = fileNameFor(path, l);
+    const QString file = folder.isEmpty() ? QString() : QDir(folder).filePath(name);
     // Checked ahead, or else on a thread of its own while this one counts the table's rows.
     std::future<CheckedIndex> checked = checkAhead().take(file);
     if (!state.provable || folder.isEmpty()) {
@@ -714,13 +793,14 @@ std::shared_ptr<WordIndex> loadSavedIndex(const QString& path, const Language& l
     }
     if (!checked.valid()) {
         try {
-            checked =
-                std::async(std::launch::async, [&] { return checkedOrNone(file, l, state, true); });
+            checked = std::async(std::launch::async,
+                                 [&] { return checkedOrNone(folder, name, l, state, true); });
         } catch (const std::system_error&) { // no thread to be had: one after the other
         }
     }
     state.signature = countRows(); // should it throw, the future waits for the check first
-    const CheckedIndex x = checked.valid() ? checked.get() : checkedOrNone(file, l, state, true);
+    const CheckedIndex x =
+        checked.valid() ? checked.get() : checkedOrNone(folder, name, l, state, true);
     if (!x.index || !sameState(x.savedFor, state) || x.index->signature() != state.signature)
         return nullptr; // saved for another state of the file, or when the table held other rows
     fingerprint = x.fingerprint;
@@ -732,7 +812,7 @@ void saveIndex(const QString& path, std::shared_ptr<const WordIndex> index,
                const SourceState& state, const TableFingerprint& fingerprint) {
     const QString folder = savedIndexFolder();
     if (!state.provable || folder.isEmpty() || !index || !index->usable() ||
-        index->signature() != state.signature || !QDir().mkpath(folder))
+        index->signature() != state.signature)
         return;
     const QString name = fileNameFor(path, index->language());
     try {
@@ -796,6 +876,10 @@ int clearSavedIndexes() {
     int removed = 0;
     if (folder.isEmpty())
         return 0;
+    const int dir = detail::openCacheFolder(folder, false);
+    if (dir < 0)
+        return 0; // none, or not the user's own: nothing of the user's to remove
+    ::close(dir);
     for (const QFileInfo& f : detail::savedFiles(folder))
         removed += QFile::remove(f.filePath());
     return removed;

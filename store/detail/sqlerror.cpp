@@ -77,6 +77,13 @@ Error failureOn(const FileKey& file, const QSqlError& error) {
                                     "writes a journal file beside the dictionary file, so the "
                                     "folder must be writable too; nothing was saved (%2)")
                          .arg(QFileInfo(path).absolutePath(), text));
+    case SQLITE_READONLY_ROLLBACK:
+        return Error(QStringLiteral("The dictionary file %1 holds a change another program left "
+                                    "unfinished when it stopped (%1-journal), which a program "
+                                    "that only reads it cannot take back; it can be read again "
+                                    "once a program that may write to it has opened it, for "
+                                    "instance: %3 (%2)")
+                         .arg(path, text, checkCommand(path)));
     case SQLITE_READONLY_DBMOVED:
         return Error(QStringLiteral("The dictionary file %1 was moved or deleted while Lexandor "
                                     "had it open; nothing was saved (%2)")
