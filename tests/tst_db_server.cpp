@@ -210,7 +210,7 @@ private slots:
                                           "WHERE lexandor_end()"));
         const DbRun r = runDb({"lookup", uri(db), "en", "tax"}, m_dir.path());
         QCOMPARE(r.exitCode, 2);
-        QCOMPARE(r.err.count(u'\n'), 1);
+        QVERIFY2(r.err.count(u'\n') == 1, qPrintable(r.err));
         QVERIFY2(r.err.contains("The connection to the dictionary server was lost"),
                  qPrintable(r.err));
         QVERIFY2(!r.err.contains("connects again"), qPrintable(r.err));

@@ -42,10 +42,25 @@ void printHelp(std::FILE* to) {
                      "stopped an import, export or copy.\n");
 }
 
+QtMessageHandler g_previous = nullptr;
+
+// Once a server connection is lost, Qt's PostgreSQL driver still tries to free each prepared
+// statement and complains on stderr; the command's own one-line message already says what
+// happened, so that note is dropped. Every other message goes on as before.
+void quietAfterLoss(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("Unable to free statement:")))
+        return;
+    if (g_previous)
+        g_previous(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
+    g_previous = qInstallMessageHandler(quietAfterLoss);
     QCoreApplication::setApplicationName(QStringLiteral("lexandor-db"));
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
