@@ -1,11 +1,14 @@
 // lexandor-db on real Access (Jet) files: import with --map, code pages, convert, and the main
 // window's message for an Access data.mdb.
 #include "tests/support/dbtool.h"
+#include "tests/support/terminal.h"
 
 #include "store/connection.h"
 #include "store/error.h"
 
 #include <QtTest>
+
+#include <csignal>
 
 namespace {
 
@@ -135,6 +138,29 @@ private slots:
         QCOMPARE(r.exitCode, 2);
         QCOMPARE(fileHash(data), original);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"data.mdb"});
+    }
+
+    // Stopped after the original was kept and before the new file takes its place: the Access
+    // file is as it was and alone, and the exit code tells the signal.
+    void convertStoppedBeforePlacingLeavesTheAccessFileAlone() {
+        NEED_JET();
+        QTemporaryDir dir;
+        const QString data = dir.filePath("data.mdb");
+        QVERIFY(QFile::copy(jetFixtures() + "/jet4-types.mdb", data));
+        const QByteArray original = fileHash(data);
+        const HeldJobs held("placing");
+        TerminalRun run({"convert", "--map", "Table1:D:A:en", "data.mdb"}, dir.path());
+        QVERIFY(run.started());
+        QVERIFY2(run.waitFor(QRegularExpression("held before placing"), 60000).hasMatch(),
+                 qPrintable(run.output()));
+        run.signal(SIGINT);
+        QCOMPARE(run.finish(60000), 128 + SIGINT);
+        QVERIFY2(run.output().contains("lexandor-db convert: stopped by SIGINT; nothing was "
+                                       "changed"),
+                 qPrintable(run.output()));
+        QCOMPARE(fileHash(data), original);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"data.mdb"});
     }
 
     // The main window's error for an Access data.mdb names the command that converts it.
