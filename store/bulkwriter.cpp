@@ -63,13 +63,7 @@ struct BulkWriter::Pipeline {
     detail::WorkThread writer{MaxWaiting};
 };
 
-void createDictionaryFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw Error(QStringLiteral("Cannot create the dictionary file %1: %2")
-                        .arg(path, file.exists() ? QStringLiteral("it exists already")
-                                                 : file.errorString()));
-    file.close();
+void createDictionaryTables(const QString& path) {
     sqlite3* handle = nullptr;
     try {
         if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READWRITE,
@@ -84,9 +78,24 @@ void createDictionaryFile(const QString& path) {
             throw detail::failureOf(handle, SQLITE_IOERR);
     } catch (const SqliteFailure& f) {
         sqlite3_close(handle);
-        QFile::remove(path);
         throw Error(
             QStringLiteral("Cannot create the dictionary file %1: %2").arg(path, f.message));
+    }
+}
+
+void createDictionaryFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw Error(QStringLiteral("Cannot create the dictionary file %1: %2")
+                        .arg(path, file.exists() ? QStringLiteral("it exists already")
+                                                 : file.errorString()));
+    file.close();
+    try {
+        createDictionaryTables(path);
+    } catch (...) {
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral("-journal")); // of the file just made, so ours
+        throw;
     }
 }
 
@@ -141,8 +150,15 @@ BulkWriter::~BulkWriter() {
     m_addWord = {};
     m_addConcept.reset();
     m_noteRepeated.reset();
-    if (m_active)
-        sqlite3_exec(m_handle, sql::Rollback, nullptr, nullptr, nullptr);
+    if (!m_active)
+        return;
+    sqlite3_exec(m_handle, sql::Rollback, nullptr, nullptr, nullptr);
+    // A write that failed midway (a full disk) can leave the journal hot, the file grown, for
+    // the next writer to put right. The first read after the rollback plays it back here, where
+    // the file can be written, so that readers meet the file as it was.
+    if (!m_fresh)
+        sqlite3_exec(m_handle, utf8Text(statement(StatementId::ListTables)).constData(), nullptr,
+                     nullptr, nullptr);
 }
 
 void BulkWriter::run(const Statement& s) {

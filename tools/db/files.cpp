@@ -5,12 +5,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tools::db {
@@ -28,6 +31,20 @@ void syncPath(const QByteArray& path, bool directory) {
     ::close(fd);
     if (rc != 0 && !directory)
         throw Failure(QStringLiteral("%1: %2").arg(QFile::decodeName(path), systemError()));
+}
+
+// A journal at the name of a file that is not there belongs to a dictionary that is gone: the
+// first program to open a new file by that name would roll it into it.
+void removeLeftJournal(const QString& target) {
+    const QByteArray path = QFile::encodeName(target), journal = path + "-journal";
+    struct stat st {};
+    if (::lstat(path.constData(), &st) == 0 || errno != ENOENT ||
+        ::lstat(journal.constData(), &st) != 0)
+        return;
+    if (::unlink(journal.constData()) != 0)
+        throw Failure(QStringLiteral("%1-journal is left from a dictionary that is gone and "
+                                     "cannot be removed: %2")
+                          .arg(target, systemError()));
 }
 
 } // namespace
@@ -55,16 +72,102 @@ bool renameNoReplace(const QString& from, const QString& to) {
     return true;
 }
 
+namespace {
+
+// What SQLite writes beside a database file while it is written.
+const char* const SideFiles[] = {"-journal", "-wal", "-shm"};
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A plain file of this user's, not a link.
+bool ownFile(const QByteArray& path) {
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+void removeSideFiles(const QByteArray& path) {
+    for (const char* side : SideFiles)
+        if (ownFile(path + side))
+            ::unlink((path + side).constData());
+}
+
+// Removes a partial file of a job that is gone: one of this user's that nobody holds the lock
+// of (a living job holds it from the moment the file is made).
+void removeIfLeft(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat held {
+    }, there{};
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.constData(), &there) == 0 &&
+        sameFile(held, there)) {
+        ::unlink(path.constData());
+        removeSideFiles(path);
+    }
+    ::close(fd);
+}
+
+// The partial files (and journals without theirs) that killed jobs left for `target`.
+void removeLeftPartials(const QFileInfo& target) {
+    const QDir folder = target.dir();
+    const QRegularExpression ours(QStringLiteral("^\\.%1\\.[0-9a-f]{12}\\.partial(-journal)?$")
+                                      .arg(QRegularExpression::escape(target.fileName())));
+    for (const QString& name :
+         folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted)) {
+        const QRegularExpressionMatch m = ours.match(name);
+        if (!m.hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        if (m.capturedLength(1) == 0) {
+            removeIfLeft(path);
+        } else {
+            const QByteArray partial = path.chopped(int(std::strlen("-journal")));
+            struct stat st {};
+            if (::lstat(partial.constData(), &st) != 0 && errno == ENOENT && ownFile(path))
+                ::unlink(path.constData()); // its job is gone with its partial file
+        }
+    }
+}
+
+} // namespace
+
 PendingFile::PendingFile(const QString& target) : m_target(target) {
     const QFileInfo info(target);
-    m_path = info.dir().filePath(
-        QStringLiteral(".%1.%2.partial")
-            .arg(info.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(12)));
+    removeLeftPartials(info);
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        m_path = info.dir().filePath(
+            QStringLiteral(".%1.%2.partial")
+                .arg(info.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(12)));
+        const QByteArray path = QFile::encodeName(m_path);
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            throw Failure(QStringLiteral("Cannot write %1: %2").arg(target, systemError()));
+        // Another job's clean-up may have taken it before the lock: then it is gone, try again.
+        struct stat held {
+        }, there{};
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &held) == 0 &&
+            ::lstat(path.constData(), &there) == 0 && sameFile(held, there)) {
+            m_lock = fd;
+            return;
+        }
+        ::close(fd);
+    }
+    throw Failure(QStringLiteral("Cannot write %1: no temporary file beside it").arg(target));
 }
 
 PendingFile::~PendingFile() {
-    if (!m_placed)
-        QFile::remove(m_path);
+    if (!m_placed) {
+        const QByteArray path = QFile::encodeName(m_path);
+        ::unlink(path.constData());
+        removeSideFiles(path);
+    }
+    if (m_lock >= 0)
+        ::close(m_lock);
 }
 
 void PendingFile::place(bool replace) {
@@ -73,8 +176,10 @@ void PendingFile::place(bool replace) {
         if (std::rename(QFile::encodeName(m_path).constData(),
                         QFile::encodeName(m_target).constData()) != 0)
             throw Failure(QStringLiteral("Cannot write %1: %2").arg(m_target, systemError()));
-    } else if (!renameNoReplace(m_path, m_target)) {
-        throw Failure(QStringLiteral("%1 exists; it is not replaced").arg(m_target));
+    } else {
+        removeLeftJournal(m_target);
+        if (!renameNoReplace(m_path, m_target))
+            throw Failure(QStringLiteral("%1 exists; it is not replaced").arg(m_target));
     }
     m_placed = true;
     syncPath(QFile::encodeName(QFileInfo(m_target).absolutePath()), true);
