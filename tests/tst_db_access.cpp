@@ -17,6 +17,24 @@ namespace {
         QSKIP("The Jet fixtures are not there: set the CMake cache variable "                      \
               "LEXANDOR_JET_FIXTURES to the folder of jet4-types.mdb");
 
+// A copy of the Jet 3 fixture with 256 bytes flipped, chosen by a simple sequence from `seed`:
+// the fuzzing that found a file on which the reader runs on and on.
+QByteArray flipped(quint64 seed) {
+    QFile f(jetFixtures() + "/jet3-small.mdb");
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = f.readAll();
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return seed >> 33;
+    };
+    for (int i = 0; i < 256; ++i) {
+        const auto at = static_cast<qsizetype>(next() % static_cast<quint64>(bytes.size()));
+        bytes[at] = static_cast<char>(bytes[at] ^ static_cast<char>((next() & 0xFF) | 1));
+    }
+    return bytes;
+}
+
 } // namespace
 
 class TestDbAccess final : public QObject {
@@ -104,6 +122,46 @@ private slots:
         QVERIFY2(r.err.contains("damaged-access.mdb: cannot be read as an Access file"),
                  qPrintable(r.err));
         QVERIFY(!QFile::exists(dir.filePath("d.mdb")));
+    }
+
+    // A damaged file on which the library reads on and on, taking ever more memory: the reader
+    // is stopped at its memory or its time limit (set low here, so the test is quick), and the
+    // import fails in one line, leaving nothing and no reader running.
+    void readerThatRunsOnIsStopped_data() {
+        QTest::addColumn<QByteArray>("limit");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("memory") << QByteArray("LEXANDOR_DB_READER_MIB") << QByteArray("64")
+                                << "the reader took more than 64 MiB of memory on it";
+        QTest::newRow("time") << QByteArray("LEXANDOR_DB_READER_SECONDS") << QByteArray("1")
+                              << "the reader did not finish it in 1 s";
+    }
+    void readerThatRunsOnIsStopped() {
+        NEED_JET();
+        QFETCH(QByteArray, limit);
+        QFETCH(QByteArray, value);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QFile source(dir.filePath("runs-on.mdb"));
+        QVERIFY(source.open(QIODevice::WriteOnly));
+        source.write(flipped(3));
+        source.close();
+        qputenv(limit.constData(), value);
+        const QString path = dir.filePath("runs-on.mdb");
+        const DbRun r = runDb({"import", "--create", "--map",
+                               "MSP_PROJECTS:PROJ_ID:PROJ_OPT_CURRENCY_SYMBOL:pl", "d.mdb", path},
+                              dir.path());
+        qunsetenv(limit.constData());
+        QCOMPARE(r.exitCode, 2);
+        QCOMPARE(r.err, QStringLiteral("lexandor-db import: %1: cannot be read as an Access file: "
+                                       "%2 (the file is damaged)\n")
+                            .arg(path, message));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"runs-on.mdb"});
+        QProcess readers;
+        readers.start("pgrep", {"-f", "__read-access " + path});
+        QVERIFY(readers.waitForFinished());
+        QCOMPARE(readers.readAllStandardOutput(), QByteArray());
     }
 
     void convertKeepsTheOriginalAndPutsTheDictionaryInItsPlace() {
