@@ -63,7 +63,13 @@ struct BulkWriter::Pipeline {
     detail::WorkThread writer{MaxWaiting};
 };
 
-void createDictionaryTables(const QString& path) {
+void createDictionaryFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw Error(QStringLiteral("Cannot create the dictionary file %1: %2")
+                        .arg(path, file.exists() ? QStringLiteral("it exists already")
+                                                 : file.errorString()));
+    file.close();
     sqlite3* handle = nullptr;
     try {
         if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READWRITE,
@@ -78,24 +84,10 @@ void createDictionaryTables(const QString& path) {
             throw detail::failureOf(handle, SQLITE_IOERR);
     } catch (const SqliteFailure& f) {
         sqlite3_close(handle);
-        throw Error(
-            QStringLiteral("Cannot create the dictionary file %1: %2").arg(path, f.message));
-    }
-}
-
-void createDictionaryFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw Error(QStringLiteral("Cannot create the dictionary file %1: %2")
-                        .arg(path, file.exists() ? QStringLiteral("it exists already")
-                                                 : file.errorString()));
-    file.close();
-    try {
-        createDictionaryTables(path);
-    } catch (...) {
         QFile::remove(path);
         QFile::remove(path + QStringLiteral("-journal")); // of the file just made, so ours
-        throw;
+        throw Error(
+            QStringLiteral("Cannot create the dictionary file %1: %2").arg(path, f.message));
     }
 }
 

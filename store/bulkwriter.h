@@ -26,10 +26,6 @@ class SqliteStatement;
 /// exists or cannot be written, and then leaves nothing behind.
 void createDictionaryFile(const QString& path);
 
-/// Makes the same seven tables in the empty file at `path`, which the caller has just made for
-/// them (and removes when this fails). Throws Error.
-void createDictionaryTables(const QString& path);
-
 /// The highest concept number in use: in maxcon or in any word table, numbers held as text taken
 /// as numbers; 0 when there is none. Runs on `connection` (opened if needed). Throws Error.
 std::int64_t highestConceptInUse(Connection& connection);

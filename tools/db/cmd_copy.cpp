@@ -6,7 +6,6 @@
 #include "tools/db/progress.h"
 #include "tools/db/stop.h"
 
-#include "store/bulkwriter.h"
 #include "store/copy.h"
 #include "store/language.h"
 
@@ -36,17 +35,15 @@ int runCopy(const QStringList& arguments) {
         return 0;
     const QString source = cl.positional().at(0), target = cl.positional().at(1);
     const StopOnSignals stopping; // the copy stops at its next progress step, undone
-    bool create = cl.isSet(QStringLiteral("create"));
+    const bool create = cl.isSet(QStringLiteral("create"));
     QString into = target;
-    // A new file is filled under a temporary name and renamed into place when it is whole.
+    // A new file is made under a temporary name and renamed into place when it is whole.
     std::unique_ptr<PendingFile> pending;
     if (create && !store::isServerAddress(target)) {
         if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
             throw Failure(QStringLiteral("%1 exists; --create never replaces a file").arg(target));
         pending = std::make_unique<PendingFile>(target);
         into = pending->path();
-        store::createDictionaryTables(into);
-        create = false; // the copy fills its seven empty tables
     }
     Progress progress(QStringLiteral("copying"));
     const store::CopyCounts counts = store::copyDictionary(

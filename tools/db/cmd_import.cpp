@@ -119,7 +119,7 @@ void performImport(const ImportRequest& request) {
                               .arg(request.dictionary));
         pending = std::make_unique<PendingFile>(request.dictionary);
         path = pending->path();
-        store::createDictionaryTables(path);
+        store::createDictionaryFile(path);
     } else if (!target.exists()) {
         throw Failure(QStringLiteral("there is no dictionary %1 (add --create to make one)")
                           .arg(request.dictionary));

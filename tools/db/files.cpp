@@ -77,10 +77,6 @@ namespace {
 // What SQLite writes beside a database file while it is written.
 const char* const SideFiles[] = {"-journal", "-wal", "-shm"};
 
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // A plain file of this user's, not a link.
 bool ownFile(const QByteArray& path) {
     struct stat st {};
@@ -93,24 +89,8 @@ void removeSideFiles(const QByteArray& path) {
             ::unlink((path + side).constData());
 }
 
-// Removes a partial file of a job that is gone: one of this user's that nobody holds the lock
-// of (a living job holds it from the moment the file is made).
-void removeIfLeft(const QByteArray& path) {
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    struct stat held {
-    }, there{};
-    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.constData(), &there) == 0 &&
-        sameFile(held, there)) {
-        ::unlink(path.constData());
-        removeSideFiles(path);
-    }
-    ::close(fd);
-}
-
-// The partial files (and journals without theirs) that killed jobs left for `target`.
+// The temporary files (and the journals of those gone) that killed jobs left for `target`:
+// this user's, named as this program names them. Called only when no job is in the folder.
 void removeLeftPartials(const QFileInfo& target) {
     const QDir folder = target.dir();
     const QRegularExpression ours(QStringLiteral("^\\.%1\\.[0-9a-f]{12}\\.partial(-journal)?$")
@@ -118,17 +98,12 @@ void removeLeftPartials(const QFileInfo& target) {
     for (const QString& name :
          folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted)) {
         const QRegularExpressionMatch m = ours.match(name);
-        if (!m.hasMatch())
-            continue;
         const QByteArray path = QFile::encodeName(folder.filePath(name));
-        if (m.capturedLength(1) == 0) {
-            removeIfLeft(path);
-        } else {
-            const QByteArray partial = path.chopped(int(std::strlen("-journal")));
-            struct stat st {};
-            if (::lstat(partial.constData(), &st) != 0 && errno == ENOENT && ownFile(path))
-                ::unlink(path.constData()); // its job is gone with its partial file
-        }
+        if (!m.hasMatch() || !ownFile(path))
+            continue;
+        ::unlink(path.constData());
+        if (m.capturedLength(1) == 0)
+            removeSideFiles(path);
     }
 }
 
@@ -136,28 +111,19 @@ void removeLeftPartials(const QFileInfo& target) {
 
 PendingFile::PendingFile(const QString& target) : m_target(target) {
     const QFileInfo info(target);
-    removeLeftPartials(info);
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        m_path = info.dir().filePath(
-            QStringLiteral(".%1.%2.partial")
-                .arg(info.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(12)));
-        const QByteArray path = QFile::encodeName(m_path);
-        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno == EEXIST)
-            continue;
-        if (fd < 0)
-            throw Failure(QStringLiteral("Cannot write %1: %2").arg(target, systemError()));
-        // Another job's clean-up may have taken it before the lock: then it is gone, try again.
-        struct stat held {
-        }, there{};
-        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &held) == 0 &&
-            ::lstat(path.constData(), &there) == 0 && sameFile(held, there)) {
-            m_lock = fd;
-            return;
-        }
-        ::close(fd);
+    // Every job making a file here holds the folder's shared lock while its temporary file
+    // exists; one that gets the exclusive lock knows that no other job is here, so what it
+    // finds of their names was left by killed ones.
+    m_folderLock = ::open(QFile::encodeName(info.absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_folderLock >= 0) {
+        if (::flock(m_folderLock, LOCK_EX | LOCK_NB) == 0)
+            removeLeftPartials(info);
+        ::flock(m_folderLock, LOCK_SH);
     }
-    throw Failure(QStringLiteral("Cannot write %1: no temporary file beside it").arg(target));
+    m_path = info.dir().filePath(
+        QStringLiteral(".%1.%2.partial")
+            .arg(info.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(12)));
 }
 
 PendingFile::~PendingFile() {
@@ -166,8 +132,8 @@ PendingFile::~PendingFile() {
         ::unlink(path.constData());
         removeSideFiles(path);
     }
-    if (m_lock >= 0)
-        ::close(m_lock);
+    if (m_folderLock >= 0)
+        ::close(m_folderLock); // after the temporary file is gone
 }
 
 void PendingFile::place(bool replace) {

@@ -4,20 +4,19 @@
 
 namespace tools::db {
 
-/// A file being made beside its final place: a fresh empty file `.NAME.<hex>.partial` in the
-/// same folder, locked (flock) while this lives and removed with the SQLite journal of that name
-/// unless it is placed. Placing renames it into place, so a reader never sees half a file. Made,
-/// it first removes what a killed job left for the same target: files of that pattern that are
-/// this user's own and that nobody holds the lock of.
+/// A file being made beside its final place: a fresh name `.NAME.<hex>.partial` in the same
+/// folder, removed with the SQLite journal of that name unless it is placed. Placing renames it
+/// into place, so a reader never sees half a file. While it lives it holds a shared lock
+/// (flock) on the folder; made when no other job holds one, it first removes what killed jobs
+/// left for the same target: files of this user's named so.
 class PendingFile final {
 public:
-    /// Throws Failure when the folder cannot take the file.
     explicit PendingFile(const QString& target);
     ~PendingFile();
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
 
-    /// The temporary name (an empty file there at first).
+    /// The temporary name (nothing exists there yet).
     const QString& path() const { return m_path; }
     /// Flushes the file to the disk and renames it to the target. Without `replace`, an
     /// existing target is never replaced, even one that appeared meanwhile; a journal left at
@@ -27,7 +26,7 @@ public:
 
 private:
     QString m_target, m_path;
-    int m_lock = -1; // the open file holding the lock
+    int m_folderLock = -1; // the open folder holding the shared lock
     bool m_placed = false;
 };
 
