@@ -33,13 +33,20 @@ void syncPath(const QByteArray& path, bool directory) {
         throw Failure(QStringLiteral("%1: %2").arg(QFile::decodeName(path), systemError()));
 }
 
+// Whether the file begins as a rollback journal that SQLite plays back.
+bool hotJournal(const QByteArray& path) {
+    static const char magic[] = {'\xd9', '\xd5', '\x05', '\xf9', '\x20', '\xa1', '\x63', '\xd7'};
+    QFile file(QFile::decodeName(path));
+    return file.open(QIODevice::ReadOnly) && file.read(8) == QByteArray(magic, sizeof magic);
+}
+
 // A journal at the name of a file that is not there belongs to a dictionary that is gone: the
 // first program to open a new file by that name would roll it into it.
 void removeLeftJournal(const QString& target) {
     const QByteArray path = QFile::encodeName(target), journal = path + "-journal";
     struct stat st {};
     if (::lstat(path.constData(), &st) == 0 || errno != ENOENT ||
-        ::lstat(journal.constData(), &st) != 0)
+        ::lstat(journal.constData(), &st) != 0 || !S_ISREG(st.st_mode) || !hotJournal(journal))
         return;
     if (::unlink(journal.constData()) != 0)
         throw Failure(QStringLiteral("%1-journal is left from a dictionary that is gone and "
