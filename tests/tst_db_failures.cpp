@@ -79,15 +79,22 @@ private slots:
         }
     }
 
-    // A copy that meets a full disk leaves nothing, so the name is free for a new dictionary
-    // that is whole.
-    void copyOnAFullDiskLeavesNothing() {
+    // A new file that meets a full disk leaves nothing, so the name is free for a new
+    // dictionary that is whole.
+    void newFileOnAFullDiskLeavesNothing_data() {
+        QTest::addColumn<QStringList>("arguments"); // TARGET stands for the file on the disk
+        QTest::newRow("copy --create") << QStringList{"copy", "--create", "big.mdb", "TARGET"};
+        QTest::newRow("import --create") << QStringList{"import", "--create", "TARGET", "huge.tsv"};
+    }
+    void newFileOnAFullDiskLeavesNothing() {
+        QFETCH(QStringList, arguments);
         SmallDisk disk(6);
         NEED_SMALL_DISK(disk);
         const QString target = disk.filePath("c.mdb");
-        const DbRun copy = runDb({"copy", "--create", file("big.mdb"), target}, m_dir.path());
-        QCOMPARE(copy.exitCode, 2);
-        QVERIFY2(copy.err.contains("full"), qPrintable(copy.err));
+        arguments.replaceInStrings(QRegularExpression("^TARGET$"), target);
+        const DbRun failed = runDb(arguments, m_dir.path());
+        QCOMPARE(failed.exitCode, 2);
+        QVERIFY2(failed.err.contains("full"), qPrintable(failed.err));
         QCOMPARE(listing(disk.path()), QStringList());
 
         const DbRun made = runDb({"import", "--create", target, "small.tsv"}, m_dir.path());
