@@ -32,8 +32,8 @@ void keepOriginal(const QString& path, const QString& kept) {
 // then under its own name only, as before.
 void giveBackOriginal(const QString& path, const QString& kept) {
     const QByteArray from = QFile::encodeName(kept), to = QFile::encodeName(path);
-    struct stat original {
-    }, there{};
+    struct stat original {};
+    struct stat there {};
     if (::lstat(from.constData(), &original) != 0)
         return;
     if (::lstat(to.constData(), &there) != 0) { // renamed away: back under its name

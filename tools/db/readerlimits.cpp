@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <csignal>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -40,17 +39,18 @@ ReaderLimits readerLimits(const QString& path) {
 
 void limitThisReader(const ReaderLimits& limits) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+#ifndef __SANITIZE_ADDRESS__ // whose memory map a bound address space does not leave room for
     const qint64 now = statusKiB(QStringLiteral("self"), "VmSize");
-    if (now < 0)
-        return;
     rlimit space{};
-    if (::getrlimit(RLIMIT_AS, &space) != 0)
+    if (now < 0 || ::getrlimit(RLIMIT_AS, &space) != 0)
         return;
     const auto wanted = rlim_t(now * 1024 + 4 * limits.mib * MiB + 256 * MiB);
-    if (space.rlim_cur == RLIM_INFINITY || wanted < space.rlim_cur) // never above the user's
-        space.rlim_cur =
-            space.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, space.rlim_max);
+    if (wanted < space.rlim_cur) // never above a limit the user set
+        space.rlim_cur = wanted;
     ::setrlimit(RLIMIT_AS, &space);
+#else
+    Q_UNUSED(limits);
+#endif
 }
 
 qint64 residentMiB(qint64 pid) {
