@@ -35,6 +35,18 @@ QByteArray flipped(quint64 seed) {
     return bytes;
 }
 
+// The processes whose command line is the Access reader's on `path`.
+QStringList processesReading(const QString& path) {
+    const QByteArray line = "__read-access" + QByteArray(1, '\0') + QFile::encodeName(path);
+    QStringList found;
+    for (const QString& pid : QDir("/proc").entryList({"[0-9]*"}, QDir::Dirs)) {
+        QFile cmdline("/proc/" + pid + "/cmdline");
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(line))
+            found << pid;
+    }
+    return found;
+}
+
 } // namespace
 
 class TestDbAccess final : public QObject {
@@ -158,10 +170,7 @@ private slots:
                             .arg(path, message));
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"runs-on.mdb"});
-        QProcess readers;
-        readers.start("pgrep", {"-f", "__read-access " + path});
-        QVERIFY(readers.waitForFinished());
-        QCOMPARE(readers.readAllStandardOutput(), QByteArray());
+        QCOMPARE(processesReading(path), QStringList());
     }
 
     void convertKeepsTheOriginalAndPutsTheDictionaryInItsPlace() {
