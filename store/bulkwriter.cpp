@@ -85,6 +85,7 @@ void createDictionaryFile(const QString& path) {
     } catch (const SqliteFailure& f) {
         sqlite3_close(handle);
         QFile::remove(path);
+        QFile::remove(path + QStringLiteral("-journal")); // of the file just made, so ours
         throw Error(
             QStringLiteral("Cannot create the dictionary file %1: %2").arg(path, f.message));
     }
@@ -141,8 +142,15 @@ BulkWriter::~BulkWriter() {
     m_addWord = {};
     m_addConcept.reset();
     m_noteRepeated.reset();
-    if (m_active)
-        sqlite3_exec(m_handle, sql::Rollback, nullptr, nullptr, nullptr);
+    if (!m_active)
+        return;
+    sqlite3_exec(m_handle, sql::Rollback, nullptr, nullptr, nullptr);
+    // A write that failed midway (a full disk) can leave the journal hot, the file grown, for
+    // the next writer to put right. The first read after the rollback plays it back here, where
+    // the file can be written, so that readers meet the file as it was.
+    if (!m_fresh)
+        sqlite3_exec(m_handle, utf8Text(statement(StatementId::ListTables)).constData(), nullptr,
+                     nullptr, nullptr);
 }
 
 void BulkWriter::run(const Statement& s) {

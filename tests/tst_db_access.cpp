@@ -1,11 +1,14 @@
 // lexandor-db on real Access (Jet) files: import with --map, code pages, convert, and the main
 // window's message for an Access data.mdb.
 #include "tests/support/dbtool.h"
+#include "tests/support/terminal.h"
 
 #include "store/connection.h"
 #include "store/error.h"
 
 #include <QtTest>
+
+#include <csignal>
 
 namespace {
 
@@ -13,6 +16,36 @@ namespace {
     if (jetFixtures().isEmpty())                                                                   \
         QSKIP("The Jet fixtures are not there: set the CMake cache variable "                      \
               "LEXANDOR_JET_FIXTURES to the folder of jet4-types.mdb");
+
+// A copy of the Jet 3 fixture with 256 bytes flipped, chosen by a simple sequence from `seed`:
+// the fuzzing that found a file on which the reader runs on and on.
+QByteArray flipped(quint64 seed) {
+    QFile f(jetFixtures() + "/jet3-small.mdb");
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = f.readAll();
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return seed >> 33;
+    };
+    for (int i = 0; i < 256; ++i) {
+        const auto at = static_cast<qsizetype>(next() % static_cast<quint64>(bytes.size()));
+        bytes[at] = static_cast<char>(bytes[at] ^ static_cast<char>((next() & 0xFF) | 1));
+    }
+    return bytes;
+}
+
+// The processes whose command line is the Access reader's on `path`.
+QStringList processesReading(const QString& path) {
+    const QByteArray line = "__read-access" + QByteArray(1, '\0') + QFile::encodeName(path);
+    QStringList found;
+    for (const QString& pid : QDir("/proc").entryList({"[0-9]*"}, QDir::Dirs)) {
+        QFile cmdline("/proc/" + pid + "/cmdline");
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(line))
+            found << pid;
+    }
+    return found;
+}
 
 } // namespace
 
@@ -103,6 +136,43 @@ private slots:
         QVERIFY(!QFile::exists(dir.filePath("d.mdb")));
     }
 
+    // A damaged file on which the library reads on and on, taking ever more memory: the reader
+    // is stopped at its memory or its time limit (set low here, so the test is quick), and the
+    // import fails in one line, leaving nothing and no reader running.
+    void readerThatRunsOnIsStopped_data() {
+        QTest::addColumn<QByteArray>("limit");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("memory") << QByteArray("LEXANDOR_DB_READER_MIB") << QByteArray("64")
+                                << "the reader took more than 64 MiB of memory on it";
+        QTest::newRow("time") << QByteArray("LEXANDOR_DB_READER_SECONDS") << QByteArray("1")
+                              << "the reader did not finish it in 1 s";
+    }
+    void readerThatRunsOnIsStopped() {
+        NEED_JET();
+        QFETCH(QByteArray, limit);
+        QFETCH(QByteArray, value);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QFile source(dir.filePath("runs-on.mdb"));
+        QVERIFY(source.open(QIODevice::WriteOnly));
+        source.write(flipped(3));
+        source.close();
+        qputenv(limit.constData(), value);
+        const QString path = dir.filePath("runs-on.mdb");
+        const DbRun r = runDb({"import", "--create", "--map",
+                               "MSP_PROJECTS:PROJ_ID:PROJ_OPT_CURRENCY_SYMBOL:pl", "d.mdb", path},
+                              dir.path());
+        qunsetenv(limit.constData());
+        QCOMPARE(r.exitCode, 2);
+        QCOMPARE(r.err, QStringLiteral("lexandor-db import: %1: cannot be read as an Access file: "
+                                       "%2 (the file is damaged)\n")
+                            .arg(path, message));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"runs-on.mdb"});
+        QCOMPARE(processesReading(path), QStringList());
+    }
+
     void convertKeepsTheOriginalAndPutsTheDictionaryInItsPlace() {
         NEED_JET();
         QTemporaryDir dir;
@@ -135,6 +205,29 @@ private slots:
         QCOMPARE(r.exitCode, 2);
         QCOMPARE(fileHash(data), original);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"data.mdb"});
+    }
+
+    // Stopped after the original was kept and before the new file takes its place: the Access
+    // file is as it was and alone, and the exit code tells the signal.
+    void convertStoppedBeforePlacingLeavesTheAccessFileAlone() {
+        NEED_JET();
+        QTemporaryDir dir;
+        const QString data = dir.filePath("data.mdb");
+        QVERIFY(QFile::copy(jetFixtures() + "/jet4-types.mdb", data));
+        const QByteArray original = fileHash(data);
+        const HeldJobs held("placing");
+        TerminalRun run({"convert", "--map", "Table1:D:A:en", "data.mdb"}, dir.path());
+        QVERIFY(run.started());
+        QVERIFY2(run.waitFor(QRegularExpression("held before placing"), 60000).hasMatch(),
+                 qPrintable(run.output()));
+        run.signal(SIGINT);
+        QCOMPARE(run.finish(60000), 128 + SIGINT);
+        QVERIFY2(run.output().contains("lexandor-db convert: stopped by SIGINT; nothing was "
+                                       "changed"),
+                 qPrintable(run.output()));
+        QCOMPARE(fileHash(data), original);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"data.mdb"});
     }
 
     // The main window's error for an Access data.mdb names the command that converts it.

@@ -409,13 +409,14 @@ private slots:
     }
     void stoppedImportRollsBack() {
         QFETCH(bool, create);
-        // Long enough for the signal to come well before the end: the bar is first drawn after
-        // half a second, and a quick machine imports some 100 000 concepts a second.
+        // Several of the reader's megabyte pieces, so that the first progress step, where the
+        // job is held until the signal comes, is early on the bar.
         if (!QFile::exists(m_dir.filePath("long.tsv")))
-            writeNumbered(m_dir.filePath("long.tsv"), 400000);
+            writeNumbered(m_dir.filePath("long.tsv"), 100000);
         const QString db = QStringLiteral("stopped");
         const QStringList before = prepare(db, create);
         const QStringList arguments = importInto(db, "long.tsv", create);
+        const HeldJobs held("stop");
         TerminalRun run(arguments, m_dir.path());
         QVERIFY(run.started());
         const QRegularExpressionMatch bar =

@@ -10,7 +10,8 @@
 
 namespace {
 
-// Enough concepts that an import or export lasts well over the moment before the bar shows.
+// Enough concepts that the first progress step of an import or export, where the tests hold the
+// job, comes early on the bar.
 constexpr int Concepts = 150000;
 
 // A word of `n` letters, 40 % of them beyond ASCII, from a simple sequence.
@@ -38,7 +39,7 @@ class TestDbStop final : public QObject {
 
     QTemporaryDir m_dir;
 
-    // Starts `arguments` on a terminal and waits for its bar at 60 % at most.
+    // Waits for the bar of a job started on a terminal, at 60 % at most.
     static bool startedWithBar(TerminalRun& run) {
         const QRegularExpressionMatch m = run.waitFor(Bar, 60000);
         if (!m.hasMatch()) {
@@ -62,10 +63,11 @@ private slots:
         }
         f.write(text);
         f.close();
-        // Without a terminal the long import is quiet but for its summary.
+        // Without a terminal an import lasting past the bar's delay is quiet but for its summary.
+        const HeldJobs held("bar");
         const DbRun r = runDb({"import", "--create", "big.mdb", "big.tsv"}, m_dir.path());
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-        QVERIFY2(r.ms > 600, "the import is too quick to show a bar");
+        QVERIFY2(r.ms >= 500, "the import ended before the bar's delay");
         QCOMPARE(r.err, QString());
         QVERIFY(!r.out.contains(u'\r'));
         const DbRun e = runDb({"export", "big.mdb", "quiet.tsv"}, m_dir.path());
@@ -83,6 +85,7 @@ private slots:
     void progressOnATerminal() {
         QFETCH(QStringList, arguments);
         QFETCH(QString, label);
+        const HeldJobs held("bar"); // the first step waits past the bar's delay
         TerminalRun run(arguments, m_dir.path());
         QVERIFY(run.started());
         QCOMPARE(run.finish(120000), 0);
@@ -129,6 +132,7 @@ private slots:
         for (const QString& name : before)
             hashes[name] = fileHash(m_dir.filePath(name));
 
+        const HeldJobs held("stop"); // its first step waits for the signal
         TerminalRun run(arguments, m_dir.path());
         QVERIFY(run.started());
         QVERIFY(startedWithBar(run));

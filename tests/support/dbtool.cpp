@@ -94,3 +94,11 @@ QByteArray fileHash(const QString& path) {
         return {};
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex();
 }
+
+HeldJobs::HeldJobs(const char* point) {
+    qputenv("LEXANDOR_DB_HOLD", point);
+}
+
+HeldJobs::~HeldJobs() {
+    qunsetenv("LEXANDOR_DB_HOLD");
+}

@@ -38,3 +38,13 @@ QStringList wordsByConcept(const QString& path, const QString& table, const QStr
 
 /// A SHA-256 of the file's bytes, to show it unchanged.
 QByteArray fileHash(const QString& path);
+
+/// While it lives, the lexandor-db jobs this test starts are held at `point` ("bar", "stop",
+/// "placing": see tools/db/hold.h), so a test meets them there however quick the machine is.
+class HeldJobs final {
+public:
+    explicit HeldJobs(const char* point);
+    ~HeldJobs();
+    HeldJobs(const HeldJobs&) = delete;
+    HeldJobs& operator=(const HeldJobs&) = delete;
+};

@@ -2,9 +2,11 @@
 
 #include "tools/db/errors.h"
 #include "tools/db/languagetags.h"
+#include "tools/db/readerlimits.h"
 #include "tools/db/stop.h"
 
 #include <QDataStream>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -288,6 +290,18 @@ private:
     QDataStream& m_out;
 };
 
+// Ends the reader's process when the parent leaves early (a stop, a limit, a failure), so that
+// none is left running and QProcess has nothing to complain of.
+struct ChildEnder {
+    QProcess& child;
+    ~ChildEnder() {
+        if (child.state() != QProcess::NotRunning) {
+            child.kill();
+            child.waitForFinished(-1);
+        }
+    }
+};
+
 } // namespace
 
 QString accessChildCommand() {
@@ -301,6 +315,7 @@ int runAccessChild(const QStringList& arguments) {
     ReadOptions options;
     if (arguments.size() < 2)
         return 2;
+    limitThisReader(readerLimits(arguments.at(0)));
     options.encoding = arguments.at(1);
     for (const QString& m : arguments.mid(2))
         options.maps << parseTableMap(m);
@@ -323,15 +338,30 @@ AccessInfo readAccess(const QString& path, const ReadOptions& options, ConceptSi
         arguments << QStringLiteral("%1:%2:%3:%4")
                          .arg(m.table, m.conceptColumn, m.wordColumn, m.language);
     QProcess child;
+    const ChildEnder ender{child};
     child.setProcessChannelMode(QProcess::SeparateChannels);
     child.setStandardInputFile(QProcess::nullDevice());
+    const ReaderLimits limits = readerLimits(path);
+    QElapsedTimer running;
+    running.start();
     child.start(program, arguments);
     if (!child.waitForStarted())
         throw inputError(
             path, 0, QStringLiteral("cannot start the Access reader: %1").arg(child.errorString()));
     QByteArray bytes;
     while (child.state() != QProcess::NotRunning) {
-        throwIfStopped(); // the child goes with `child`
+        throwIfStopped();
+        if (residentMiB(child.processId()) > limits.mib)
+            throw inputError(path, 0,
+                             QStringLiteral("cannot be read as an Access file: the reader took "
+                                            "more than %1 MiB of memory on it (the file is "
+                                            "damaged)")
+                                 .arg(limits.mib));
+        if (running.elapsed() > limits.seconds * 1000)
+            throw inputError(path, 0,
+                             QStringLiteral("cannot be read as an Access file: the reader did not "
+                                            "finish it in %1 s (the file is damaged)")
+                                 .arg(limits.seconds));
         child.waitForReadyRead(100);
         bytes += child.readAllStandardOutput();
         child.readAllStandardError(); // mdbtools' own complaints; the outcome speaks for them

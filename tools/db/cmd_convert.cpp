@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tools::db {
@@ -25,6 +26,25 @@ void keepOriginal(const QString& path, const QString& kept) {
         throw Failure(QStringLiteral("%1 exists; it is not replaced").arg(kept));
     if (!renameNoReplace(path, kept))
         throw Failure(QStringLiteral("%1 exists; it is not replaced").arg(kept));
+}
+
+// Undoes keepOriginal() when the new file did not take the Access file's place: the original is
+// then under its own name only, as before.
+void giveBackOriginal(const QString& path, const QString& kept) {
+    const QByteArray from = QFile::encodeName(kept), to = QFile::encodeName(path);
+    struct stat original {};
+    struct stat there {};
+    if (::lstat(from.constData(), &original) != 0)
+        return;
+    if (::lstat(to.constData(), &there) != 0) { // renamed away: back under its name
+        try {
+            renameNoReplace(kept, path);
+        } catch (const Failure&) { // the first failure is the one to tell
+        }
+        return;
+    }
+    if (there.st_dev == original.st_dev && there.st_ino == original.st_ino)
+        ::unlink(from.constData()); // a second name of the same file
 }
 
 } // namespace
@@ -75,8 +95,18 @@ int runConvert(const QStringList& arguments) {
     for (const QString& m : cl.values(QStringLiteral("map")))
         r.read.maps << parseTableMap(m);
     r.import.fixHungarian = cl.isSet(QStringLiteral("fix-hungarian"));
-    r.beforePlacing = [&] { keepOriginal(path, kept); };
-    performImport(r);
+    bool keptOriginal = false;
+    r.beforePlacing = [&] {
+        keepOriginal(path, kept);
+        keptOriginal = true;
+    };
+    try {
+        performImport(r);
+    } catch (...) {
+        if (keptOriginal)
+            giveBackOriginal(path, kept);
+        throw;
+    }
     std::printf("%s: the Access original is kept as %s\n", qPrintable(printable(path)),
                 qPrintable(printable(kept)));
     return 0;

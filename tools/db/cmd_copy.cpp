@@ -1,12 +1,18 @@
 // lexandor-db copy: a whole dictionary from a file to a PostgreSQL database, or back.
 #include "tools/db/cli.h"
+#include "tools/db/errors.h"
+#include "tools/db/files.h"
+#include "tools/db/hold.h"
 #include "tools/db/progress.h"
 #include "tools/db/stop.h"
 
 #include "store/copy.h"
 #include "store/language.h"
 
+#include <QFileInfo>
+
 #include <cstdio>
+#include <memory>
 
 namespace tools::db {
 
@@ -29,11 +35,25 @@ int runCopy(const QStringList& arguments) {
         return 0;
     const QString source = cl.positional().at(0), target = cl.positional().at(1);
     const StopOnSignals stopping; // the copy stops at its next progress step, undone
+    const bool create = cl.isSet(QStringLiteral("create"));
+    QString into = target;
+    // A new file is made under a temporary name and renamed into place when it is whole.
+    std::unique_ptr<PendingFile> pending;
+    if (create && !store::isServerAddress(target)) {
+        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+            throw Failure(QStringLiteral("%1 exists; --create never replaces a file").arg(target));
+        pending = std::make_unique<PendingFile>(target);
+        into = pending->path();
+    }
     Progress progress(QStringLiteral("copying"));
-    const store::CopyCounts counts =
-        store::copyDictionary(source, target, cl.isSet(QStringLiteral("create")),
-                              [&](qint64 done, qint64 total) { progress.update(done, total); });
+    const store::CopyCounts counts = store::copyDictionary(
+        source, into, create, [&](qint64 done, qint64 total) { progress.update(done, total); });
     progress.finish();
+    if (pending) {
+        holdBeforePlacing();
+        throwIfStopped();
+        pending->place(false);
+    }
     QStringList words;
     for (const store::Language& l : store::languages())
         words << QStringLiteral("%1 %2")

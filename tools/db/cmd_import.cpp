@@ -4,6 +4,7 @@
 #include "tools/db/delimitedreader.h"
 #include "tools/db/errors.h"
 #include "tools/db/files.h"
+#include "tools/db/hold.h"
 #include "tools/db/importcommand.h"
 #include "tools/db/languagetags.h"
 #include "tools/db/stop.h"
@@ -151,6 +152,7 @@ void performImport(const ImportRequest& request) {
     if (pending) {
         if (request.beforePlacing)
             request.beforePlacing();
+        holdBeforePlacing();
         throwIfStopped();
         pending->place(request.replace);
     }

@@ -4,8 +4,11 @@
 
 namespace tools::db {
 
-/// A file being made beside its final place: a fresh name in the same folder, removed unless it
-/// is placed. Placing renames it into place, so a reader never sees half a file.
+/// A file being made beside its final place: a fresh name `.NAME.<hex>.partial` in the same
+/// folder, removed with the SQLite journal of that name unless it is placed. Placing renames it
+/// into place, so a reader never sees half a file. While it lives it holds a shared lock
+/// (flock) on the folder; made when no other job holds one, it first removes what killed jobs
+/// left for the same target: files of this user's named so.
 class PendingFile final {
 public:
     explicit PendingFile(const QString& target);
@@ -16,11 +19,14 @@ public:
     /// The temporary name (nothing exists there yet).
     const QString& path() const { return m_path; }
     /// Flushes the file to the disk and renames it to the target. Without `replace`, an
-    /// existing target is never replaced, even one that appeared meanwhile. Throws Failure.
+    /// existing target is never replaced, even one that appeared meanwhile; a journal left at
+    /// the target's name by a dictionary that is gone is removed first, so that it is not rolled
+    /// into the new file. Throws Failure.
     void place(bool replace);
 
 private:
     QString m_target, m_path;
+    int m_folderLock = -1; // the open folder holding the shared lock
     bool m_placed = false;
 };
 

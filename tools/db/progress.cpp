@@ -4,10 +4,19 @@
 
 #include <cstdio>
 #include <unistd.h>
+#include <utility>
 
 namespace tools::db {
+namespace {
+
+constexpr qint64 BarDelayMs = 500; // a job done sooner shows no bar
+
+} // namespace
 
 Progress::Progress(const QString& label) : m_label(label), m_terminal(isatty(STDERR_FILENO)) {
+    const Hold hold = requestedHold();
+    if (hold == Hold::Bar || hold == Hold::Stop)
+        m_hold = hold;
     m_started.start();
 }
 
@@ -17,7 +26,19 @@ Progress::~Progress() {
 
 void Progress::update(qint64 done, qint64 total) {
     throwIfStopped();
-    if (!m_terminal || m_started.elapsed() < 500 || total <= 0)
+    if (m_hold != Hold::None) {
+        const Hold hold = std::exchange(m_hold, Hold::None);
+        holdWhile([&] {
+            draw(done, total);
+            return m_started.elapsed() < BarDelayMs || (hold == Hold::Stop && stopSignal() == 0);
+        });
+        throwIfStopped();
+    }
+    draw(done, total);
+}
+
+void Progress::draw(qint64 done, qint64 total) {
+    if (!m_terminal || m_started.elapsed() < BarDelayMs || total <= 0)
         return;
     if (m_drawn && m_lastDrawn.elapsed() < 200)
         return;

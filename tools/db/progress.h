@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/db/hold.h"
+
 #include <QElapsedTimer>
 #include <QString>
 
@@ -15,13 +17,17 @@ public:
     Progress& operator=(const Progress&) = delete;
 
     /// `done` of `total` (bytes, rows); redraws at most a few times a second. Also where a job
-    /// stops when a signal asked it to (throws Stopped, see stop.h).
+    /// stops when a signal asked it to (throws Stopped, see stop.h), and where the first step
+    /// waits when a test asks for it (hold.h).
     void update(qint64 done, qint64 total);
     /// Clears the bar.
     void finish();
 
 private:
+    void draw(qint64 done, qint64 total);
+
     QString m_label;
+    Hold m_hold = Hold::None;
     bool m_terminal = false;
     bool m_drawn = false;
     QElapsedTimer m_started, m_lastDrawn;
