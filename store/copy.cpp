@@ -139,12 +139,25 @@ public:
             m_open = false;
         }
         if (m_made) {
+            if (m_file) // the connection's last user goes with it
+                m_db = QSqlDatabase();
             m_file.reset();
             QFile::remove(m_where);
             m_made = false;
         }
     }
     const QSqlDatabase& db() const { return m_db; }
+    bool onServer() const { return !m_name.isEmpty(); }
+
+    // `step`, a write into the target; its failure names the target, as a read's names nothing
+    // (the source's failures say which file or server they are).
+    template <typename Step> void write(Step&& step) {
+        try {
+            step();
+        } catch (const Error& e) {
+            throw Error(QStringLiteral("%1: %2").arg(m_what, e.message()));
+        }
+    }
 
     // One table's rows: by COPY onto a server, sent while the source is read on (numbered
     // here in tables made here), in groups of inserts into a file.
@@ -221,7 +234,7 @@ CopyCounts copyDictionary(const QString& source, const QString& target, bool cre
         qint64 total = 0, done = 0;
         for (const QString& table : tables())
             total += count(in, table);
-        to.begin(create);
+        to.write([&] { to.begin(create); });
         auto copy = [&](const QString& select, const Language* l, qint64& copied) {
             QSqlQuery q(in);
             q.setForwardOnly(true);
@@ -231,25 +244,30 @@ CopyCounts copyDictionary(const QString& source, const QString& target, bool cre
             try {
                 while (q.next()) {
                     const QVariant word = l ? q.value(1) : QVariant();
-                    insert.add(q.value(0), l ? &word : nullptr);
+                    to.write([&] { insert.add(q.value(0), l ? &word : nullptr); });
                     ++copied;
                     if (++done % 4096 == 0 && progress)
                         progress(done, total);
                 }
                 if (q.lastError().isValid())
                     throw detail::sqlError(q.lastError());
-                insert.flush();
+                to.write([&] { insert.flush(); });
             } catch (...) {
-                to.undo(); // before the inserts' prepared statements go, which a failed
-                throw;     // transaction on the server would not let go
+                // On a server, before the inserts' prepared statements go, which a failed
+                // transaction would not let go; a file is undone once they have gone.
+                if (to.onServer())
+                    to.undo();
+                throw;
             }
         };
         for (const Language& l : languages())
             copy(detail::pgsql::copyWords(l), &l, counts.words[static_cast<std::size_t>(l.code)]);
         copy(detail::pgsql::copyConcepts(pgSource), nullptr, counts.concepts);
-        to.commit([&] { // the indexes of new tables take a while
-            if (progress)
-                progress(done, total);
+        to.write([&] {
+            to.commit([&] { // the indexes of new tables take a while
+                if (progress)
+                    progress(done, total);
+            });
         });
         if (progress)
             progress(total, total);

@@ -94,7 +94,10 @@ private slots:
         arguments.replaceInStrings(QRegularExpression("^TARGET$"), target);
         const DbRun failed = runDb(arguments, m_dir.path());
         QCOMPARE(failed.exitCode, 2);
-        QVERIFY2(failed.err.contains("full"), qPrintable(failed.err));
+        // One line, naming the file the user gave and the cause.
+        QVERIFY2(failed.err.count(u'\n') == 1 && failed.err.contains(target + ": ") &&
+                     failed.err.contains("full"),
+                 qPrintable(failed.err));
         QCOMPARE(listing(disk.path()), QStringList());
 
         const DbRun made = runDb({"import", "--create", target, "small.tsv"}, m_dir.path());

@@ -7,6 +7,7 @@
 #include "tools/db/stop.h"
 
 #include "store/copy.h"
+#include "store/error.h"
 #include "store/language.h"
 
 #include <QFileInfo>
@@ -46,8 +47,13 @@ int runCopy(const QStringList& arguments) {
         into = pending->path();
     }
     Progress progress(QStringLiteral("copying"));
-    const store::CopyCounts counts = store::copyDictionary(
-        source, into, create, [&](qint64 done, qint64 total) { progress.update(done, total); });
+    store::CopyCounts counts;
+    try {
+        counts = store::copyDictionary(
+            source, into, create, [&](qint64 done, qint64 total) { progress.update(done, total); });
+    } catch (const store::Error& e) { // the file being made is the target to the user
+        throw Failure(pending ? pending->told(e.message()) : e.message());
+    }
     progress.finish();
     if (pending) {
         holdBeforePlacing();

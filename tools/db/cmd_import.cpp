@@ -12,6 +12,7 @@
 
 #include "store/bulkwriter.h"
 #include "store/copy.h"
+#include "store/error.h"
 #include "store/statements.h"
 
 #include <QCoreApplication>
@@ -128,14 +129,15 @@ void performImport(const ImportRequest& request) {
                               .arg(request.dictionary));
         pending = std::make_unique<PendingFile>(request.dictionary);
         path = pending->path();
-        store::createDictionaryFile(path);
     } else if (!target.exists()) {
         failNoDictionary(request.dictionary, QStringLiteral(" (add --create to make one)"));
     }
 
     ImportCounts counts;
     QStringList names;
-    {
+    try {
+        if (pending)
+            store::createDictionaryFile(path);
         store::BulkWriter writer(path, request.create);
         Progress progress(QStringLiteral("importing"));
         ImportOptions options = request.import;
@@ -148,6 +150,8 @@ void performImport(const ImportRequest& request) {
         writer.commit(throwIfStopped); // the indexes of a new dictionary take a while
         progress.finish();
         counts = importer.counts();
+    } catch (const store::Error& e) { // the file being made is the target to the user
+        throw Failure(pending ? pending->told(e.message()) : e.message());
     }
     if (pending) {
         if (request.beforePlacing)

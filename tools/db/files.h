@@ -23,6 +23,8 @@ public:
     /// the target's name by a dictionary that is gone is removed first, so that it is not rolled
     /// into the new file. Throws Failure.
     void place(bool replace);
+    /// `message` with the temporary name told as the target's, the name the user gave.
+    QString told(QString message) const { return message.replace(m_path, m_target); }
 
 private:
     QString m_target, m_path;
