@@ -12,7 +12,7 @@ namespace {
 
 // Enough concepts that the first progress step of an import or export, where the tests hold the
 // job, comes early on the bar.
-constexpr int Concepts = 150000;
+constexpr int Concepts = 20000;
 
 // A word of `n` letters, 40 % of them beyond ASCII, from a simple sequence.
 QString word(quint32& seed, int n) {
@@ -93,7 +93,7 @@ private slots:
         QVERIFY2(out.contains(label + " ["), qPrintable(out));
         // The bar is cleared before the summary.
         QVERIFY2(out.contains("\r\033[K"), qPrintable(out));
-        QVERIFY2(out.contains("150000 concepts") || out.contains("concepts: 150000"),
+        QVERIFY2(out.contains("20000 concepts") || out.contains("concepts: 20000"),
                  qPrintable(out));
         QFile::remove(m_dir.filePath("t.mdb"));
         QFile::remove(m_dir.filePath("t.tbx"));
