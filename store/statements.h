@@ -52,6 +52,14 @@ enum class StatementId {
     ListEmptyWords,             ///< (L): concepts of L's rows whose word is null or blank
     CountUnnumberedWords,       ///< (L): how many of L's rows have no concept number
     ListSingleLanguageConcepts, ///< (): concept and language of concepts with words in one only
+
+    // Corrections of stored words (lexandor-db edit, remove, move), each row named by its rowid.
+    ListRowsOfWord,   ///< (L, word): rowid, connect and word of L's rows equal to it, by rowid
+    ReadWordRow,      ///< (L; rowid): connect and word of one row
+    SetWordText,      ///< (L; word, rowid): a row's word changed in place
+    SetWordConcept,   ///< (L; concept, rowid): a row moved to another concept
+    RemoveWordRow,    ///< (L; rowid): a row removed
+    CountConceptRows, ///< (; number seven times): rows of maxcon and every word table with it
 };
 
 /// The longest word the store takes, in characters: well past any real term, and short enough
@@ -85,6 +93,8 @@ Statement readHighestEnglishConcept();
 /// A statement that names only its language (or none): the bulk and checking statements.
 Statement statement(StatementId id, const Language* l = nullptr);
 Statement searchWordsWithoutAccents(const Language& l, const QString& pattern);
+/// L's rows whose word equals `word` as Word Enlargement's lookup compares (letter case aside).
+Statement listRowsOfWord(const Language& l, const QString& word);
 
 /// The SearchWords pattern of a Term search (words that begin with `text`) and of a Compound
 /// search (words that hold it anywhere). The text goes in unchanged: "%" and "_" typed by the

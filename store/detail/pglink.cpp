@@ -45,6 +45,8 @@ namespace {
 struct Shared {
     std::weak_ptr<WordIndex> index;
     std::uint64_t version = 1;
+    std::uint64_t changedAt = 0; ///< the version at which a change in place was last heard
+    std::uint64_t readAt = 0;    ///< the version at which `index` was last read whole
 };
 
 Shared& shared(const QString& key, const Language& l) {
@@ -403,9 +405,17 @@ ServerLink::~ServerLink() {
     sqlite3_close(m_echo);
 }
 
-void ServerLink::heard(const QString& table) {
-    if (const Language* l = languageOfTable(table))
-        ++shared(m_key, *l).version;
+void ServerLink::heard(const QString& payload) {
+    // "engl": rows added; "engl changed": rows changed in place or removed, which no count or
+    // highest rowid tells, so the index is read afresh.
+    const QString suffix = QString::fromLatin1(pgsql::ChangedSuffix);
+    const bool changed = payload.endsWith(suffix);
+    if (const Language* l = languageOfTable(changed ? payload.chopped(suffix.size()) : payload)) {
+        Shared& s = shared(m_key, *l);
+        ++s.version;
+        if (changed)
+            s.changedAt = s.version;
+    }
 }
 
 bool ServerLink::alive() {
@@ -479,12 +489,14 @@ std::shared_ptr<const WordIndex> ServerLink::freshIndex(const Language& l) {
         std::shared_ptr<WordIndex> index = s.index.lock();
         if (!(b.index && b.index == index && b.version == s.version)) {
             const std::uint64_t version = s.version;
+            const bool stale = s.changedAt > s.readAt; // rows changed in place since its read
             // Listening since it last saw this index: only the rows after it are new.
-            const bool heardAll =
-                b.index && b.index == index && index->usable() && appendAfter(m_conn, l, *index);
+            const bool heardAll = !stale && b.index && b.index == index && index->usable() &&
+                                  appendAfter(m_conn, l, *index);
             if (!heardAll) {
-                index = checkedIndex(l, index);
+                index = checkedIndex(l, stale ? nullptr : index);
                 s.index = index;
+                s.readAt = version;
             }
             b = Binding{index, version};
         }

@@ -146,6 +146,12 @@ QString notify(const QString& table) {
     return QStringLiteral("NOTIFY lexandor, '%1'").arg(table);
 }
 
+const char* const ChangedSuffix = " changed";
+
+QString notifyChanged(const QString& table) {
+    return QStringLiteral("NOTIFY lexandor, '%1%2'").arg(table, QLatin1String(ChangedSuffix));
+}
+
 QString together(const QStringList& statements) {
     return statements.join(QLatin1String("; "));
 }

@@ -41,6 +41,9 @@ int runConvert(const QStringList& arguments);
 int runCheck(const QStringList& arguments);
 int runClearCache(const QStringList& arguments);
 int runCopy(const QStringList& arguments);
+int runEdit(const QStringList& arguments);
+int runRemove(const QStringList& arguments);
+int runMove(const QStringList& arguments);
 
 /// Runs a command, turning every failure into its one-line message on stderr and exit code 2;
 /// a command stopped by a signal (see stop.h) ends with stoppedExitCode().

@@ -26,17 +26,20 @@ const Command commands[] = {
     {"check", tools::db::runCheck, "check a dictionary for damage and inconsistencies"},
     {"clear-cache", tools::db::runClearCache, "forget the word indexes saved for a quick start"},
     {"copy", tools::db::runCopy, "copy a dictionary between a file and a PostgreSQL database"},
+    {"edit", tools::db::runEdit, "correct a stored word"},
+    {"remove", tools::db::runRemove, "remove a stored word from its concept"},
+    {"move", tools::db::runMove, "move a stored word to another concept"},
 };
 
 void printHelp(std::FILE* to) {
     std::fprintf(to, "Usage: lexandor-db COMMAND [OPTIONS] ARGUMENTS\n\nCommands:\n");
     for (const Command& c : commands)
         std::fprintf(to, "  %-11s %s\n", c.name, c.about);
-    std::fprintf(to, "\nimport, export, lookup, check and copy take a dictionary file or a "
-                     "PostgreSQL database's URI\n(postgresql://host:port/database). lexandor-db "
-                     "COMMAND --help tells more. Exit codes:\n0 done, 1 nothing found (lookup) or "
-                     "problems found (check), 2 bad usage or bad input,\n128 + the signal's number "
-                     "(130, 143, 129) when SIGINT, SIGTERM or SIGHUP stopped an import,\n"
+    std::fprintf(to, "\nEvery command but convert and clear-cache takes a dictionary file or a "
+                     "PostgreSQL\ndatabase's URI (postgresql://host:port/database). lexandor-db "
+                     "COMMAND --help tells\nmore. Exit codes: 0 done, 1 nothing found (lookup) or "
+                     "problems found (check), 2 bad\nusage or bad input, 128 + the signal's number "
+                     "(130, 143, 129) when SIGINT, SIGTERM or\nSIGHUP stopped an import, "
                      "export or copy.\n");
 }
 
