@@ -155,7 +155,7 @@ int runImport(const QStringList& arguments) {
         QStringLiteral("import [--create] [--format access|tbx|csv|tsv] "
                        "[--map TABLE:CONCEPT:WORD:LANG]... [--encoding NAME] [--fix-hungarian] "
                        "[--split CHARS] [--languages en,de,...] [--min-reliability N] "
-                       "[--skip-deprecated] DICTIONARY SOURCE..."),
+                       "[--skip-deprecated] [--columns LIST] DICTIONARY SOURCE..."),
         QStringLiteral(
             "Adds the concepts and words of the SOURCE files to DICTIONARY in one transaction:\n"
             "all of them or, when anything fails, none. The format of each source comes from\n"
@@ -192,6 +192,11 @@ int runImport(const QStringList& arguments) {
     cl.addOption({QStringLiteral("languages"),
                   QStringLiteral("Import only these languages (comma-separated)."),
                   QStringLiteral("LIST")});
+    cl.addOption({QStringLiteral("columns"),
+                  QStringLiteral("CSV/TSV without a header line: the columns in order, each id, "
+                                 "- (left out), or a language's tag or name (en, Deutsch, "
+                                 "French); the first line is then words too."),
+                  QStringLiteral("LIST")});
     cl.addOption({QStringLiteral("min-reliability"),
                   QStringLiteral("TBX: keep only terms whose reliabilityCode is at least N."),
                   QStringLiteral("N")});
@@ -218,6 +223,8 @@ int runImport(const QStringList& arguments) {
     if (cl.isSet(QStringLiteral("min-reliability")))
         r.read.minReliability = cl.number(QStringLiteral("min-reliability"), 1, 10);
     r.read.skipDeprecated = cl.isSet(QStringLiteral("skip-deprecated"));
+    if (cl.isSet(QStringLiteral("columns")))
+        r.read.columns = parseColumnList(cl.value(QStringLiteral("columns")));
     performImport(r);
     return 0;
 }

@@ -205,6 +205,19 @@ Header readHeader(const QString& name, qint64 line, const std::vector<std::strin
             languages << key;
             haveOurs = haveOurs || l;
             h.kinds.push_back(Column::Term);
+        } else if (bool conflict = false;
+                   const store::Language* l = languageOfName(cell, &conflict)) {
+            if (languages.contains(l->column()))
+                throw inputError(
+                    name, line,
+                    QStringLiteral("the header names the language of '%1' twice").arg(cell));
+            languages << l->column();
+            haveOurs = true;
+            h.names.back() = tagOf(*l);
+            h.kinds.push_back(Column::Term);
+        } else if (conflict) {
+            throw inputError(name, line,
+                             QStringLiteral("the header cell '%1' names two languages").arg(cell));
         } else {
             h.kinds.push_back(Column::Skip);
         }
@@ -318,6 +331,13 @@ DelimitedInfo readDelimited(QIODevice& device, const QString& name, const ReadOp
     RecordParser parser(name, delimiter);
     Header header;
     bool haveHeader = false;
+    if (!options.columns.isEmpty()) { // the file has no header line: the options name them
+        std::vector<std::string> names;
+        for (const QString& column : options.columns)
+            names.push_back(column.toStdString());
+        header = readHeader(name, 0, names);
+        haveHeader = true;
+    }
     SourceConcept c; // reused from line to line
     auto record = [&](std::vector<std::string>& fields, qint64 at) {
         const qint64 where = at + line - 1;

@@ -47,6 +47,7 @@ struct ReadOptions {
     int minReliability = 0;      ///< TBX: keep terms whose reliabilityCode is at least this
     bool skipDeprecated = false; ///< TBX: leave out deprecated and superseded terms
     QList<TableMap> maps;        ///< Access: the tables to read instead of the seven
+    QStringList columns;         ///< CSV/TSV: the columns' names when the file has no header line
 };
 
 } // namespace tools::db
