@@ -2,6 +2,11 @@
 // languages by name, files without a header, and the exports other programs read.
 #include "tests/support/dbtool.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
 
 namespace {
@@ -11,6 +16,21 @@ void write(const QString& path, const QByteArray& text) {
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(text);
 }
+
+// Synonyms on both sides, a concept without German, a backslash, letters beyond ASCII.
+const QByteArray Terms = "id\ten\tde\tfr\n"
+                         "1\tvalue added tax|VAT\tMehrwertsteuer|MwSt\tTVA\n"
+                         "2\tback\\slash\tRück\\strich\t\n"
+                         "3\tcustoms union\t\tunion douanière\n"
+                         "4\tŁódź\tLodz\tŁódź\n";
+
+QByteArray read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<cannot read>");
+}
+
+// StarDict's converter of tab-separated lines and its console lookup, from Debian.
+const char* const Tabfile = "/usr/lib/stardict-tools/tabfile";
 
 } // namespace
 
@@ -95,6 +115,108 @@ private slots:
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QCOMPARE(r.err.count(u'\n'), 1);
         QVERIFY(!QFile::exists(dir.filePath("d.mdb")));
+    }
+
+    // The glossaries of translation tools: every pair of synonyms on a line of its own, no
+    // header, no id; concepts without one of the languages left out.
+    void lineGlossaries_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("OmegaT, en to de")
+            << QStringList{"--format", "omegat", "--languages", "en,de"}
+            << QByteArray("value added tax\tMehrwertsteuer\nvalue added tax\tMwSt\n"
+                          "VAT\tMehrwertsteuer\nVAT\tMwSt\nback\\slash\tRück\\strich\n"
+                          "Łódź\tLodz\n");
+        QTest::newRow("OmegaT, fr to en")
+            << QStringList{"--format", "omegat", "--languages", "fr,en"}
+            << QByteArray("TVA\tvalue added tax\nTVA\tVAT\nunion douanière\tcustoms union\n"
+                          "Łódź\tŁódź\n");
+        QTest::newRow("tabfile, en to de")
+            << QStringList{"--format", "tab", "--languages", "en,de"}
+            << QByteArray("value added tax\tMehrwertsteuer; MwSt\nVAT\tMehrwertsteuer; MwSt\n"
+                          "back\\\\slash\tRück\\\\strich\nŁódź\tLodz\n");
+        QTest::newRow("tabfile, en to de and fr")
+            << QStringList{"--format", "tab", "--languages", "en,de,fr"}
+            << QByteArray("value added tax\tde: Mehrwertsteuer; MwSt\\nfr: TVA\n"
+                          "VAT\tde: Mehrwertsteuer; MwSt\\nfr: TVA\n"
+                          "back\\\\slash\tde: Rück\\\\strich\n"
+                          "customs union\tfr: union douanière\n"
+                          "Łódź\tde: Lodz\\nfr: Łódź\n");
+    }
+    void lineGlossaries() {
+        QFETCH(QStringList, options);
+        QFETCH(QByteArray, expected);
+        QTemporaryDir dir;
+        write(dir.filePath("terms.tsv"), Terms);
+        QCOMPARE(runDb({"import", "--create", "d.mdb", "terms.tsv"}, dir.path()).exitCode, 0);
+        const DbRun r =
+            runDb(QStringList{"export"} + options + QStringList{"d.mdb", "g.txt"}, dir.path());
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(read(dir.filePath("g.txt")), expected);
+    }
+
+    // StarDict's own converter makes a dictionary of the tabfile export in which its console
+    // lookup finds every headword with its translations, backslash and line break as meant.
+    void starDictReadsTheTabfile() {
+        if (!QFile::exists(Tabfile) || QStandardPaths::findExecutable("sdcv").isEmpty())
+            QSKIP("StarDict's tabfile or sdcv is not installed (Debian: stardict-tools, sdcv)");
+        QTemporaryDir dir;
+        write(dir.filePath("terms.tsv"), Terms);
+        QCOMPARE(runDb({"import", "--create", "d.mdb", "terms.tsv"}, dir.path()).exitCode, 0);
+        QVERIFY(QDir(dir.path()).mkdir("dict"));
+        const DbRun r = runDb(
+            {"export", "--format", "tab", "--languages", "en,de,fr", "d.mdb", "dict/terms.tab"},
+            dir.path());
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QProcess convert;
+        convert.setWorkingDirectory(dir.filePath("dict"));
+        convert.start(QString::fromLatin1(Tabfile), {"terms.tab"});
+        QVERIFY(convert.waitForFinished(60000));
+        QVERIFY2(convert.exitCode() == 0, convert.readAllStandardError().constData());
+        QVERIFY(QFile::remove(dir.filePath("dict/terms.tab")));
+        const QList<std::pair<QString, QString>> lookups = {
+            {"value added tax", "de: Mehrwertsteuer; MwSt\nfr: TVA"},
+            {"VAT", "de: Mehrwertsteuer; MwSt\nfr: TVA"},
+            {"back\\slash", "de: Rück\\strich"},
+            {"customs union", "fr: union douanière"},
+            {"Łódź", "de: Lodz\nfr: Łódź"},
+        };
+        for (const auto& [word, translation] : lookups) {
+            QProcess sdcv;
+            sdcv.start("sdcv", {"--data-dir", dir.filePath("dict"), "-n", "-e", "-j", word});
+            QVERIFY(sdcv.waitForFinished(60000));
+            const QJsonArray hits = QJsonDocument::fromJson(sdcv.readAllStandardOutput()).array();
+            QVERIFY2(hits.size() == 1, qPrintable(word));
+            QCOMPARE(hits.at(0)[QLatin1String("word")].toString(), word);
+            QCOMPARE(hits.at(0)[QLatin1String("definition")].toString().trimmed(), translation);
+        }
+    }
+
+    // A name that tells no format, and a glossary without its two languages: refused.
+    void glossaryRefusals_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow(".txt") << QStringList{"d.mdb", "g.txt"}
+                              << "name it .tbx, .csv, .tsv or .tab (TSV), or give --format";
+        QTest::newRow("OmegaT of three languages")
+            << QStringList{"--format", "omegat", "--languages", "en,de,fr", "d.mdb", "g.txt"}
+            << "--format omegat needs --languages SOURCE,TARGET";
+        QTest::newRow("OmegaT of all")
+            << QStringList{"--format", "omegat", "d.mdb", "g.txt"} << "--format omegat needs";
+        QTest::newRow("tabfile of one")
+            << QStringList{"--format", "tab", "--languages", "en", "d.mdb", "g.txt"}
+            << "--format tab needs two languages or more";
+    }
+    void glossaryRefusals() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        write(dir.filePath("terms.tsv"), Terms);
+        QCOMPARE(runDb({"import", "--create", "d.mdb", "terms.tsv"}, dir.path()).exitCode, 0);
+        const DbRun r = runDb(QStringList{"export"} + arguments, dir.path());
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(!QFile::exists(dir.filePath("g.txt")));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "tools/db/errors.h"
 #include "tools/db/files.h"
 #include "tools/db/formats.h"
+#include "tools/db/glossarywriters.h"
 #include "tools/db/languagetags.h"
 #include "tools/db/stop.h"
 #include "tools/db/writers.h"
@@ -20,18 +21,23 @@ namespace tools::db {
 
 int runExport(const QStringList& arguments) {
     CommandLine cl(QStringLiteral("export"),
-                   QStringLiteral("export [--format tbx|tbx3|csv|tsv] [--languages en,de,...] "
-                                  "[--force] DICTIONARY TARGET"),
+                   QStringLiteral("export [--format tbx|tbx3|csv|tsv|omegat|tab] "
+                                  "[--languages en,de,...] [--force] DICTIONARY TARGET"),
                    QStringLiteral("Writes every concept of DICTIONARY with all its words to "
                                   "TARGET: .tbx as TBX 2008\n(martif), --format tbx3 as TBX-Basic "
-                                  "v3, .csv and .tsv with a header of language tags.\nTARGET is "
+                                  "v3, .csv and .tsv (or .tab) with a header of language tags.\n"
+                                  "--format omegat --languages SRC,TGT: OmegaT's glossary, a line "
+                                  "per pair of\nsynonyms (source TAB target); --format tab: "
+                                  "StarDict's tabfile, a line per word of\nthe first language "
+                                  "(headword TAB its translations into the others).\nTARGET is "
                                   "written under a temporary name and renamed into place.\n"
                                   "DICTIONARY is a file or a PostgreSQL database's URI "
                                   "(postgresql://host:port/database).\nStopped by SIGINT "
                                   "(Ctrl-C), SIGTERM or SIGHUP, it leaves no file behind; the "
                                   "exit code is\nthen 128 + the signal's number (130, 143, 129)."));
     cl.addOption({QStringLiteral("format"),
-                  QStringLiteral("Write tbx, tbx3, csv or tsv (default: from TARGET's name)."),
+                  QStringLiteral("Write tbx, tbx3, csv, tsv, omegat or tab (default: from "
+                                 "TARGET's name)."),
                   QStringLiteral("FORMAT")});
     cl.addOption({QStringLiteral("languages"),
                   QStringLiteral("Write only these languages (comma-separated)."),
@@ -47,6 +53,10 @@ int runExport(const QStringList& arguments) {
         cl.isSet(QStringLiteral("languages"))
             ? parseLanguageList(cl.value(QStringLiteral("languages")))
             : writingOrder();
+    if (format == Format::OmegaT && languages.size() != 2)
+        cl.fail(QStringLiteral("--format omegat needs --languages SOURCE,TARGET (two languages)"));
+    if (format == Format::Tab && languages.size() < 2)
+        cl.fail(QStringLiteral("--format tab needs two languages or more: the headwords' first"));
     const bool force = cl.isSet(QStringLiteral("force"));
     if (QFileInfo::exists(target) && !force)
         throw Failure(QStringLiteral("%1 exists; it is not replaced without --force").arg(target));
@@ -74,6 +84,12 @@ int runExport(const QStringList& arguments) {
     case Format::Csv:
     case Format::Tsv:
         counts = writeDelimited(out, reader, languages, format == Format::Tsv, progress);
+        break;
+    case Format::OmegaT:
+        counts = writeOmegaT(out, reader, *languages.at(0), *languages.at(1), progress);
+        break;
+    case Format::Tab:
+        counts = writeTabfile(out, reader, languages, progress);
         break;
     case Format::Access:
         break;

@@ -21,10 +21,15 @@ Format parseFormat(const QString& name, bool forReading) {
         return Format::Access;
     if (!forReading && n == QLatin1String("tbx3"))
         return Format::Tbx3;
-    throw UsageError(QStringLiteral("'%1' is not a format; %2")
-                         .arg(name, forReading
-                                        ? QStringLiteral("import reads access, tbx, csv, tsv")
-                                        : QStringLiteral("export writes tbx, tbx3, csv, tsv")));
+    if (!forReading && n == QLatin1String("omegat"))
+        return Format::OmegaT;
+    if (!forReading && n == QLatin1String("tab"))
+        return Format::Tab;
+    throw UsageError(
+        QStringLiteral("'%1' is not a format; %2")
+            .arg(name, forReading
+                           ? QStringLiteral("import reads access, tbx, csv, tsv")
+                           : QStringLiteral("export writes tbx, tbx3, csv, tsv, omegat, tab")));
 }
 
 QString formatName(Format f) {
@@ -39,6 +44,10 @@ QString formatName(Format f) {
         return QStringLiteral("CSV");
     case Format::Tsv:
         return QStringLiteral("TSV");
+    case Format::OmegaT:
+        return QStringLiteral("OmegaT glossary");
+    case Format::Tab:
+        return QStringLiteral("tabfile");
     }
     return {};
 }
@@ -98,7 +107,8 @@ Format formatOfTarget(const QString& path) {
     if (suffix == QLatin1String("tsv") || suffix == QLatin1String("tab"))
         return Format::Tsv;
     throw UsageError(QStringLiteral("cannot tell the format of %1 from its name; name it .tbx, "
-                                    ".csv or .tsv, or give --format")
+                                    ".csv, .tsv or .tab (TSV), or give --format (omegat and tab "
+                                    "write the glossaries of OmegaT and StarDict's tabfile)")
                          .arg(path));
 }
 
