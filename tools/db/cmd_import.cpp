@@ -10,6 +10,7 @@
 #include "tools/db/tbxreader.h"
 
 #include "store/bulkwriter.h"
+#include "store/conceptreader.h"
 #include "store/copy.h"
 
 #include <QCoreApplication>
@@ -94,6 +95,16 @@ void printSummary(const QString& dictionary, const QStringList& sources, const I
         std::printf("fixed: %lld Hungarian words (õ Õ û Û read as ő Ő ű Ű)\n", fixed);
 }
 
+// What --merge did: concepts added, joined and left out for a conflict.
+void printMerge(const ImportCounts& c) {
+    std::printf("merged: %lld concepts added, %lld joined to concepts there, %lld conflicts\n",
+                c.concepts, c.joined, c.conflicts);
+    for (const QString& s : c.conflictSamples)
+        std::printf("  conflict, left out: %s\n", s.toUtf8().constData());
+    if (c.conflicts > c.conflictSamples.size())
+        std::printf("  ...\n");
+}
+
 } // namespace
 
 void performImport(const ImportRequest& request) {
@@ -131,22 +142,33 @@ void performImport(const ImportRequest& request) {
         Progress progress(QStringLiteral("importing"));
         ImportOptions options = request.import;
         options.keepNumbers = request.create;
+        ExistingWords existing(request.merge);
+        if (!request.merge.isEmpty()) { // read under the writer's lock, before it writes
+            store::ConceptReader reader(path);
+            existing.load(reader);
+            options.merge = &existing;
+        }
         Importer importer(writer, options, progress);
         for (const QString& source : request.sources)
             names << readSource(source, request, importer);
         importer.finish();
         throwIfStopped();
-        writer.commit(throwIfStopped); // the indexes of a new dictionary take a while
+        if (!request.dryRun)
+            writer.commit(throwIfStopped); // the indexes of a new dictionary take a while
         progress.finish();
         counts = importer.counts();
     }
-    if (pending) {
+    if (pending && !request.dryRun) {
         if (request.beforePlacing)
             request.beforePlacing();
         throwIfStopped();
         pending->place(request.replace);
     }
     printSummary(request.dictionary, names, counts);
+    if (!request.merge.isEmpty())
+        printMerge(counts);
+    if (request.dryRun)
+        std::printf("dry run: nothing was changed\n");
 }
 
 int runImport(const QStringList& arguments) {
@@ -155,7 +177,8 @@ int runImport(const QStringList& arguments) {
         QStringLiteral("import [--create] [--format access|tbx|csv|tsv] "
                        "[--map TABLE:CONCEPT:WORD:LANG]... [--encoding NAME] [--fix-hungarian] "
                        "[--split CHARS] [--languages en,de,...] [--min-reliability N] "
-                       "[--skip-deprecated] [--columns LIST] DICTIONARY SOURCE..."),
+                       "[--skip-deprecated] [--columns LIST] [--merge LANG,...] [--dry-run] "
+                       "DICTIONARY SOURCE..."),
         QStringLiteral(
             "Adds the concepts and words of the SOURCE files to DICTIONARY in one transaction:\n"
             "all of them or, when anything fails, none. The format of each source comes from\n"
@@ -192,6 +215,15 @@ int runImport(const QStringList& arguments) {
     cl.addOption({QStringLiteral("languages"),
                   QStringLiteral("Import only these languages (comma-separated)."),
                   QStringLiteral("LIST")});
+    cl.addOption({QStringLiteral("merge"),
+                  QStringLiteral("Join each imported concept to the concept there that has one of "
+                                 "its words in these languages (letter case aside), adding only "
+                                 "the words it lacks; one equal to several is a conflict, left "
+                                 "out and reported."),
+                  QStringLiteral("LIST")});
+    cl.addOption({QStringLiteral("dry-run"),
+                  QStringLiteral("Do everything but keep the result: the summary tells what "
+                                 "the import would change.")});
     cl.addOption({QStringLiteral("columns"),
                   QStringLiteral("CSV/TSV without a header line: the columns in order, each id, "
                                  "- (left out), or a language's tag or name (en, Deutsch, "
@@ -223,6 +255,13 @@ int runImport(const QStringList& arguments) {
     if (cl.isSet(QStringLiteral("min-reliability")))
         r.read.minReliability = cl.number(QStringLiteral("min-reliability"), 1, 10);
     r.read.skipDeprecated = cl.isSet(QStringLiteral("skip-deprecated"));
+    if (cl.isSet(QStringLiteral("merge"))) {
+        if (r.create)
+            cl.fail(QStringLiteral("--merge joins concepts of a dictionary in use, not --create"));
+        for (const store::Language* l : parseLanguageList(cl.value(QStringLiteral("merge"))))
+            r.merge << l->code;
+    }
+    r.dryRun = cl.isSet(QStringLiteral("dry-run"));
     if (cl.isSet(QStringLiteral("columns")))
         r.read.columns = parseColumnList(cl.value(QStringLiteral("columns")));
     performImport(r);

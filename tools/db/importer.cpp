@@ -4,6 +4,8 @@
 #include "tools/db/languagetags.h"
 #include "tools/db/stop.h"
 
+#include "store/accents.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -109,9 +111,33 @@ void Importer::take(const SourceConcept& c) {
         ++m_counts.wordless;
         return;
     }
-    bool repeated = false;
-    const std::int64_t number = numberFor(c, repeated);
-    if (repeated)
+    std::int64_t joined = 0;
+    if (m_options.merge && !joinedConcept(joined))
+        return; // a conflict, counted
+    bool repeated = joined != 0;
+    const std::int64_t number = joined ? joined : numberFor(c, repeated);
+    if (joined) { // only the words the concept lacks
+        bool added = false;
+        for (const store::Language& l : store::languages()) {
+            std::vector<std::string>& mine = m_words[static_cast<std::size_t>(l.code)];
+            const auto had = std::remove_if(mine.begin(), mine.end(), [&](const std::string& w) {
+                return m_options.merge->has(number, l, store::caseFolded(w));
+            });
+            m_counts.languages[static_cast<std::size_t>(l.code)].repeated += mine.end() - had;
+            mine.erase(had, mine.end());
+            added = added || !mine.empty();
+        }
+        ++m_counts.joined;
+        if (!added)
+            return; // nothing new: nothing written
+    }
+    if (m_options.merge)
+        for (const store::Language& l : store::languages())
+            for (const std::string& w : m_words[static_cast<std::size_t>(l.code)])
+                m_options.merge->add(number, l, store::caseFolded(w));
+    if (joined) {
+        // Joined to a concept of the dictionary (or of this import): counted above.
+    } else if (repeated)
         m_writer.noteRepeatedConcept(number);
     else {
         m_writer.addConcept(number);
@@ -129,6 +155,36 @@ void Importer::take(const SourceConcept& c) {
             ++counts.words;
         }
     }
+}
+
+bool Importer::joinedConcept(std::int64_t& number) {
+    std::vector<std::int64_t> found;
+    QString word;
+    for (const store::Language& l : store::languages()) {
+        if (!m_options.merge->isMergeLanguage(l))
+            continue;
+        for (const std::string& w : m_words[static_cast<std::size_t>(l.code)]) {
+            const std::size_t before = found.size();
+            m_options.merge->conceptsOf(l, store::caseFolded(w), found);
+            if (found.size() > before && word.isEmpty())
+                word = QString::fromStdString(w);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    if (found.size() > 1) {
+        ++m_counts.conflicts;
+        if (m_counts.conflictSamples.size() < 5) {
+            QStringList numbers;
+            for (std::int64_t n : found)
+                numbers << QString::number(n);
+            m_counts.conflictSamples
+                << QStringLiteral("%1 (concepts %2)").arg(word, numbers.join(QLatin1String(", ")));
+        }
+        return false;
+    }
+    number = found.empty() ? 0 : found.front();
+    return true;
 }
 
 void Importer::recordedNumber(std::int64_t n) {

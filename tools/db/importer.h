@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/db/conceptnumbers.h"
+#include "tools/db/existingwords.h"
 #include "tools/db/progress.h"
 #include "tools/db/source.h"
 #include "tools/db/termtext.h"
@@ -20,6 +21,9 @@ struct ImportOptions {
     QString split;                       ///< characters that separate synonyms within a term
     bool fixHungarian = false;           ///< õ Õ û Û → ő Ő ű Ű in Hungarian words
     QSet<store::LanguageCode> languages; ///< only these (all when empty)
+    /// --merge: a concept with a word of a merge language that a concept of the dictionary (or
+    /// of this import) has joins that concept, adding only the words it lacks.
+    ExistingWords* merge = nullptr;
 };
 
 /// What an import brought in and left out, per language (catalogue order) and in all.
@@ -34,6 +38,9 @@ struct ImportCounts {
     std::int64_t firstNew = 0, lastNew = 0; ///< the numbers given, when any
     QMap<QString, qint64> otherLanguages;   ///< terms by language tag
     QMap<QString, qint64> unkept;           ///< fields by name
+    qint64 joined = 0;                      ///< --merge: concepts joined to one there
+    qint64 conflicts = 0;                   ///< --merge: concepts equal to several, left out
+    QStringList conflictSamples;            ///< the first few: "word (concepts 4, 9)"
 };
 
 /// Takes the concepts a reader hands over and writes them through one BulkWriter: keeps or gives
@@ -56,6 +63,8 @@ public:
 
 private:
     std::int64_t numberFor(const SourceConcept& c, bool& repeated);
+    /// --merge: the concept the current words join (0: none); false for a conflict.
+    bool joinedConcept(std::int64_t& number);
     std::int64_t nextNumber();
     const store::Language* languageOf(const QString& tag);
 
