@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 
@@ -69,6 +70,15 @@ public:
     /// Removes, among the noted concepts' rows, every row whose word the same concept has in an
     /// earlier row of the same table; returns how many per language (catalogue order).
     std::array<std::int64_t, 6> removeRepeatedWords();
+
+    /// The highest rowid of each word table (catalogue order) inside this transaction: the rows
+    /// added from now on come after it.
+    std::array<std::int64_t, 6> highestRowids();
+    /// Removes the rows of the concepts `numbers` in `l`'s table up to rowid `upTo` (`later`
+    /// false: the rows there before) or after it (`later`); returns how many. On a server the
+    /// commit then tells the other clients that the tables changed.
+    std::int64_t removeWords(const Language& l, const std::vector<std::int64_t>& numbers,
+                             std::int64_t upTo, bool later);
 
     /// Makes a fresh file's (or new tables') indexes and commits. `between` is called before each
     /// of those long steps: what it throws stops the commit, and the transaction is undone when

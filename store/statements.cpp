@@ -193,6 +193,12 @@ QString bulkText(const Statement& s) {
         return QStringLiteral("SELECT count(*) FROM (SELECT connect FROM maxcon WHERE connect = ? "
                               "UNION ALL %1) AS t")
             .arg(everyTable("SELECT connect FROM {table} WHERE connect = ?"));
+    case StatementId::ReadHighestRowid:
+        return perLanguage("SELECT coalesce(max(rowid), 0) FROM {table}", l);
+    case StatementId::RemoveEarlierWords:
+        return perLanguage("DELETE FROM {table} WHERE connect = ? AND rowid <= ?", l);
+    case StatementId::RemoveLaterWords:
+        return perLanguage("DELETE FROM {table} WHERE connect = ? AND rowid > ?", l);
     default:
         break;
     }

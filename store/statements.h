@@ -60,6 +60,14 @@ enum class StatementId {
     SetWordConcept,   ///< (L; concept, rowid): a row moved to another concept
     RemoveWordRow,    ///< (L; rowid): a row removed
     CountConceptRows, ///< (; number seven times): rows of maxcon and every word table with it
+
+    // An import that brings a newer release of a source over the dictionary made of it.
+    ReadHighestRowid, ///< (L): the highest rowid of L's table, 0 when empty
+    /// (L; concepts, rowid): removes the rows of those concepts up to a rowid (the rows there
+    /// before the import). SQLite binds one concept number, PostgreSQL an array of them
+    /// ("{4,9}").
+    RemoveEarlierWords,
+    RemoveLaterWords, ///< (L; concepts, rowid): the same for the rows after that rowid
 };
 
 /// The longest word the store takes, in characters: well past any real term, and short enough

@@ -54,6 +54,23 @@ const QByteArray Release1 = "id\ten\tde\tfr\n"
                             "4\ttax\tSteuer\t\n"
                             "5\tduty\tZoll\t\n";
 
+// A TBX release of the EU's term base: entries with ids "IATE-n", each term in a tig.
+QByteArray tbx(const QList<std::pair<int, QStringList>>& entries) {
+    QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<martif type=\"TBX\" "
+                     "xml:lang=\"en\"><text><body>\n";
+    for (const auto& [id, languages] : entries) {
+        out += "<termEntry id=\"IATE-" + QByteArray::number(id) + "\">";
+        for (const QString& l : languages) { // "en:word|word"
+            out += "<langSet xml:lang=\"" + l.section(u':', 0, 0).toUtf8() + "\">";
+            for (const QString& w : l.section(u':', 1).split(u'|'))
+                out += "<tig><term>" + w.toUtf8() + "</term></tig>";
+            out += "</langSet>";
+        }
+        out += "</termEntry>\n";
+    }
+    return out + "</body></text></martif>\n";
+}
+
 } // namespace
 
 class TestDbMerge final : public QObject {
@@ -162,6 +179,92 @@ private slots:
             QCOMPARE(wordsOf(rows), expected);
             QVERIFY2(rowsOf(rows).contains("maxcon 7"), qPrintable(rowsOf(rows).join(u'\n')));
         }
+    }
+
+    // A newer release over the dictionary --create made of the older one: the numbers are the
+    // sources' ids, a changed concept gets the new words, an unchanged one keeps its rows as
+    // they were, a new id is a new concept of its number, and with --prune a concept the
+    // release no longer has loses its words. The export writes the ids again.
+    void updateBringsANewerRelease_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<bool>("pruned");
+        QTest::newRow("--update") << QStringList{"--update"}
+                                  << "updated: 1 concepts added, 1 replaced, 1 unchanged, 0 removed"
+                                  << false;
+        QTest::newRow("--update --prune")
+            << QStringList{"--update", "--prune"}
+            << "updated: 1 concepts added, 1 replaced, 1 unchanged, 1 removed" << true;
+    }
+    void updateBringsANewerRelease() {
+        QFETCH(QStringList, options);
+        QFETCH(QString, summary);
+        QFETCH(bool, pruned);
+        write(m_dir.filePath("a.tbx"),
+              tbx({{84, {"en:Digital Service Act", "de:Gesetz über digitale Dienste"}},
+                   {85, {"en:customs union", "de:Zollunion"}},
+                   {90, {"en:court", "de:Gericht"}}}));
+        write(m_dir.filePath("b.tbx"),
+              tbx({{84, {"en:Digital Services Act|DSA", "de:Gesetz über digitale Dienste"}},
+                   {85, {"de:Zollunion", "en:customs union"}},
+                   {91, {"en:tribunal"}}}));
+        QFile::remove(m_dir.filePath("u.mdb"));
+        const DbRun made = runDb({"import", "--create", "u.mdb", "a.tbx"}, m_dir.path());
+        QVERIFY2(made.exitCode == 0, qPrintable(made.err));
+        const QString file = m_dir.filePath("u.mdb");
+        QList<std::pair<QString, Rows>> places{
+            {file, [file](const QString& sql) { return sqliteRows(file, sql); }}};
+        if (m_server) {
+            m_server->createDatabase(QStringLiteral("update"), false);
+            QCOMPARE(runDb({"copy", "--create", "u.mdb", m_server->uri("update")}, m_dir.path())
+                         .exitCode,
+                     0);
+            places.append({m_server->uri("update"), [this](const QString& sql) {
+                               return m_server->query(QStringLiteral("update"), sql);
+                           }});
+        }
+        for (const auto& [where, rows] : places) {
+            const QStringList before = rowsOf(rows);
+            QVERIFY2(before.contains("maxcon 84") && before.contains("maxcon 90"),
+                     qPrintable(before.join(u'\n')));
+            const DbRun dry =
+                runDb(QStringList{"import"} + options + QStringList{"--dry-run", where, "b.tbx"},
+                      m_dir.path());
+            QVERIFY2(dry.exitCode == 0, qPrintable(dry.err));
+            QVERIFY2(dry.out.contains(summary), qPrintable(dry.out));
+            QCOMPARE(rowsOf(rows), before);
+            const DbRun r =
+                runDb(QStringList{"import"} + options + QStringList{where, "b.tbx"}, m_dir.path());
+            QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+            QVERIFY2(r.out.contains(summary), qPrintable(r.out));
+            QStringList expected{"engl 84: Digital Services Act|DSA",
+                                 "germ 84: Gesetz über digitale Dienste", "engl 85: customs union",
+                                 "germ 85: Zollunion", "engl 91: tribunal"};
+            if (!pruned)
+                expected << "engl 90: court"
+                         << "germ 90: Gericht";
+            expected.sort();
+            QCOMPARE(wordsOf(rows), expected);
+            const QStringList after = rowsOf(rows);
+            for (const QString& row : before) // concept 85's rows exactly as they were
+                if (row.contains(" 85 "))
+                    QVERIFY2(after.contains(row), qPrintable(row));
+            QVERIFY2(after.contains("maxcon 91") && after.count("maxcon 84") == 1,
+                     qPrintable(after.join(u'\n')));
+            // The same release again changes nothing.
+            const DbRun again =
+                runDb(QStringList{"import"} + options + QStringList{where, "b.tbx"}, m_dir.path());
+            QVERIFY2(again.out.contains("updated: 0 concepts added, 0 replaced, 3 unchanged, 0 "
+                                        "removed"),
+                     qPrintable(again.out));
+            QCOMPARE(rowsOf(rows), after);
+        }
+        QVERIFY(runDb({"export", "u.mdb", "out.tbx", "--force"}, m_dir.path()).exitCode == 0);
+        QFile out(m_dir.filePath("out.tbx"));
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        const QByteArray exported = out.readAll();
+        QVERIFY2(exported.contains("id=\"c84\"") && exported.contains("id=\"c91\""),
+                 exported.constData());
     }
 
     // --merge is for a dictionary in use.

@@ -94,6 +94,9 @@ public:
     void noteRepeatedConcept(std::int64_t number);
     void renumberProvisional(std::int64_t base);
     std::array<std::int64_t, 6> removeRepeatedWords();
+    std::array<std::int64_t, 6> highestRowids();
+    std::int64_t removeWords(const Language& l, const std::vector<std::int64_t>& numbers,
+                             std::int64_t upTo, bool later);
     void commit(const std::function<void()>& between);
 
 private:
@@ -107,6 +110,7 @@ private:
     std::unique_ptr<CopyRows> m_repeated;
     std::unique_ptr<WorkThread> m_sender; // runs the COPYs
     bool m_active = false, m_create = false;
+    bool m_removed = false; // rows removed: the clients read the tables afresh
 };
 
 } // namespace store::detail

@@ -119,6 +119,14 @@ QString statementText(const Statement& s) {
                               "ORDER BY n")
             .arg(everyTable("SELECT DISTINCT CAST(connect AS INTEGER) AS n, '{code}' AS code "
                             "FROM {table} WHERE connect IS NOT NULL AND trim({column}) <> ''"));
+    case StatementId::RemoveEarlierWords:
+        return perLanguage("DELETE FROM {table} WHERE connect = ANY (CAST(? AS integer[])) "
+                           "AND rowid <= ?",
+                           *s.language);
+    case StatementId::RemoveLaterWords:
+        return perLanguage("DELETE FROM {table} WHERE connect = ANY (CAST(? AS integer[])) "
+                           "AND rowid > ?",
+                           *s.language);
     default: // the same text on both
         return store::statementText(s, Engine::Sqlite);
     }

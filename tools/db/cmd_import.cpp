@@ -141,8 +141,14 @@ void performImport(const ImportRequest& request) {
         store::BulkWriter writer(path, request.create);
         Progress progress(QStringLiteral("importing"));
         ImportOptions options = request.import;
-        options.keepNumbers = request.create;
+        options.keepNumbers = request.create || request.update;
         ExistingWords existing(request.merge);
+        SourceUpdate update(request.import.languages, request.prune);
+        if (request.update) { // read under the writer's lock, before it writes
+            store::ConceptReader reader(path);
+            update.load(reader, writer);
+            options.update = &update;
+        }
         if (!request.merge.isEmpty()) { // read under the writer's lock, before it writes
             store::ConceptReader reader(path);
             existing.load(reader);
@@ -167,6 +173,10 @@ void performImport(const ImportRequest& request) {
     printSummary(request.dictionary, names, counts);
     if (!request.merge.isEmpty())
         printMerge(counts);
+    if (request.update)
+        std::printf("updated: %lld concepts added, %lld replaced, %lld unchanged, %lld removed\n",
+                    counts.update.added, counts.update.replaced, counts.update.unchanged,
+                    counts.update.removed);
     if (request.dryRun)
         std::printf("dry run: nothing was changed\n");
 }
@@ -174,11 +184,13 @@ void performImport(const ImportRequest& request) {
 int runImport(const QStringList& arguments) {
     CommandLine cl(
         QStringLiteral("import"),
-        QStringLiteral("import [--create] [--format access|tbx|csv|tsv] "
-                       "[--map TABLE:CONCEPT:WORD:LANG]... [--encoding NAME] [--fix-hungarian] "
-                       "[--split CHARS] [--languages en,de,...] [--min-reliability N] "
-                       "[--skip-deprecated] [--columns LIST] [--merge LANG,...] [--dry-run] "
-                       "DICTIONARY SOURCE..."),
+        QStringLiteral(
+            "import [--create] [--format access|tbx|csv|tsv] "
+            "[--map TABLE:CONCEPT:WORD:LANG]... [--encoding NAME] [--fix-hungarian] "
+            "[--split CHARS] [--languages en,de,...] [--min-reliability N] "
+            "[--skip-deprecated] [--columns LIST] [--merge LANG,...] [--update [--prune]] "
+            "[--dry-run] "
+            "DICTIONARY SOURCE..."),
         QStringLiteral(
             "Adds the concepts and words of the SOURCE files to DICTIONARY in one transaction:\n"
             "all of them or, when anything fails, none. The format of each source comes from\n"
@@ -221,6 +233,14 @@ int runImport(const QStringList& arguments) {
                                  "the words it lacks; one equal to several is a conflict, left "
                                  "out and reported."),
                   QStringLiteral("LIST")});
+    cl.addOption({QStringLiteral("update"),
+                  QStringLiteral("A newer release of the source the dictionary was made of "
+                                 "(--create kept its ids): each concept with the number of a "
+                                 "source id gets the source's words instead of its own, new ids "
+                                 "become new concepts of their number.")});
+    cl.addOption({QStringLiteral("prune"),
+                  QStringLiteral("With --update: concepts the source no longer has lose their "
+                                 "words.")});
     cl.addOption({QStringLiteral("dry-run"),
                   QStringLiteral("Do everything but keep the result: the summary tells what "
                                  "the import would change.")});
@@ -262,6 +282,13 @@ int runImport(const QStringList& arguments) {
             r.merge << l->code;
     }
     r.dryRun = cl.isSet(QStringLiteral("dry-run"));
+    r.update = cl.isSet(QStringLiteral("update"));
+    r.prune = cl.isSet(QStringLiteral("prune"));
+    if (r.update && (r.create || !r.merge.isEmpty()))
+        cl.fail(QStringLiteral("--update brings a newer release over a dictionary in use; it "
+                               "goes with neither --create nor --merge"));
+    if (r.prune && !r.update)
+        cl.fail(QStringLiteral("--prune goes with --update"));
     if (cl.isSet(QStringLiteral("columns")))
         r.read.columns = parseColumnList(cl.value(QStringLiteral("columns")));
     performImport(r);

@@ -23,6 +23,8 @@ struct ImportRequest {
     ImportOptions import;
     QSet<store::LanguageCode> merge;     ///< --merge: join concepts equal in these languages
     bool dryRun = false;                 ///< --dry-run: everything but the commit
+    bool update = false;                 ///< --update: the source's numbers over the dictionary's
+    bool prune = false;                  ///< --prune: with update, concepts the source lacks go
     std::function<void()> beforePlacing; ///< with create: runs before the new file is placed
 };
 

@@ -26,6 +26,8 @@ Importer::Importer(store::BulkWriter& writer, ImportOptions options, Progress& p
     // one, above every kept number, which is known only at the end (see finish()).
     if (!m_options.keepNumbers)
         m_base = m_writer.highestConceptInUse();
+    else if (m_options.update) // the source's numbers, new ones above all in use
+        m_highestKept = m_writer.highestConceptInUse();
 }
 
 std::int64_t Importer::nextNumber() {
@@ -140,7 +142,8 @@ void Importer::take(const SourceConcept& c) {
     } else if (repeated)
         m_writer.noteRepeatedConcept(number);
     else {
-        m_writer.addConcept(number);
+        if (!(m_options.update && m_options.update->exists(number)))
+            m_writer.addConcept(number);
         ++m_counts.concepts;
     }
     for (const store::Language& l : store::languages()) {
@@ -152,6 +155,8 @@ void Importer::take(const SourceConcept& c) {
             ++counts.concepts;
         for (const std::string& w : mine) {
             m_writer.addWord(l, number, w);
+            if (m_options.update)
+                m_options.update->written(number, l, w);
             ++counts.words;
         }
     }
@@ -207,12 +212,18 @@ void Importer::finish() {
             m_base = m_highestKept;
         }
         // New word numbers its first concept above the highest in maxcon: it needs one row.
-        if (m_seen.empty() && m_given == 0)
+        if (m_seen.empty() && m_given == 0 && !m_options.update)
             m_writer.addConcept(0);
     }
     if (m_given > 0) {
         m_counts.firstNew = m_base + 1;
         m_counts.lastNew = m_base + m_given;
+    }
+    if (m_options.update) {
+        m_counts.update = m_options.update->finish(m_writer);
+        m_counts.update.added += m_given; // the concepts without a number in the source
+        for (std::size_t i = 0; i < m_counts.languages.size(); ++i)
+            m_counts.languages[i].words -= m_counts.update.laterRemoved[i];
     }
     const std::array<std::int64_t, 6> removed = m_writer.removeRepeatedWords();
     for (std::size_t i = 0; i < removed.size(); ++i) {

@@ -4,6 +4,7 @@
 #include "tools/db/existingwords.h"
 #include "tools/db/progress.h"
 #include "tools/db/source.h"
+#include "tools/db/sourceupdate.h"
 #include "tools/db/termtext.h"
 
 #include "store/bulkwriter.h"
@@ -24,6 +25,9 @@ struct ImportOptions {
     /// --merge: a concept with a word of a merge language that a concept of the dictionary (or
     /// of this import) has joins that concept, adding only the words it lacks.
     ExistingWords* merge = nullptr;
+    /// --update: the source's numbers are kept (as with keepNumbers) over the dictionary's
+    /// concepts of those numbers, whose words the new ones replace.
+    SourceUpdate* update = nullptr;
 };
 
 /// What an import brought in and left out, per language (catalogue order) and in all.
@@ -41,6 +45,7 @@ struct ImportCounts {
     qint64 joined = 0;                      ///< --merge: concepts joined to one there
     qint64 conflicts = 0;                   ///< --merge: concepts equal to several, left out
     QStringList conflictSamples;            ///< the first few: "word (concepts 4, 9)"
+    SourceUpdate::Counts update;            ///< --update: added, replaced, unchanged, removed
 };
 
 /// Takes the concepts a reader hands over and writes them through one BulkWriter: keeps or gives

@@ -44,11 +44,14 @@ int reliabilityOf(const QString& text) {
     return ok ? n : -1;
 }
 
-// An entry's id as a concept number: a whole number of 1 to 10 digits ("12", or "c12" as this
-// program writes it), white space around it allowed.
+// An entry's id as a concept number: a whole number of 1 to 10 digits ("12"), after "c" as this
+// program writes it ("c12") or "IATE-" as the EU's term base does ("IATE-84"), white space
+// around it allowed. Other labels ("treaty-2") are no numbers.
 std::optional<std::int64_t> entryNumber(QStringView id) {
     id = id.trimmed();
-    if (id.startsWith(u'c', Qt::CaseInsensitive))
+    if (id.startsWith(QLatin1String("IATE-"), Qt::CaseInsensitive))
+        id = id.mid(5);
+    else if (id.startsWith(u'c', Qt::CaseInsensitive))
         id = id.mid(1);
     if (id.isEmpty() || id.size() > 10)
         return std::nullopt;
