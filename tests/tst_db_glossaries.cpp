@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -217,6 +219,121 @@ private slots:
         QCOMPARE(r.exitCode, 2);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY(!QFile::exists(dir.filePath("g.txt")));
+    }
+
+    // Files refused with the message that fits them.
+    void importRefusals_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty .tbx") << "e.tbx" << QByteArray() << "e.tbx: the file is empty";
+        QTest::newRow("blank .tbx") << "e.tbx" << QByteArray(" \n\n") << "e.tbx: the file is empty";
+        QTest::newRow("French in windows-1252")
+            << "f.csv"
+            << QByteArray("id,en,fr\n1,decision,d\xe9"
+                          "cision\n")
+            << "f.csv:2: not UTF-8 (byte 0xe9 in cell 3); name the file's encoding, e.g. "
+               "--encoding windows-1252";
+        QTest::newRow("Polish in windows-1250")
+            << "p.csv"
+            << QByteArray("id,en,pl\n1,court,s\xb9"
+                          "d\n")
+            << "p.csv:2: not UTF-8 (byte 0xb9 in cell 3); name the file's encoding, e.g. "
+               "--encoding windows-1250";
+        QTest::newRow("header not UTF-8")
+            << "h.csv"
+            << QByteArray("id,en,Fran\xe7"
+                          "ais\n")
+            << "e.g. --encoding windows-1252 (Western European) or windows-1250 (Central "
+               "European)";
+    }
+    void importRefusals() {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        write(dir.filePath(file), text);
+        const DbRun r = importIntoNew(dir.filePath(file), {}, dir.path());
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QCOMPARE(r.err.count(u'\n'), 1);
+    }
+
+    // Cells as a translator's files hold them: what lands in the dictionary and what the
+    // summary says of it.
+    void cellsAsWritten_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QStringList>("expected"); // engl by concept
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("TSV cell beginning with a quote")
+            << "q.tsv" << QByteArray("id\ten\n1\t\"four freedoms\" (informal)\n2\t\"a\"\"b\"\n")
+            << QStringList{"1: \"four freedoms\" (informal)", "2: a\"b"} << "concepts: 2";
+        QTest::newRow("no-break space within a word")
+            << "n.tsv"
+            << QByteArray("id\ten\n1\tarticle\xc2\xa0"
+                          "3\n2\t\xc2\xa0"
+                          "tax\n")
+            << QStringList{"1: article 3", "2: tax"}
+            << "spaces: 1 words held no-break or other wide spaces, kept as plain spaces";
+        QTest::newRow("formula guard of a CSV cell")
+            << "g.csv" << QByteArray("id,en\n1,'=1+2\n2,'-ism\n3,'quoted'\n")
+            << QStringList{"1: =1+2", "2: -ism", "3: 'quoted'"} << "concepts: 3";
+    }
+    void cellsAsWritten() {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, text);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, summary);
+        QTemporaryDir dir;
+        write(dir.filePath(file), text);
+        const DbRun r = importIntoNew(dir.filePath(file), {}, dir.path());
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(summary), qPrintable(r.out));
+        QCOMPARE(wordsByConcept(dir.filePath("d.mdb"), "engl", "EN"), expected);
+    }
+
+    // A CSV export guards the cells a spreadsheet would run as formulas; TSV and the import back
+    // keep the words as they are.
+    void formulaLikeCells() {
+        QTemporaryDir dir;
+        write(dir.filePath("f.tsv"), "id\ten\tde\n1\t=1+2\t+49\n2\t@SUM(A1)\t-ism|a=b\n");
+        QCOMPARE(runDb({"import", "--create", "d.mdb", "f.tsv"}, dir.path()).exitCode, 0);
+        QCOMPARE(runDb({"export", "d.mdb", "o.csv"}, dir.path()).exitCode, 0);
+        QCOMPARE(runDb({"export", "d.mdb", "o.tsv"}, dir.path()).exitCode, 0);
+        QCOMPARE(read(dir.filePath("o.csv")),
+                 QByteArray("\xEF\xBB\xBFid,en,de,fr,hu,nl,pl\r\n1,'=1+2,'+49,,,,\r\n"
+                            "2,'@SUM(A1),'-ism|a=b,,,,\r\n"));
+        QCOMPARE(read(dir.filePath("o.tsv")),
+                 QByteArray("id\ten\tde\tfr\thu\tnl\tpl\n1\t=1+2\t+49\t\t\t\t\n"
+                            "2\t@SUM(A1)\t-ism|a=b\t\t\t\t\n"));
+        QCOMPARE(runDb({"import", "--create", "back.mdb", "o.csv"}, dir.path()).exitCode, 0);
+        QCOMPARE(wordsByConcept(dir.filePath("back.mdb"), "engl", "EN"),
+                 (QStringList{"1: =1+2", "2: @SUM(A1)"}));
+        QCOMPARE(wordsByConcept(dir.filePath("back.mdb"), "germ", "DE"),
+                 (QStringList{"1: +49", "2: -ism|a=b"}));
+    }
+
+    // A carriage return within a stored word (another program wrote it) reaches an XML reader
+    // as it is: written as a character reference, which XML does not turn into a line feed.
+    void carriageReturnInTbx() {
+        QTemporaryDir dir;
+        write(dir.filePath("t.tsv"), "id\ten\n1\tplaceholder\n");
+        QCOMPARE(runDb({"import", "--create", "d.mdb", "t.tsv"}, dir.path()).exitCode, 0);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "cr");
+            db.setDatabaseName(dir.filePath("d.mdb"));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec("UPDATE engl SET EN = 'line one' || char(13) || char(10) || 'two'"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("cr"));
+        QCOMPARE(runDb({"export", "d.mdb", "o.tbx"}, dir.path()).exitCode, 0);
+        QProcess xmllint;
+        xmllint.start("xmllint", {"--xpath", "string(//term)", dir.filePath("o.tbx")});
+        QVERIFY(xmllint.waitForFinished(60000));
+        QCOMPARE(xmllint.readAllStandardOutput(), QByteArray("line one\r\ntwo\n"));
     }
 };
 

@@ -93,6 +93,10 @@ void printSummary(const QString& dictionary, const QStringList& sources, const I
                     qPrintable(listed(c.unkept)));
     if (fixed > 0)
         std::printf("fixed: %lld Hungarian words (õ Õ û Û read as ő Ő ű Ű)\n", fixed);
+    if (c.plainSpaces > 0)
+        std::printf("spaces: %lld words held no-break or other wide spaces, kept as plain "
+                    "spaces\n",
+                    c.plainSpaces);
 }
 
 // What --merge did: concepts added, joined and left out for a conflict.

@@ -41,6 +41,7 @@ public:
                 if (c == '"') {
                     m_state = State::Quoted;
                     m_quotedField = true;
+                    m_raw.assign(1, '"');
                     continue;
                 }
                 m_state = State::Plain;
@@ -69,20 +70,24 @@ public:
                 }
                 break;
             case State::Quoted:
-                if (c == '"')
+                if (c == '"') {
                     m_state = State::QuoteInQuoted;
-                else if (const std::size_t run = quotedRun(bytes, i); run > 0) {
+                    m_raw.push_back(c);
+                } else if (const std::size_t run = quotedRun(bytes, i); run > 0) {
                     append(bytes.substr(i, run));
+                    m_raw.append(bytes.substr(i, run));
                     i += run - 1;
                 } else {
                     if (c == '\n')
                         ++m_line;
                     append(c);
+                    m_raw.push_back(c);
                 }
                 break;
             case State::QuoteInQuoted:
                 if (c == '"') {
                     append('"');
+                    m_raw.push_back(c);
                     m_state = State::Quoted;
                 } else if (c == m_delimiter) {
                     endField();
@@ -90,6 +95,13 @@ public:
                     endRecord(record);
                 } else if (c == '\r') {
                     m_state = State::CarriageReturn;
+                } else if (m_delimiter == '\t' && m_raw.find('\n') == std::string::npos) {
+                    // TSV: a cell that only begins with a quote ("four freedoms" (informal)) is
+                    // text as it stands, quotes and all.
+                    m_field = m_raw;
+                    m_quotedField = false;
+                    m_state = State::Plain;
+                    --i;
                 } else {
                     throw inputError(m_name, m_recordLine,
                                      QStringLiteral("text after the closing quote of a field "
@@ -151,6 +163,7 @@ private:
     char m_delimiter;
     State m_state = State::FieldStart;
     std::string m_field;
+    std::string m_raw; // a quoted field's bytes as they stand, quotes and all
     std::vector<std::string> m_fields;
     bool m_quotedField = false;
     bool m_atRecordStart = true;
@@ -158,12 +171,32 @@ private:
     qint64 m_recordLine = 1;
 };
 
+// A CSV cell that a spreadsheet's formula sign follows a quote in ("'=1+2"): the quote is what
+// the export (and the CSV-injection advice) put there to keep the cell text.
+bool isFormulaGuard(const std::string& cell) {
+    return cell.size() > 1 && cell[0] == '\'' &&
+           (cell[1] == '=' || cell[1] == '+' || cell[1] == '-' || cell[1] == '@' ||
+            cell[1] == '\t' || cell[1] == '\r');
+}
+
 QString cellText(const std::string& cell) {
     return QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size()));
 }
 
+// The encoding a spreadsheet most likely wrote a cell of this column in: Central European for
+// Hungarian and Polish, Western for the other languages; either when the column is not known.
+QString likelyEncoding(const Header* header, std::size_t column) {
+    if (header && column < header->kinds.size() && header->kinds[column] == Column::Term)
+        if (const store::Language* l =
+                languageOfTag(header->names.at(static_cast<qsizetype>(column))))
+            return l->code == store::LanguageCode::HU || l->code == store::LanguageCode::PL
+                       ? QStringLiteral("windows-1250")
+                       : QStringLiteral("windows-1252");
+    return QStringLiteral("windows-1252 (Western European) or windows-1250 (Central European)");
+}
+
 void checkUtf8(const QString& name, qint64 line, const std::vector<std::string>& fields,
-               const TextInput& input) {
+               const TextInput& input, const Header* header) {
     if (!input.isUtf8())
         return;
     for (std::size_t f = 0; f < fields.size(); ++f) {
@@ -172,9 +205,10 @@ void checkUtf8(const QString& name, qint64 line, const std::vector<std::string>&
             throw inputError(
                 name, line,
                 QStringLiteral("not UTF-8 (byte 0x%1 in cell %2); name the file's encoding, "
-                               "e.g. --encoding windows-1250")
+                               "e.g. --encoding %3")
                     .arg(static_cast<unsigned char>(fields[f][bad]), 2, 16, QLatin1Char('0'))
-                    .arg(f + 1));
+                    .arg(f + 1)
+                    .arg(likelyEncoding(header, f)));
         if (fields[f].find('\0') != std::string::npos)
             throw inputError(name, line,
                              QStringLiteral("a NUL byte in cell %1: this is no text file, or "
@@ -341,7 +375,7 @@ DelimitedInfo readDelimited(QIODevice& device, const QString& name, const ReadOp
     SourceConcept c; // reused from line to line
     auto record = [&](std::vector<std::string>& fields, qint64 at) {
         const qint64 where = at + line - 1;
-        checkUtf8(name, where, fields, input);
+        checkUtf8(name, where, fields, input, haveHeader ? &header : nullptr);
         if (!haveHeader) {
             header = readHeader(name, where, fields);
             haveHeader = true;
@@ -363,6 +397,8 @@ DelimitedInfo readDelimited(QIODevice& device, const QString& name, const ReadOp
                 c.number = conceptNumber(name, where, fields[i]);
                 break;
             case Column::Term: // an empty cell holds no term
+                if (delimiter != '\t' && isFormulaGuard(fields[i]))
+                    fields[i].erase(0, 1);
                 if (fields[i].find_first_not_of(" \t") != std::string::npos)
                     c.terms.push_back(SourceTerm{header.names.at(static_cast<qsizetype>(i)),
                                                  std::move(fields[i])});

@@ -62,6 +62,8 @@ Format detectFormat(const QString& path) {
     QByteArray text = head;
     if (text.startsWith("\xEF\xBB\xBF"))
         text.remove(0, 3);
+    if (file.atEnd() && text.trimmed().isEmpty()) // of no format at all
+        throw inputError(path, 0, QStringLiteral("the file is empty"));
     if (text.trimmed().startsWith('<')) {
         // The root element's name; the DTD is not read, entities not expanded.
         QXmlStreamReader reader(head);

@@ -219,6 +219,7 @@ void Importer::finish() {
         m_counts.firstNew = m_base + 1;
         m_counts.lastNew = m_base + m_given;
     }
+    m_counts.plainSpaces = m_terms.plainSpaces();
     if (m_options.update) {
         m_counts.update = m_options.update->finish(m_writer);
         m_counts.update.added += m_given; // the concepts without a number in the source

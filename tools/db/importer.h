@@ -46,6 +46,7 @@ struct ImportCounts {
     qint64 conflicts = 0;                   ///< --merge: concepts equal to several, left out
     QStringList conflictSamples;            ///< the first few: "word (concepts 4, 9)"
     SourceUpdate::Counts update;            ///< --update: added, replaced, unchanged, removed
+    qint64 plainSpaces = 0; ///< words whose no-break or other wide spaces became plain ones
 };
 
 /// Takes the concepts a reader hands over and writes them through one BulkWriter: keeps or gives

@@ -42,8 +42,8 @@ void SourceUpdate::load(store::ConceptReader& reader, store::BulkWriter& writer)
 }
 
 bool SourceUpdate::exists(std::int64_t number) const {
-    const auto it =
-        std::lower_bound(m_existing.begin(), m_existing.end(), std::pair<std::int64_t, std::uint64_t>(number, 0));
+    const auto it = std::lower_bound(m_existing.begin(), m_existing.end(),
+                                     std::pair<std::int64_t, std::uint64_t>(number, 0));
     return it != m_existing.end() && it->first == number;
 }
 
@@ -56,8 +56,8 @@ SourceUpdate::Counts SourceUpdate::finish(store::BulkWriter& writer) {
     Counts counts;
     std::vector<std::int64_t> unchanged, replaced;
     for (const auto& [number, sum] : m_written) {
-        const auto it =
-            std::lower_bound(m_existing.begin(), m_existing.end(), std::pair<std::int64_t, std::uint64_t>(number, 0));
+        const auto it = std::lower_bound(m_existing.begin(), m_existing.end(),
+                                         std::pair<std::int64_t, std::uint64_t>(number, 0));
         if (it == m_existing.end() || it->first != number)
             ++counts.added;
         else if (it->second == sum)

@@ -70,7 +70,13 @@ void TermText::setSplit(const QString& split) {
 void TermText::addPiece(std::string_view piece, std::vector<std::string>& out, int& empty) const {
     std::string word;
     if (hasWideSpace(piece)) {
-        word = utf8Of(textOf(piece).simplified());
+        const QString text = textOf(piece);
+        for (const QChar ch : text.trimmed())
+            if (ch.unicode() >= 0x80 && ch.isSpace()) { // within the word: told in the summary
+                ++m_plainSpaces;
+                break;
+            }
+        word = utf8Of(text.simplified());
     } else {
         word.reserve(piece.size());
         bool space = false;

@@ -8,14 +8,36 @@
 namespace tools::db {
 namespace {
 
+// Whether a spreadsheet would take a cell for a formula and run it ("=1+2", "+49", "-x", "@a").
+bool formulaLike(const QByteArray& cell) {
+    return !cell.isEmpty() && (cell[0] == '=' || cell[0] == '+' || cell[0] == '-' ||
+                               cell[0] == '@' || cell[0] == '\t' || cell[0] == '\r');
+}
+
 QByteArray field(const QString& text, char delimiter) {
     QByteArray bytes = text.toUtf8();
+    if (delimiter == ',' && formulaLike(bytes)) // text, as the CSV-injection advice says
+        bytes.prepend('\'');
     if (bytes.contains(delimiter) || bytes.contains('"') || bytes.contains('\n') ||
         bytes.contains('\r') || bytes.startsWith(' ') || bytes.endsWith(' ')) {
         bytes.replace("\"", "\"\"");
         bytes = '"' + bytes + '"';
     }
     return bytes;
+}
+
+// A term's text: a carriage return as a character reference, which an XML reader keeps (a raw
+// one it turns into a line feed).
+void writeTerm(QXmlStreamWriter& xml, const QString& word) {
+    xml.writeStartElement(QStringLiteral("term"));
+    const QStringList parts = word.split(u'\r');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            xml.writeEntityReference(QStringLiteral("#13"));
+        if (!parts.at(i).isEmpty())
+            xml.writeCharacters(parts.at(i));
+    }
+    xml.writeEndElement();
 }
 
 void write(QIODevice& out, const QByteArray& bytes) {
@@ -72,7 +94,7 @@ ExportCounts writeTbx(QIODevice& out, store::ConceptReader& reader,
             xml.writeAttribute(QStringLiteral("xml:lang"), tagOf(*l));
             for (const QString& w : words) {
                 xml.writeStartElement(version3 ? QStringLiteral("termSec") : QStringLiteral("tig"));
-                xml.writeTextElement(QStringLiteral("term"), w);
+                writeTerm(xml, w);
                 xml.writeEndElement();
             }
             xml.writeEndElement();
