@@ -1,6 +1,7 @@
 // Corrections of stored words, on a file or a server, each in one write transaction.
 #include "store/wordchange.h"
 
+#include "store/accents.h"
 #include "store/connection.h"
 #include "store/copy.h"
 #include "store/detail/pglink.h"
@@ -121,16 +122,20 @@ QString conceptList(const QList<Row>& rows) {
     return numbers.join(QLatin1String(", "));
 }
 
-// The rows the change is about: equal to the word (its exact spelling, if any row has it), of
+// The rows the change is about: equal to the word as the search compares (its exact spelling,
+// if any row has it; the collation's equality finds them, simple case folding decides), of
 // the concept named, one concept and one spelling.
 QList<Row> rowsToChange(Writing& w, const WordChange& c) {
     const Language& l = *c.language;
     QList<Row> all, exact;
+    const std::string folded = caseFolded(c.word.toStdString());
     QSqlQuery q = w.query(listRowsOfWord(l, c.word));
     while (q.next()) {
         Row r{q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString()};
         if (q.value(1).isNull())
             continue; // a word without a concept is no word of any concept
+        if (caseFolded(r.word.toStdString()) != folded)
+            continue; // equal to the collation ("ß" and "ss"), not to the search
         (r.word == c.word ? exact : all) << r;
     }
     QList<Row> rows = exact.isEmpty() ? all : exact;

@@ -14,7 +14,7 @@ struct WordChange {
     enum class Kind { Edit, Remove, Move };
     Kind kind = Kind::Edit;
     const Language* language = nullptr;
-    QString word;                    ///< as the user wrote it; found as Word Enlargement finds it
+    QString word;                    ///< as the user wrote it, compared as the search compares
     std::optional<qint64> conceptNo; ///< the concept it is a word of, when several have it
     QString newWord;                 ///< Edit: the word's new text
     qint64 toConcept = 0;            ///< Move: the concept it goes to
@@ -29,12 +29,13 @@ struct WordChangeDone {
 };
 
 /// Makes `change` in the dictionary at `where` (a file or a PostgreSQL URI) in one write
-/// transaction: the word found by equality without regard to letter case (its exact spelling
-/// first), refused when several concepts have it and `change.conceptNo` names none, when the
-/// result would hold a word twice in one concept, or for a new word that is empty, holds a
-/// control character or is longer than MaxWordLength. Each changed row is read back before the
-/// commit; on a server the other clients are told that the table changed (they read it afresh).
-/// Throws Error with a message for the user; the dictionary is then unchanged.
+/// transaction: the word found by equality without regard to letter case as the search
+/// compares (store::caseFolded; its exact spelling first), refused when several concepts have it
+/// and `change.conceptNo` names none, when the result would hold a word twice in one concept, or
+/// for a new word that is empty, holds a control character or is longer than MaxWordLength. Each
+/// changed row is read back before the commit; on a server the other clients are told that the
+/// table changed (they read it afresh). Throws Error with a message for the user; the dictionary is
+/// then unchanged.
 WordChangeDone changeWord(const QString& where, const WordChange& change);
 
 } // namespace store

@@ -42,7 +42,7 @@ const QByteArray Glossary = "id\ten\tde\tpl\n"
                             "1\tDigital Service Act|DSA\tGesetz über digitale Dienste\t\n"
                             "2\tcourt\tGericht\tsąd\n"
                             "3\tcourt|tribunal\tHof\t\n"
-                            "4\tŁódź\t\tŁódź\n"
+                            "4\tŁódź\tStraße\tŁódź\n"
                             "7\tcustoms union\tZollunion\tunia celna\n";
 
 const QStringList Before = {"engl 1: Digital Service Act|DSA",
@@ -53,6 +53,7 @@ const QStringList Before = {"engl 1: Digital Service Act|DSA",
                             "germ 1: Gesetz über digitale Dienste",
                             "germ 2: Gericht",
                             "germ 3: Hof",
+                            "germ 4: Straße",
                             "germ 7: Zollunion",
                             "pols 2: sąd",
                             "pols 4: Łódź",
@@ -147,6 +148,10 @@ private slots:
             "is now");
         row("edit, Polish letters in another case", "edit", {"pl", "ŁÓDŹ", "Łódź (miasto)"},
             changed(Before, {"pols 4: Łódź"}, {"pols 4: Łódź (miasto)"}), "is now");
+        row("edit, ß in capitals", "edit", {"de", "STRAßE", "Strasse"},
+            changed(Before, {"germ 4: Straße"}, {"germ 4: Strasse"}), "is now");
+        row("edit, ß is not ss", "edit", {"de", "STRASSE", "x"}, {},
+            "There is no de word \"STRASSE\"");
         row("edit, the concept named", "edit", {"en", "court", "law court", "--concept", "3"},
             changed(Before, {"engl 3: court|tribunal"}, {"engl 3: law court|tribunal"}),
             "concept 3:");

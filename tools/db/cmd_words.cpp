@@ -17,8 +17,8 @@ namespace {
 const char* const Where =
     "DICTIONARY is a file or a PostgreSQL database's URI (postgresql://host:port/database);\n"
     "running windows and web lookups show the change at their next step. LANG is en, de, fr,\n"
-    "hu, nl or pl. The word is found as Word Enlargement finds it: letter case aside, its exact\n"
-    "spelling first. When several concepts have it, --concept N says which.";
+    "hu, nl or pl. The word is found as the search compares words: letter case aside, its\n"
+    "exact spelling first. When several concepts have it, --concept N says which.";
 
 QCommandLineOption conceptOption() {
     return {QStringLiteral("concept"),
