@@ -227,7 +227,9 @@ private slots:
     }
 
     // A client holding the words in memory (as a running window or web lookup does) finds the
-    // corrected word at its next statement and the old one no more, on a file and on a server.
+    // corrected word and the old one no more: on a file at its next statement, on a server at
+    // the first statement after its session heard the change (the server tells it at the
+    // commit, which may reach it a moment after lexandor-db ends: each statement looks).
     void runningClientsSeeTheChange() {
         makeDictionaries();
         if (QTest::currentTestFailed())
@@ -251,14 +253,15 @@ private slots:
                            m_dir.path())
                          .exitCode,
                      0);
-            QCOMPARE(found("Digital%"), QStringList{"1 Digital Services Act"});
+            QTRY_COMPARE_WITH_TIMEOUT(found("Digital%"), QStringList{"1 Digital Services Act"},
+                                      20000);
             QCOMPARE(runDb({"move", where, "en", "tribunal", "--concept", "3", "--to-concept", "2"},
                            m_dir.path())
                          .exitCode,
                      0);
-            QCOMPARE(found("tri%"), QStringList{"2 tribunal"});
+            QTRY_COMPARE_WITH_TIMEOUT(found("tri%"), QStringList{"2 tribunal"}, 20000);
             QCOMPARE(runDb({"remove", where, "en", "DSA"}, m_dir.path()).exitCode, 0);
-            QCOMPARE(found("DS%"), QStringList{});
+            QTRY_COMPARE_WITH_TIMEOUT(found("DS%"), QStringList{}, 20000);
         }
     }
 };

@@ -270,8 +270,14 @@ private slots:
         const DbRun r = runDb(correction, desk.fixture.dir());
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         desk.key(QStringLiteral("x"));
-        QCOMPARE(desk.hits(), hits);
-        QCOMPARE(desk.hitConcepts(), concepts);
+        // The server tells the window's session of the change at the commit, which the session
+        // may hear a moment after lexandor-db ends: each keystroke looks again, until it has.
+        const auto retyped = [&] {
+            desk.backspace();
+            desk.key(QStringLiteral("x"));
+            return desk.hits() + desk.hitConcepts();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(retyped(), hits + concepts, 20000);
         QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'\n')));
     }
 };
