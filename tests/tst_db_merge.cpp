@@ -265,6 +265,18 @@ private slots:
         const QByteArray exported = out.readAll();
         QVERIFY2(exported.contains("id=\"c84\"") && exported.contains("id=\"c91\""),
                  exported.constData());
+        // With the EU term base's own ids, which a new dictionary made of the export keeps.
+        QVERIFY(
+            runDb({"export", "--force", "--id-prefix", "IATE-", "u.mdb", "iate.tbx"}, m_dir.path())
+                .exitCode == 0);
+        QFile iate(m_dir.filePath("iate.tbx"));
+        QVERIFY(iate.open(QIODevice::ReadOnly));
+        QVERIFY(iate.readAll().contains("<termEntry id=\"IATE-84\">"));
+        QFile::remove(m_dir.filePath("again.mdb"));
+        QCOMPARE(runDb({"import", "--create", "again.mdb", "iate.tbx"}, m_dir.path()).exitCode, 0);
+        const QString again = m_dir.filePath("again.mdb");
+        QCOMPARE(wordsOf([again](const QString& sql) { return sqliteRows(again, sql); }),
+                 wordsOf([file](const QString& sql) { return sqliteRows(file, sql); }));
     }
 
     // --merge is for a dictionary in use.

@@ -19,7 +19,8 @@ struct Command {
 const Command commands[] = {
     {"import", tools::db::runImport,
      "add the words of Access, TBX, CSV or TSV files to a dictionary"},
-    {"export", tools::db::runExport, "write a dictionary as TBX, CSV or TSV"},
+    {"export", tools::db::runExport,
+     "write a dictionary as TBX, CSV, TSV or a CAT tool's glossary"},
     {"lookup", tools::db::runLookup, "look a word up and show its translations"},
     {"convert", tools::db::runConvert,
      "turn an Access data.mdb into a Lexandor dictionary in its place"},

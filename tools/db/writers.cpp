@@ -49,7 +49,7 @@ void write(QIODevice& out, const QByteArray& bytes) {
 
 ExportCounts writeTbx(QIODevice& out, store::ConceptReader& reader,
                       const QList<const store::Language*>& languages, bool version3,
-                      const QString& title, Progress& progress) {
+                      const QString& title, Progress& progress, const QString& idPrefix) {
     QXmlStreamWriter xml(&out);
     xml.setAutoFormatting(true);
     xml.setAutoFormattingIndent(1);
@@ -85,7 +85,7 @@ ExportCounts writeTbx(QIODevice& out, store::ConceptReader& reader,
             continue;
         xml.writeStartElement(version3 ? QStringLiteral("conceptEntry")
                                        : QStringLiteral("termEntry"));
-        xml.writeAttribute(QStringLiteral("id"), QStringLiteral("c%1").arg(c.number));
+        xml.writeAttribute(QStringLiteral("id"), idPrefix + QString::number(c.number));
         for (const store::Language* l : languages) {
             const QStringList& words = c.words[static_cast<std::size_t>(l->code)];
             if (words.isEmpty())

@@ -17,10 +17,12 @@ struct ExportCounts {
 };
 
 /// Writes every concept `reader` gives as TBX: the 2008 style (`martif`, TBX-Basic data
-/// categories), or TBX v3 (`tbx`, TBX-Basic) when `version3`. Entry ids are "c" and the number.
+/// categories), or TBX v3 (`tbx`, TBX-Basic) when `version3`. Entry ids are `idPrefix` and the
+/// number ("c12", "IATE-84").
 ExportCounts writeTbx(QIODevice& out, store::ConceptReader& reader,
                       const QList<const store::Language*>& languages, bool version3,
-                      const QString& title, Progress& progress);
+                      const QString& title, Progress& progress,
+                      const QString& idPrefix = QStringLiteral("c"));
 
 /// Writes every concept as one line of CSV (comma, CRLF, UTF-8 with BOM, as spreadsheets read it)
 /// or TSV (tab, LF, UTF-8): a header `id` and the language tags, synonyms joined by '|', fields
