@@ -199,8 +199,8 @@ void Importer::recordedNumber(std::int64_t n) {
 
 void Importer::finish() {
     if (m_options.keepNumbers) {
-        for (std::int64_t n : m_recorded)
-            if (m_seen.insert(n)) {
+        for (std::int64_t n : m_recorded) // (a number the dictionary has is recorded there)
+            if (m_seen.insert(n) && !(m_options.update && m_options.update->exists(n))) {
                 m_writer.addConcept(n);
                 m_highestKept = std::max(m_highestKept, n);
             }
