@@ -194,6 +194,41 @@ private slots:
         }
     }
 
+    // OmegaT's own glossary reader (the one its Glossary pane uses, run headless) takes every
+    // pair of the export, words with quotes, backslashes, '#' and letters beyond ASCII too.
+    void omegaTReadsEveryPair() {
+        const QString jar = QStringLiteral("/usr/share/omegat/OmegaT.jar");
+        const QString java = QStandardPaths::findExecutable("java");
+        if (!QFile::exists(jar) || java.isEmpty())
+            QSKIP("OmegaT or Java is not installed (Debian: omegat, default-jdk-headless)");
+        QTemporaryDir dir;
+        write(dir.filePath("terms.tsv"), "id\ten\tde\n"
+                                         "1\tvalue added tax|VAT\tMehrwertsteuer|MwSt\n"
+                                         "2\t#1 priority\t#1-Priorität\n"
+                                         "3\t\"\"\"four freedoms\"\"\"\tvier \"Freiheiten\"\n"
+                                         "4\tback\\slash\tRück\\strich\n"
+                                         "5\tŁódź region\tWoiwodschaft Łódź\n");
+        QCOMPARE(runDb({"import", "--create", "d.mdb", "terms.tsv"}, dir.path()).exitCode, 0);
+        QVERIFY(QDir(dir.path()).mkpath("project/glossary"));
+        const DbRun r = runDb({"export", "--format", "omegat", "--languages", "en,de", "d.mdb",
+                               "project/glossary/glossary.txt"},
+                              dir.path());
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QProcess reader;
+        reader.start(
+            java, {"-cp", jar,
+                   qEnvironmentVariable("LEXANDOR_SOURCE_DIR") + "/tests/support/ReadGlossary.java",
+                   dir.filePath("project/glossary/glossary.txt")});
+        QVERIFY(reader.waitForFinished(120000));
+        QVERIFY2(reader.exitCode() == 0, reader.readAllStandardError().constData());
+        QCOMPARE(
+            QString::fromUtf8(reader.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
+            (QStringList{"value added tax\tMehrwertsteuer\t", "value added tax\tMwSt\t",
+                         "VAT\tMehrwertsteuer\t", "VAT\tMwSt\t", " #1 priority\t#1-Priorität\t",
+                         "\"four freedoms\"\tvier \"Freiheiten\"\t", "back\\slash\tRück\\strich\t",
+                         "Łódź region\tWoiwodschaft Łódź\t"}));
+    }
+
     // A name that tells no format, and a glossary without its two languages: refused.
     void glossaryRefusals_data() {
         QTest::addColumn<QStringList>("arguments");

@@ -14,7 +14,7 @@ packages=(
     help2man desktop-file-utils appstream
     mdbtools-dev libglib2.0-dev libxml2-utils
     xvfb xauth xdotool imagemagick
-    stardict-tools sdcv
+    stardict-tools sdcv omegat default-jdk-headless
     "$@"
 )
 

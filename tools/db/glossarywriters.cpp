@@ -36,9 +36,12 @@ ExportCounts writeOmegaT(QIODevice& out, store::ConceptReader& reader,
         const QStringList &from = wordsOf(c, source), &to = wordsOf(c, target);
         if (from.isEmpty() || to.isEmpty())
             continue;
-        for (const QString& s : from)
+        for (const QString& s : from) {
+            // OmegaT takes a line beginning with '#' for a comment: a space keeps the pair.
+            const QByteArray head = (s.startsWith(u'#') ? " " : "") + oneLine(s).toUtf8();
             for (const QString& t : to)
-                lines += oneLine(s).toUtf8() + '\t' + oneLine(t).toUtf8() + '\n';
+                lines += head + '\t' + oneLine(t).toUtf8() + '\n';
+        }
         counts.words[static_cast<std::size_t>(source.code)] += from.size();
         counts.words[static_cast<std::size_t>(target.code)] += to.size();
         ++counts.concepts;

@@ -6,7 +6,8 @@ namespace tools::db {
 
 /// Writes OmegaT's tab-separated glossary: one line per pair of a word of `source` and a word
 /// of `target` of the same concept (every synonym with every synonym), source TAB target, UTF-8,
-/// LF; no header, no concept number. A tab or line break within a word is written as a space.
+/// LF; no header, no concept number. A tab or line break within a word is written as a space,
+/// a source word beginning with '#' (which OmegaT would take for a comment) after a space.
 ExportCounts writeOmegaT(QIODevice& out, store::ConceptReader& reader,
                          const store::Language& source, const store::Language& target,
                          Progress& progress);
