@@ -31,6 +31,13 @@ void createDictionaryFile(const QString& path);
 /// as numbers; 0 when there is none. Runs on `connection` (opened if needed). Throws Error.
 std::int64_t highestConceptInUse(Connection& connection);
 
+/// A note to add (see notes.h): its concept, language tag ("en", or empty for the concept),
+/// kind and text.
+struct NoteRow {
+    std::int64_t number = 0;
+    QString language, kind, text;
+};
+
 /// A whole import into one dictionary file or PostgreSQL database, in one write transaction:
 /// nothing is in it until commit(), and a writer destroyed uncommitted leaves it as it was. The
 /// file's write lock (on a server: maxcon's lock, as New word takes it, and every table's insert
@@ -79,6 +86,11 @@ public:
     /// commit then tells the other clients that the tables changed.
     std::int64_t removeWords(const Language& l, const std::vector<std::int64_t>& numbers,
                              std::int64_t upTo, bool later);
+
+    /// Adds notes, making the notes table if the dictionary has none. Throws Error.
+    void addNotes(const std::vector<NoteRow>& notes);
+    /// Removes the notes of the concepts `numbers`, if the dictionary has notes. Throws Error.
+    void removeNotes(const std::vector<std::int64_t>& numbers);
 
     /// Makes a fresh file's (or new tables') indexes and commits. `between` is called before each
     /// of those long steps: what it throws stops the commit, and the transaction is undone when

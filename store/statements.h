@@ -68,6 +68,14 @@ enum class StatementId {
     /// ("{4,9}").
     RemoveEarlierWords,
     RemoveLaterWords, ///< (L; concepts, rowid): the same for the rows after that rowid
+
+    // Notes, definitions and subject fields: a table of their own beside the seven, which the
+    // program's windows and older programs do not read.
+    CreateNotesTable,     ///< (): notes (connect, lang, kind, note), made when first needed
+    AddNote,              ///< (; concept, language tag or '', kind, text)
+    ListNotes,            ///< (): concept, lang, kind and note of every note, by concept, rowid
+    ListNotesOfConcept,   ///< (; concept): lang, kind and note of one concept's notes, by rowid
+    RemoveNotesOfConcept, ///< (; concept): removes one concept's notes
 };
 
 /// The longest word the store takes, in characters: well past any real term, and short enough

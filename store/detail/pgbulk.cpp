@@ -1,6 +1,7 @@
 // Whole imports into a dictionary on a PostgreSQL server.
 #include "store/detail/pgbulk.h"
 
+#include "store/bulkwriter.h"
 #include "store/detail/pglink.h"
 #include "store/detail/pgsql.h"
 #include "store/detail/sqlerror.h"
@@ -383,6 +384,41 @@ std::int64_t ServerBulk::removeWords(const Language& l, const std::vector<std::i
         throw sqlError(q.lastError());
     m_removed = m_removed || q.numRowsAffected() > 0;
     return q.numRowsAffected();
+}
+
+void ServerBulk::addNotes(const std::vector<NoteRow>& notes) {
+    flush();
+    run(pgsql::statementText(statement(StatementId::CreateNotesTable)));
+    QSqlQuery q(m_db);
+    if (!q.prepare(pgsql::statementText(statement(StatementId::AddNote))))
+        throw sqlError(q.lastError());
+    for (const NoteRow& n : notes) {
+        q.addBindValue(QVariant::fromValue<qint64>(n.number));
+        for (const QString* text : {&n.language, &n.kind, &n.text}) // '' rather than NULL
+            q.addBindValue(text->isNull() ? QStringLiteral("") : *text);
+        if (!q.exec())
+            throw sqlError(q.lastError());
+    }
+}
+
+void ServerBulk::removeNotes(const std::vector<std::int64_t>& numbers) {
+    flush();
+    QSqlQuery tables(m_db);
+    if (!tables.exec(pgsql::statementText(statement(StatementId::ListTables))))
+        throw sqlError(tables.lastError());
+    bool have = false;
+    while (tables.next())
+        have = have || tables.value(0).toString() == QLatin1String("notes");
+    if (!have)
+        return;
+    QSqlQuery q(m_db);
+    if (!q.prepare(pgsql::statementText(statement(StatementId::RemoveNotesOfConcept))))
+        throw sqlError(q.lastError());
+    for (const std::int64_t n : numbers) {
+        q.addBindValue(QVariant::fromValue<qint64>(n));
+        if (!q.exec())
+            throw sqlError(q.lastError());
+    }
 }
 
 void ServerBulk::commit(const std::function<void()>& between) {

@@ -13,8 +13,13 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 struct pg_conn;
+
+namespace store {
+struct NoteRow;
+}
 
 namespace store::detail {
 
@@ -97,6 +102,8 @@ public:
     std::array<std::int64_t, 6> highestRowids();
     std::int64_t removeWords(const Language& l, const std::vector<std::int64_t>& numbers,
                              std::int64_t upTo, bool later);
+    void addNotes(const std::vector<NoteRow>& notes);
+    void removeNotes(const std::vector<std::int64_t>& numbers);
     void commit(const std::function<void()>& between);
 
 private:

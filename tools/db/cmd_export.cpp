@@ -78,6 +78,7 @@ int runExport(const QStringList& arguments) {
         throw Failure(QStringLiteral("there is no dictionary %1").arg(dictionary));
 
     const StopOnSignals stopping;
+    const ConceptNotes notes = store::readAllNotes(dictionary);
     store::ConceptReader reader(dictionary);
     PendingFile pending(target);
     QFile out(pending.path());
@@ -92,14 +93,14 @@ int runExport(const QStringList& arguments) {
                           QStringLiteral("Exported from the Lexandor dictionary %1")
                               .arg(server ? store::ServerAddress::parse(dictionary).describe()
                                           : QFileInfo(dictionary).fileName()),
-                          progress, idPrefix);
+                          progress, idPrefix, notes);
         break;
     case Format::Csv:
     case Format::Tsv:
-        counts = writeDelimited(out, reader, languages, format == Format::Tsv, progress);
+        counts = writeDelimited(out, reader, languages, format == Format::Tsv, progress, notes);
         break;
     case Format::OmegaT:
-        counts = writeOmegaT(out, reader, *languages.at(0), *languages.at(1), progress);
+        counts = writeOmegaT(out, reader, *languages.at(0), *languages.at(1), progress, notes);
         break;
     case Format::Tab:
         counts = writeTabfile(out, reader, languages, progress);

@@ -89,10 +89,12 @@ void printSummary(const QString& dictionary, const QStringList& sources, const I
                     qPrintable(listed(c.otherLanguages)));
     }
     if (!c.unkept.isEmpty())
-        std::printf("not kept (the dictionary holds words only): %s\n",
+        std::printf("not kept (the dictionary holds words and notes): %s\n",
                     qPrintable(listed(c.unkept)));
     if (fixed > 0)
         std::printf("fixed: %lld Hungarian words (õ Õ û Û read as ő Ő ű Ű)\n", fixed);
+    if (!c.notes.isEmpty())
+        std::printf("notes kept: %s\n", qPrintable(listed(c.notes)));
     if (c.plainSpaces > 0)
         std::printf("spaces: %lld words held no-break or other wide spaces, kept as plain "
                     "spaces\n",

@@ -16,11 +16,12 @@ namespace {
 
 constexpr std::size_t MaxFieldBytes = 1 << 20; // longer than any term: a quote left open
 
-enum class Column { Skip, Id, Term };
+enum class Column { Skip, Id, Term, Note };
 
 struct Header {
     std::vector<Column> kinds;
-    QStringList names; // as written
+    std::vector<std::pair<QString, QString>> notes; // of a Note column: language tag, kind
+    QStringList names;                              // as written
 };
 
 // Splits UTF-8 text into records and fields, piece by piece, keeping where each record began.
@@ -217,6 +218,25 @@ void checkUtf8(const QString& name, qint64 line, const std::vector<std::string>&
     }
 }
 
+// A column of notes: "definition", "note", "domain", "subject" or "subjectField", of the concept
+// or, with a language's tag after it ("definition (en)", "note-de"), of that language's words.
+// Its language tag and kind; the kind empty for any other column.
+std::pair<QString, QString> noteColumn(const QString& cell) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^(definition|note|domain|subject|subjectfield)(?:\\s*[(\\[]\\s*([A-Za-z]"
+                       "{2,3}(?:[-_][A-Za-z0-9]{2,8})*)\\s*[)\\]]|[\\s_-]+([A-Za-z]{2,3}))?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = pattern.match(cell);
+    if (!m.hasMatch())
+        return {};
+    const QString word = m.captured(1).toLower();
+    const QString kind = word == QLatin1String("definition") ? QStringLiteral("definition")
+                         : word == QLatin1String("note")     ? QStringLiteral("note")
+                                                             : QStringLiteral("subjectField");
+    const QString tag = m.captured(2).isEmpty() ? m.captured(3) : m.captured(2);
+    return {tag, kind};
+}
+
 Header readHeader(const QString& name, qint64 line, const std::vector<std::string>& fields) {
     Header h;
     QSet<QString> languages;
@@ -229,6 +249,10 @@ Header readHeader(const QString& name, qint64 line, const std::vector<std::strin
                 throw inputError(name, line, QStringLiteral("the header names 'id' twice"));
             haveId = true;
             h.kinds.push_back(Column::Id);
+        } else if (const auto note = noteColumn(cell); !note.second.isEmpty()) {
+            h.kinds.push_back(Column::Note);
+            h.notes.resize(h.kinds.size());
+            h.notes.back() = note;
         } else if (looksLikeLanguageTag(cell)) {
             const store::Language* l = languageOfTag(cell);
             const QString key = l ? l->column() : cell.toLower();
@@ -391,6 +415,7 @@ DelimitedInfo readDelimited(QIODevice& device, const QString& name, const ReadOp
         c.number.reset();
         c.terms.clear();
         c.unkept.clear();
+        c.notes.clear();
         for (std::size_t i = 0; i < fields.size(); ++i) {
             switch (header.kinds[i]) {
             case Column::Id:
@@ -402,6 +427,13 @@ DelimitedInfo readDelimited(QIODevice& device, const QString& name, const ReadOp
                 if (fields[i].find_first_not_of(" \t") != std::string::npos)
                     c.terms.push_back(SourceTerm{header.names.at(static_cast<qsizetype>(i)),
                                                  std::move(fields[i])});
+                break;
+            case Column::Note: // a note a line
+                for (const QString& text : cellText(fields[i]).split(u'\n', Qt::SkipEmptyParts)) {
+                    if (!text.trimmed().isEmpty())
+                        c.notes.push_back(SourceNote{header.notes[i].first, header.notes[i].second,
+                                                     text.trimmed()});
+                }
                 break;
             case Column::Skip:
                 if (!fields[i].empty())

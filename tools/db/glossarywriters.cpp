@@ -28,7 +28,7 @@ const QStringList& wordsOf(const store::ConceptWords& c, const store::Language& 
 
 ExportCounts writeOmegaT(QIODevice& out, store::ConceptReader& reader,
                          const store::Language& source, const store::Language& target,
-                         Progress& progress) {
+                         Progress& progress, const ConceptNotes& notes) {
     ExportCounts counts;
     store::ConceptWords c;
     QByteArray lines;
@@ -36,11 +36,17 @@ ExportCounts writeOmegaT(QIODevice& out, store::ConceptReader& reader,
         const QStringList &from = wordsOf(c, source), &to = wordsOf(c, target);
         if (from.isEmpty() || to.isEmpty())
             continue;
+        QStringList comments;
+        for (const store::Note& n : notes.value(c.number))
+            if (n.language.isEmpty() || n.language == tagOf(source))
+                comments << oneLine(n.text);
+        const QByteArray comment =
+            comments.isEmpty() ? QByteArray() : '\t' + comments.join(QLatin1String("; ")).toUtf8();
         for (const QString& s : from) {
             // OmegaT takes a line beginning with '#' for a comment: a space keeps the pair.
             const QByteArray head = (s.startsWith(u'#') ? " " : "") + oneLine(s).toUtf8();
             for (const QString& t : to)
-                lines += head + '\t' + oneLine(t).toUtf8() + '\n';
+                lines += head + '\t' + oneLine(t).toUtf8() + comment + '\n';
         }
         counts.words[static_cast<std::size_t>(source.code)] += from.size();
         counts.words[static_cast<std::size_t>(target.code)] += to.size();

@@ -8,9 +8,11 @@ namespace tools::db {
 /// of `target` of the same concept (every synonym with every synonym), source TAB target, UTF-8,
 /// LF; no header, no concept number. A tab or line break within a word is written as a space,
 /// a source word beginning with '#' (which OmegaT would take for a comment) after a space.
+/// The third column, OmegaT's comment, holds the concept's notes and those of its source words
+/// (joined by "; "), when it has any.
 ExportCounts writeOmegaT(QIODevice& out, store::ConceptReader& reader,
                          const store::Language& source, const store::Language& target,
-                         Progress& progress);
+                         Progress& progress, const ConceptNotes& notes = {});
 
 /// Writes the tab-separated lines StarDict's tabfile and similar tools read: one line per word
 /// of the first of `languages` (the headword), TAB, the words of the others in the concept (with

@@ -137,6 +137,8 @@ void Importer::take(const SourceConcept& c) {
         for (const store::Language& l : store::languages())
             for (const std::string& w : m_words[static_cast<std::size_t>(l.code)])
                 m_options.merge->add(number, l, store::caseFolded(w));
+    if (!joined) // a joined concept keeps the notes it has
+        keepNotes(c, number);
     if (joined) {
         // Joined to a concept of the dictionary (or of this import): counted above.
     } else if (repeated)
@@ -159,6 +161,20 @@ void Importer::take(const SourceConcept& c) {
                 m_options.update->written(number, l, w);
             ++counts.words;
         }
+    }
+}
+
+void Importer::keepNotes(const SourceConcept& c, std::int64_t number) {
+    for (const SourceNote& n : c.notes) {
+        QString tag;
+        if (!n.language.isEmpty()) {
+            const store::Language* l = languageOf(n.language);
+            if (!l || (!m_options.languages.isEmpty() && !m_options.languages.contains(l->code)))
+                continue; // the words it is about are not imported either
+            tag = tagOf(*l);
+        }
+        m_notes.push_back(store::NoteRow{number, tag, n.kind, n.text});
+        ++m_counts.notes[n.kind];
     }
 }
 
@@ -220,6 +236,12 @@ void Importer::finish() {
         m_counts.lastNew = m_base + m_given;
     }
     m_counts.plainSpaces = m_terms.plainSpaces();
+    for (store::NoteRow& n : m_notes) // the provisional numbers as they were placed
+        if (n.number < 0)
+            n.number = m_base - n.number;
+    if (m_options.update) // the source's notes replace those of the concepts it carries
+        m_writer.removeNotes(m_options.update->carried());
+    m_writer.addNotes(m_notes);
     if (m_options.update) {
         m_counts.update = m_options.update->finish(m_writer);
         m_counts.update.added += m_given; // the concepts without a number in the source

@@ -46,7 +46,8 @@ struct ImportCounts {
     qint64 conflicts = 0;                   ///< --merge: concepts equal to several, left out
     QStringList conflictSamples;            ///< the first few: "word (concepts 4, 9)"
     SourceUpdate::Counts update;            ///< --update: added, replaced, unchanged, removed
-    qint64 plainSpaces = 0; ///< words whose no-break or other wide spaces became plain ones
+    qint64 plainSpaces = 0;      ///< words whose no-break or other wide spaces became plain ones
+    QMap<QString, qint64> notes; ///< notes kept, by kind
 };
 
 /// Takes the concepts a reader hands over and writes them through one BulkWriter: keeps or gives
@@ -71,6 +72,8 @@ private:
     std::int64_t numberFor(const SourceConcept& c, bool& repeated);
     /// --merge: the concept the current words join (0: none); false for a conflict.
     bool joinedConcept(std::int64_t& number);
+    /// Keeps the notes of `c` for concept `number`, those of languages imported.
+    void keepNotes(const SourceConcept& c, std::int64_t number);
     std::int64_t nextNumber();
     const store::Language* languageOf(const QString& tag);
 
@@ -89,6 +92,7 @@ private:
     NumberSet m_seen;                     // numbers written so far
     NumberMap m_mapped;                   // source number → number given
     std::vector<std::int64_t> m_recorded; // source maxcon numbers
+    std::vector<store::NoteRow> m_notes;  // written at the end, when the numbers are final
 };
 
 } // namespace tools::db

@@ -18,11 +18,19 @@ struct SourceTerm {
     bool filtered = false; ///< left out by --min-reliability or --skip-deprecated
 };
 
+/// A note of a concept (or of its words in one language): a definition, subject field, note.
+struct SourceNote {
+    QString language; ///< the source's language tag; empty for the whole concept
+    QString kind;     ///< "definition", "subjectField" or "note"
+    QString text;
+};
+
 /// One concept as a source gives it: its number where the source has one, and its terms.
 struct SourceConcept {
     std::optional<std::int64_t> number; ///< the source's numeric id, when it has one
     std::vector<SourceTerm> terms;
-    QStringList unkept; ///< fields the dictionary does not keep: "definition", "note"...
+    std::vector<SourceNote> notes;
+    QStringList unkept; ///< fields the dictionary does not keep: "termType", "context"...
 };
 
 /// Where the readers hand what they read, one concept at a time.

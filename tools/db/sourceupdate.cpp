@@ -52,6 +52,13 @@ void SourceUpdate::written(std::int64_t number, const store::Language& l, std::s
         m_written[number] += share(l, utf8);
 }
 
+std::vector<std::int64_t> SourceUpdate::carried() const {
+    std::vector<std::int64_t> out;
+    for (const auto& [number, sum] : m_written)
+        out.push_back(number);
+    return out;
+}
+
 SourceUpdate::Counts SourceUpdate::finish(store::BulkWriter& writer) {
     Counts counts;
     std::vector<std::int64_t> unchanged, replaced;

@@ -36,6 +36,8 @@ public:
     bool exists(std::int64_t number) const;
     /// Notes a word written under the source number `number`.
     void written(std::int64_t number, const store::Language& l, std::string_view utf8);
+    /// The source numbers written, in no order.
+    std::vector<std::int64_t> carried() const;
     /// Removes the rows each concept no longer needs (see above). Call once, after the last word.
     Counts finish(store::BulkWriter& writer);
 

@@ -338,7 +338,21 @@ private:
                 m_groupDeprecated = m_groupDeprecated || isDeprecated(value);
             return;
         }
+        if (const QString kind = noteKind(category); !kind.isEmpty()) {
+            if (!value.trimmed().isEmpty())
+                m_concept.notes.push_back(
+                    SourceNote{m_inLanguage ? m_language : QString(), kind, value.trimmed()});
+            return;
+        }
         m_concept.unkept << category;
+    }
+
+    // The kind of note a data category is, as the dictionary keeps it; empty for the others.
+    static QString noteKind(const QString& category) {
+        if (category == QLatin1String("definition") || category == QLatin1String("subjectField") ||
+            category == QLatin1String("note"))
+            return category;
+        return {};
     }
 
     void addTerm(const QString& text, int reliability, bool deprecated) {

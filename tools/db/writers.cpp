@@ -3,6 +3,7 @@
 #include "tools/db/errors.h"
 #include "tools/db/languagetags.h"
 
+#include <QSet>
 #include <QXmlStreamWriter>
 
 namespace tools::db {
@@ -47,9 +48,26 @@ void write(QIODevice& out, const QByteArray& bytes) {
 
 } // namespace
 
+void writeTbxNotes(QXmlStreamWriter& xml, const QList<store::Note>& notes,
+                   const QString& language) {
+    for (const store::Note& n : notes) {
+        if (n.language != language)
+            continue;
+        if (n.kind == QLatin1String("note")) {
+            xml.writeTextElement(QStringLiteral("note"), n.text);
+        } else {
+            xml.writeStartElement(QStringLiteral("descrip"));
+            xml.writeAttribute(QStringLiteral("type"), n.kind);
+            xml.writeCharacters(n.text);
+            xml.writeEndElement();
+        }
+    }
+}
+
 ExportCounts writeTbx(QIODevice& out, store::ConceptReader& reader,
                       const QList<const store::Language*>& languages, bool version3,
-                      const QString& title, Progress& progress, const QString& idPrefix) {
+                      const QString& title, Progress& progress, const QString& idPrefix,
+                      const ConceptNotes& notes) {
     QXmlStreamWriter xml(&out);
     xml.setAutoFormatting(true);
     xml.setAutoFormattingIndent(1);
@@ -86,12 +104,15 @@ ExportCounts writeTbx(QIODevice& out, store::ConceptReader& reader,
         xml.writeStartElement(version3 ? QStringLiteral("conceptEntry")
                                        : QStringLiteral("termEntry"));
         xml.writeAttribute(QStringLiteral("id"), idPrefix + QString::number(c.number));
+        const QList<store::Note> mine = notes.value(c.number);
+        writeTbxNotes(xml, mine, QString());
         for (const store::Language* l : languages) {
             const QStringList& words = c.words[static_cast<std::size_t>(l->code)];
             if (words.isEmpty())
                 continue;
             xml.writeStartElement(version3 ? QStringLiteral("langSec") : QStringLiteral("langSet"));
             xml.writeAttribute(QStringLiteral("xml:lang"), tagOf(*l));
+            writeTbxNotes(xml, mine, tagOf(*l));
             for (const QString& w : words) {
                 xml.writeStartElement(version3 ? QStringLiteral("termSec") : QStringLiteral("tig"));
                 writeTerm(xml, w);
@@ -114,12 +135,29 @@ ExportCounts writeTbx(QIODevice& out, store::ConceptReader& reader,
 
 ExportCounts writeDelimited(QIODevice& out, store::ConceptReader& reader,
                             const QList<const store::Language*>& languages, bool tabs,
-                            Progress& progress) {
+                            Progress& progress, const ConceptNotes& notes) {
     const char delimiter = tabs ? '\t' : ',';
     const QByteArray end = tabs ? "\n" : "\r\n";
     QByteArray line = tabs ? QByteArray("id") : QByteArray("\xEF\xBB\xBFid");
     for (const store::Language* l : languages)
         line += delimiter + tagOf(*l).toLatin1();
+    // A column for each kind of note the dictionary has: of the concept ("definition"), then of
+    // each language's words ("definition (en)"); several notes of a cell one a line.
+    QList<std::pair<QString, QString>> columns; // language, kind
+    QSet<std::pair<QString, QString>> present;
+    for (const QList<store::Note>& list : notes)
+        for (const store::Note& n : list)
+            present.insert({n.language, n.kind});
+    QStringList tags{QString()};
+    for (const store::Language* l : languages)
+        tags << tagOf(*l);
+    for (const QString& tag : tags)
+        for (const QString& kind : store::noteKinds())
+            if (present.contains({tag, kind})) {
+                columns.append({tag, kind});
+                line += delimiter +
+                        (tag.isEmpty() ? kind : QStringLiteral("%1 (%2)").arg(kind, tag)).toUtf8();
+            }
     write(out, line + end);
     ExportCounts counts;
     store::ConceptWords c;
@@ -134,6 +172,16 @@ ExportCounts writeDelimited(QIODevice& out, store::ConceptReader& reader,
         }
         if (!any)
             continue;
+        if (!columns.isEmpty()) {
+            const QList<store::Note> mine = notes.value(c.number);
+            for (const auto& [tag, kind] : columns) {
+                QStringList texts;
+                for (const store::Note& n : mine)
+                    if (n.language == tag && n.kind == kind)
+                        texts << n.text;
+                line += delimiter + field(texts.join(u'\n'), delimiter);
+            }
+        }
         write(out, line + end);
         ++counts.concepts;
         progress.update(reader.rowsRead(), reader.rows());

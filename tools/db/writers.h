@@ -4,11 +4,16 @@
 
 #include "store/conceptreader.h"
 #include "store/language.h"
+#include "store/notes.h"
 
 #include <QIODevice>
 #include <QList>
+#include <QXmlStreamWriter>
 
 namespace tools::db {
+
+/// The notes of a dictionary by concept (store::readAllNotes()).
+using ConceptNotes = QHash<qint64, QList<store::Note>>;
 
 /// What an export wrote.
 struct ExportCounts {
@@ -22,13 +27,18 @@ struct ExportCounts {
 ExportCounts writeTbx(QIODevice& out, store::ConceptReader& reader,
                       const QList<const store::Language*>& languages, bool version3,
                       const QString& title, Progress& progress,
-                      const QString& idPrefix = QStringLiteral("c"));
+                      const QString& idPrefix = QStringLiteral("c"),
+                      const ConceptNotes& notes = {});
+
+/// The notes as TBX writes them: <descrip type="definition">, <descrip type="subjectField">
+/// and <note>, of the entry (`language` empty) or of a language section.
+void writeTbxNotes(QXmlStreamWriter& xml, const QList<store::Note>& notes, const QString& language);
 
 /// Writes every concept as one line of CSV (comma, CRLF, UTF-8 with BOM, as spreadsheets read it)
 /// or TSV (tab, LF, UTF-8): a header `id` and the language tags, synonyms joined by '|', fields
 /// quoted where they hold the delimiter, a quote or a line break.
 ExportCounts writeDelimited(QIODevice& out, store::ConceptReader& reader,
                             const QList<const store::Language*>& languages, bool tabs,
-                            Progress& progress);
+                            Progress& progress, const ConceptNotes& notes = {});
 
 } // namespace tools::db
