@@ -214,6 +214,20 @@ private slots:
         const DbRun inFileLookup =
             runDb({"lookup", "--notes", "d.mdb", "en", "court"}, m_dir.path());
         QCOMPARE(onServer.out, inFileLookup.out);
+        // copy carries them both ways.
+        m_server->createDatabase(QStringLiteral("copied"), false);
+        QCOMPARE(
+            runDb({"copy", "--create", "d.mdb", m_server->uri("copied")}, m_dir.path()).exitCode,
+            0);
+        QCOMPARE(notesOf([this](const QString& sql) {
+                     return m_server->query(QStringLiteral("copied"), sql);
+                 }),
+                 before);
+        QFile::remove(m_dir.filePath("back.mdb"));
+        QCOMPARE(
+            runDb({"copy", "--create", m_server->uri("copied"), "back.mdb"}, m_dir.path()).exitCode,
+            0);
+        QCOMPARE(notesOf(inFile("back.mdb")), before);
         const DbRun exported =
             runDb({"export", "--force", m_server->uri("notes"), "server.tbx"}, m_dir.path());
         QVERIFY2(exported.exitCode == 0, qPrintable(exported.err));
