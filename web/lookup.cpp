@@ -117,6 +117,10 @@ std::array<QStringList, 6> Lookup::conceptWords(int conceptId) {
     return out;
 }
 
+QList<store::Note> Lookup::conceptNotes(int conceptId) {
+    return store::notesOfConcept(m_connection, conceptId);
+}
+
 void Lookup::warmUp() {
     for (const store::Language& l : store::languages()) {
         QList<store::Statement> reads{store::listLanguageWords(l)};

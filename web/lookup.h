@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/language.h"
+#include "store/notes.h"
 #include "store/resultset.h"
 
 #include <QHash>
@@ -58,6 +59,8 @@ public:
 
     /// The words of the concept in each language, in catalogue order.
     std::array<QStringList, 6> conceptWords(int conceptId);
+    /// The concept's notes (definitions, subject fields), in the order they were added.
+    QList<store::Note> conceptNotes(int conceptId);
 
     /// Reads every language once (and makes the store's Compound index where it is on), so the
     /// first searches are as quick as the later ones.
