@@ -134,6 +134,43 @@ private slots:
         QCOMPARE(app.translations(), translations);
         QCOMPARE(errors.texts(), QStringList{});
     }
+
+    // A hit's tooltip shows its concept's notes (kept beside the seven tables) below the word;
+    // a hit without notes, and a dictionary without any, only the word.
+    void hitToolTipShowsTheNotes_data() {
+        QTest::addColumn<bool>("notes");
+        QTest::newRow("with notes") << true;
+        QTest::newRow("no notes table") << false;
+    }
+    void hitToolTipShowsTheNotes() {
+        QFETCH(bool, notes);
+        MainWindowDriver app(Source);
+        if (notes) {
+            app.fixture.exec(
+                "CREATE TABLE notes (connect INTEGER, lang TEXT, kind TEXT, note TEXT)");
+            app.fixture.exec("INSERT INTO notes VALUES (3, '', 'subjectField', 'taxation'), "
+                             "(3, 'en', 'definition', 'what a tax is reckoned on'), "
+                             "(3, 'de', 'note', 'auch Steuerbasis')");
+        }
+        QVERIFY(app.start());
+        ErrorBoxRecorder errors;
+        app.click("BitBtn2");
+        app.click("BitBtn9");
+        app.typeInto("Edit1", "tax");
+        QCOMPARE(app.hits(), (QStringList{"tax", "tax base", "taxation"}));
+        const auto tip = [&](int row) {
+            const QAbstractItemModel* m = app.hitList()->model();
+            return m->data(m->index(row, 1), Qt::ToolTipRole).toString();
+        };
+        QCOMPARE(tip(0), QString("tax"));
+        QCOMPARE(tip(1), notes
+                             ? QString("tax base\nsubjectField: taxation\ndefinition (en): what a "
+                                       "tax is reckoned on\nnote (de): auch Steuerbasis")
+                             : QString("tax base"));
+        QCOMPARE(app.hitList()->model()->data(app.hitList()->model()->index(1, 1)).toString(),
+                 QString("tax base")); // the list itself looks as ever
+        QCOMPARE(errors.texts(), QStringList{});
+    }
 };
 
 QTEST_MAIN(TestOtherPrograms)
