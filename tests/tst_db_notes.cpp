@@ -190,6 +190,23 @@ private slots:
                             "that audits the Union's finances & more; also ECA\n"));
     }
 
+    // --update brings a release's notes over those of the concepts it carries; others stay.
+    void updateReplacesTheNotes() {
+        QFile::remove(m_dir.filePath("u.mdb"));
+        QCOMPARE(runDb({"copy", "--create", "d.mdb", "u.mdb"}, m_dir.path()).exitCode, 0);
+        QByteArray newer = Tbx;
+        newer.replace("az Unió pénzügyeinek ellenőre", "az uniós pénzek ellenőre");
+        newer.replace("<note>also ECA</note>", "");
+        write(m_dir.filePath("newer.tbx"), newer);
+        const DbRun r = runDb({"import", "--update", "u.mdb", "newer.tbx"}, m_dir.path());
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(notesOf(inFile("u.mdb")),
+                 sortedList({"881 |subjectField|EU institutions",
+                             "881 en|definition|EU institution that audits the Union's finances "
+                             "& more",
+                             "881 hu|definition|az uniós pénzek ellenőre"}));
+    }
+
     // The same file again with --merge changes no note; on a server as in a file.
     void mergeAndServer() {
         const QStringList before = notesOf(inFile("d.mdb"));
