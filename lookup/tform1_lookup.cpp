@@ -123,7 +123,9 @@ QString TForm1::hitNotes(int row) {
     try { // a tooltip is no place for an error box
         for (const store::Note& n : store::notesOfConcept(ADOConnection1, number))
             lines << (n.language.isEmpty() ? n.kind
-                                           : QStringLiteral("%1 (%2)").arg(n.kind, n.language)) +
+                      : n.word.isEmpty()
+                          ? QStringLiteral("%1 (%2)").arg(n.kind, n.language)
+                          : QStringLiteral("%1 (%2, %3)").arg(n.kind, n.language, n.word)) +
                          QStringLiteral(": ") + n.text;
     } catch (const store::Error&) {
         return {};

@@ -349,8 +349,9 @@ void BulkWriter::addNotes(const std::vector<NoteRow>& notes) {
             sqlite3_reset(st.get());
             st.bindInt64(1, n.number);
             st.bindText16(2, n.language);
-            st.bindText16(3, n.kind);
-            st.bindText16(4, n.text);
+            st.bindText16(3, n.word);
+            st.bindText16(4, n.kind);
+            st.bindText16(5, n.text);
             st.next();
         }
     } catch (const SqliteFailure& f) {

@@ -32,10 +32,10 @@ void createDictionaryFile(const QString& path);
 std::int64_t highestConceptInUse(Connection& connection);
 
 /// A note to add (see notes.h): its concept, language tag ("en", or empty for the concept),
-/// kind and text.
+/// word (or empty for all), kind and text.
 struct NoteRow {
     std::int64_t number = 0;
-    QString language, kind, text;
+    QString language, word, kind, text;
 };
 
 /// A whole import into one dictionary file or PostgreSQL database, in one write transaction:

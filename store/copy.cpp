@@ -212,7 +212,7 @@ void copyNotes(const QSqlDatabase& in, const QSqlDatabase& out) {
     if (!add.prepare(textFor(out, StatementId::AddNote)))
         throw detail::sqlError(add.lastError());
     while (rows.next()) {
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 5; ++i)
             add.addBindValue(i == 0 || !rows.value(i).isNull() ? rows.value(i)
                                                                : QVariant(QStringLiteral("")));
         if (!add.exec())

@@ -30,6 +30,12 @@ const QStringList& noteKinds() {
     return kinds;
 }
 
+const QStringList& wordNoteKinds() {
+    static const QStringList kinds = {QStringLiteral("reliabilityCode"), QStringLiteral("termType"),
+                                      QStringLiteral("administrativeStatus")};
+    return kinds;
+}
+
 QHash<qint64, QList<Note>> readAllNotes(const QString& where) {
     Connection c(QStringLiteral("notes"));
     pointAt(c, where);
@@ -42,8 +48,8 @@ QHash<qint64, QList<Note>> readAllNotes(const QString& where) {
     if (!q.exec())
         throw detail::sqlError(q.lastError());
     while (q.next())
-        out[q.value(0).toLongLong()]
-            << Note{q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
+        out[q.value(0).toLongLong()] << Note{q.value(1).toString(), q.value(2).toString(),
+                                             q.value(3).toString(), q.value(4).toString()};
     return out;
 }
 
@@ -58,7 +64,8 @@ QList<Note> notesOfConcept(Connection& connection, qint64 number) {
     if (!q.exec())
         throw detail::sqlError(q.lastError());
     while (q.next())
-        out << Note{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
+        out << Note{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                    q.value(3).toString()};
     return out;
 }
 

@@ -13,13 +13,17 @@ namespace store {
 /// the windows and older programs do not read.
 struct Note {
     QString language; ///< "en" ... for one language's words, empty for the whole concept
-    QString kind;     ///< "definition", "subjectField", "note"
+    QString word;     ///< the one word of that language it is about, empty for all
+    QString kind;     ///< "definition", "subjectField", "note", "reliabilityCode", ...
     QString text;
     bool operator==(const Note&) const = default;
 };
 
-/// The kinds of note the program keeps, in the order it writes them.
+/// The kinds of note of a concept or language the program keeps, in the order it writes them.
+/// A word's notes are of these or of wordNoteKinds().
 const QStringList& noteKinds();
+/// The kinds kept of a word only: "reliabilityCode", "termType", "administrativeStatus".
+const QStringList& wordNoteKinds();
 
 /// Every note of the dictionary at `where` (a file or a PostgreSQL URI) by concept, in the
 /// order they were added; empty when it has no notes. Throws Error.

@@ -194,16 +194,18 @@ QString bulkText(const Statement& s) {
                               "UNION ALL %1) AS t")
             .arg(everyTable("SELECT connect FROM {table} WHERE connect = ?"));
     case StatementId::CreateNotesTable:
-        return QStringLiteral("CREATE TABLE IF NOT EXISTS notes (connect INTEGER, lang TEXT, "
-                              "kind TEXT, note TEXT)");
+        return QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS notes (connect INTEGER, lang TEXT, word TEXT, "
+            "kind TEXT, note TEXT)");
     case StatementId::AddNote:
-        return QStringLiteral("INSERT INTO notes (connect, lang, kind, note) VALUES (?, ?, ?, ?)");
+        return QStringLiteral(
+            "INSERT INTO notes (connect, lang, word, kind, note) VALUES (?, ?, ?, ?, ?)");
     case StatementId::ListNotes:
-        return QStringLiteral("SELECT connect, lang, kind, note FROM notes "
+        return QStringLiteral("SELECT connect, lang, word, kind, note FROM notes "
                               "ORDER BY connect, rowid");
     case StatementId::ListNotesOfConcept:
         return QStringLiteral(
-            "SELECT lang, kind, note FROM notes WHERE connect = ? ORDER BY rowid");
+            "SELECT lang, word, kind, note FROM notes WHERE connect = ? ORDER BY rowid");
     case StatementId::RemoveNotesOfConcept:
         return QStringLiteral("DELETE FROM notes WHERE connect = ?");
     case StatementId::ReadHighestRowid:

@@ -71,10 +71,10 @@ enum class StatementId {
 
     // Notes, definitions and subject fields: a table of their own beside the seven, which the
     // program's windows and older programs do not read.
-    CreateNotesTable,     ///< (): notes (connect, lang, kind, note), made when first needed
-    AddNote,              ///< (; concept, language tag or '', kind, text)
-    ListNotes,            ///< (): concept, lang, kind and note of every note, by concept, rowid
-    ListNotesOfConcept,   ///< (; concept): lang, kind and note of one concept's notes, by rowid
+    CreateNotesTable,   ///< (): notes (connect, lang, word, kind, note), made when first needed
+    AddNote,            ///< (; concept, language tag or '', word or '', kind, text)
+    ListNotes,          ///< (): concept, lang, word, kind and note of every note, by concept, rowid
+    ListNotesOfConcept, ///< (; concept): lang, word, kind and note of a concept's, by rowid
     RemoveNotesOfConcept, ///< (; concept): removes one concept's notes
 };
 

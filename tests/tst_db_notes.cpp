@@ -34,26 +34,33 @@ const QByteArray Tbx =
     "<termEntry id=\"IATE-881\"><descrip type=\"subjectField\">EU institutions</descrip>"
     "<langSet xml:lang=\"en\"><descrip type=\"definition\">EU institution that audits the "
     "Union's finances &amp; more</descrip><tig><term>Court of Auditors</term>"
-    "<note>also ECA</note></tig></langSet>"
+    "<termNote type=\"termType\">fullForm</termNote><descrip type=\"reliabilityCode\">3"
+    "</descrip><note>also ECA</note></tig></langSet>"
     "<langSet xml:lang=\"hu\"><tig><term>Számvevőszék</term></tig>"
     "<descrip type=\"definition\">az Unió pénzügyeinek ellenőre</descrip></langSet>"
     "</termEntry>\n"
     "<termEntry id=\"IATE-12\"><langSet xml:lang=\"en\"><tig><term>customs union</term></tig>"
     "</langSet></termEntry>\n</body></text></martif>\n";
 
+// Those of the concept and of its languages: what a CSV or TSV keeps.
+const QStringList BroadNotes = sortedList({"881 ||subjectField|EU institutions",
+                                           "881 en||definition|EU institution that audits the "
+                                           "Union's finances & more",
+                                           "881 hu||definition|az Unió pénzügyeinek ellenőre"});
+// And those of a word: what TBX keeps too.
 const QStringList Notes =
-    sortedList({"881 |subjectField|EU institutions",
-                "881 en|definition|EU institution that audits the Union's finances & "
-                "more",
-                "881 en|note|also ECA", "881 hu|definition|az Unió pénzügyeinek ellenőre"});
+    sortedList(BroadNotes + QStringList{"881 en|Court of Auditors|termType|fullForm",
+                                        "881 en|Court of Auditors|reliabilityCode|3",
+                                        "881 en|Court of Auditors|note|also ECA"});
 
 using Rows = std::function<QList<QStringList>(const QString& sql)>;
 
-// The notes as stored: "concept language|kind|text", sorted.
+// The notes as stored: "concept language|word|kind|text", sorted.
 QStringList notesOf(const Rows& rows) {
     QStringList out;
-    for (const QStringList& r : rows(QStringLiteral("SELECT connect, lang, kind, note FROM notes")))
-        out << QStringLiteral("%1 %2|%3|%4").arg(r.at(0), r.at(1), r.at(2), r.at(3));
+    for (const QStringList& r :
+         rows(QStringLiteral("SELECT connect, lang, word, kind, note FROM notes")))
+        out << QStringLiteral("%1 %2|%3|%4|%5").arg(r.at(0), r.at(1), r.at(2), r.at(3), r.at(4));
     out.sort();
     return out;
 }
@@ -81,8 +88,10 @@ private slots:
         QFile::remove(m_dir.filePath("d.mdb"));
         const DbRun r = runDb({"import", "--create", "d.mdb", "notes.tbx"}, m_dir.path());
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-        QVERIFY2(r.out.contains("notes kept: definition 2, note 1, subjectField 1"),
-                 qPrintable(r.out));
+        QVERIFY2(
+            r.out.contains(
+                "notes kept: definition 2, note 1, reliabilityCode 1, subjectField 1, termType 1"),
+            qPrintable(r.out));
     }
 
     // The notes land in their own table; the seven stay as they are and check finds nothing.
@@ -125,7 +134,8 @@ private slots:
         QFile::remove(m_dir.filePath("again.mdb"));
         const DbRun in = runDb({"import", "--create", "again.mdb", target}, m_dir.path());
         QVERIFY2(in.exitCode == 0, qPrintable(in.err));
-        QCOMPARE(notesOf(inFile("again.mdb")), Notes);
+        // A word's notes have no column in CSV and TSV.
+        QCOMPARE(notesOf(inFile("again.mdb")), target.endsWith(".tbx") ? Notes : BroadNotes);
     }
 
     // The CSV's note columns, as a spreadsheet shows them.
@@ -135,12 +145,11 @@ private slots:
                 .exitCode,
             0);
         QCOMPARE(read(m_dir.filePath("n.tsv")),
-                 QByteArray("id\ten\thu\tsubjectField\tdefinition (en)\tnote (en)\tdefinition "
-                            "(hu)\n"
-                            "12\tcustoms union\t\t\t\t\t\n"
+                 QByteArray("id\ten\thu\tsubjectField\tdefinition (en)\tdefinition (hu)\n"
+                            "12\tcustoms union\t\t\t\t\n"
                             "881\tCourt of Auditors\tSzámvevőszék\tEU institutions\tEU "
-                            "institution that audits the Union's finances & more\talso "
-                            "ECA\taz Unió pénzügyeinek ellenőre\n"));
+                            "institution that audits the Union's finances & more\taz Unió "
+                            "pénzügyeinek ellenőre\n"));
     }
 
     // Notes of a spreadsheet: of the concept, of a language by tag or by the column's suffix,
@@ -152,8 +161,8 @@ private slots:
         const DbRun r = runDb({"import", "--create", "s.mdb", "s.csv"}, m_dir.path());
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QCOMPARE(notesOf(inFile("s.mdb")),
-                 sortedList({"5 |subjectField|finance", "5 de|definition|eine Abgabe",
-                             "5 en|note|first", "5 en|note|second"}));
+                 sortedList({"5 ||subjectField|finance", "5 de||definition|eine Abgabe",
+                             "5 en||note|first", "5 en||note|second"}));
     }
 
     // lookup shows them: under the hit with --notes, in the JSON always.
@@ -164,14 +173,18 @@ private slots:
                                    "  subjectField: EU institutions\n"
                                    "  definition (en): EU institution that audits the Union's "
                                    "finances & more\n"
-                                   "  note (en): also ECA\n"
+                                   "  termType (en, Court of Auditors): fullForm\n"
+                                   "  reliabilityCode (en, Court of Auditors): 3\n"
+                                   "  note (en, Court of Auditors): also ECA\n"
                                    "  definition (hu): az Unió pénzügyeinek ellenőre\n"));
         const DbRun json = runDb({"lookup", "--json", "d.mdb", "en", "c"}, m_dir.path());
         QCOMPARE(json.exitCode, 0);
         const QJsonArray hits = QJsonDocument::fromJson(json.out.toUtf8()).array();
         QCOMPARE(hits.size(), 2);
         const QJsonArray notes = hits.at(0)[QLatin1String("notes")].toArray();
-        QCOMPARE(notes.size(), 4);
+        QCOMPARE(notes.size(), 6);
+        QCOMPARE(notes.at(2)[QLatin1String("word")].toString(), QString("Court of Auditors"));
+        QVERIFY(notes.at(1)[QLatin1String("word")].isNull());
         QCOMPARE(notes.at(0)[QLatin1String("language")].isNull(), true);
         QCOMPARE(notes.at(1)[QLatin1String("language")].toString(), QString("en"));
         QCOMPARE(notes.at(1)[QLatin1String("kind")].toString(), QString("definition"));
@@ -187,7 +200,7 @@ private slots:
                  0);
         QCOMPARE(read(m_dir.filePath("g.txt")),
                  QByteArray("Court of Auditors\tSzámvevőszék\tEU institutions; EU institution "
-                            "that audits the Union's finances & more; also ECA\n"));
+                            "that audits the Union's finances & more\n"));
     }
 
     // --update brings a release's notes over those of the concepts it carries; others stay.
@@ -201,10 +214,12 @@ private slots:
         const DbRun r = runDb({"import", "--update", "u.mdb", "newer.tbx"}, m_dir.path());
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QCOMPARE(notesOf(inFile("u.mdb")),
-                 sortedList({"881 |subjectField|EU institutions",
-                             "881 en|definition|EU institution that audits the Union's finances "
+                 sortedList({"881 ||subjectField|EU institutions",
+                             "881 en||definition|EU institution that audits the Union's finances "
                              "& more",
-                             "881 hu|definition|az uniós pénzek ellenőre"}));
+                             "881 en|Court of Auditors|termType|fullForm",
+                             "881 en|Court of Auditors|reliabilityCode|3",
+                             "881 hu||definition|az uniós pénzek ellenőre"}));
     }
 
     // The same file again with --merge changes no note; on a server as in a file.

@@ -147,10 +147,10 @@ private slots:
         MainWindowDriver app(Source);
         if (notes) {
             app.fixture.exec(
-                "CREATE TABLE notes (connect INTEGER, lang TEXT, kind TEXT, note TEXT)");
-            app.fixture.exec("INSERT INTO notes VALUES (3, '', 'subjectField', 'taxation'), "
-                             "(3, 'en', 'definition', 'what a tax is reckoned on'), "
-                             "(3, 'de', 'note', 'auch Steuerbasis')");
+                "CREATE TABLE notes (connect INTEGER, lang TEXT, word TEXT, kind TEXT, note TEXT)");
+            app.fixture.exec("INSERT INTO notes VALUES (3, '', '', 'subjectField', 'taxation'), "
+                             "(3, 'en', '', 'definition', 'what a tax is reckoned on'), "
+                             "(3, 'de', 'Bemessungsgrundlage', 'note', 'auch Steuerbasis')");
         }
         QVERIFY(app.start());
         ErrorBoxRecorder errors;
@@ -163,10 +163,11 @@ private slots:
             return m->data(m->index(row, 1), Qt::ToolTipRole).toString();
         };
         QCOMPARE(tip(0), QString("tax"));
-        QCOMPARE(tip(1), notes
-                             ? QString("tax base\nsubjectField: taxation\ndefinition (en): what a "
-                                       "tax is reckoned on\nnote (de): auch Steuerbasis")
-                             : QString("tax base"));
+        QCOMPARE(
+            tip(1),
+            notes ? QString("tax base\nsubjectField: taxation\ndefinition (en): what a "
+                            "tax is reckoned on\nnote (de, Bemessungsgrundlage): auch Steuerbasis")
+                  : QString("tax base"));
         QCOMPARE(app.hitList()->model()->data(app.hitList()->model()->index(1, 1)).toString(),
                  QString("tax base")); // the list itself looks as ever
         QCOMPARE(errors.texts(), QStringList{});

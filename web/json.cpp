@@ -54,6 +54,11 @@ QByteArray conceptJson(int conceptId, const std::array<QStringList, 6>& words,
                 out += "null";
             else
                 common::appendJson(out, notes[i].language);
+            out += ", \"word\": ";
+            if (notes[i].word.isEmpty())
+                out += "null";
+            else
+                common::appendJson(out, notes[i].word);
             out += ", \"kind\": ";
             common::appendJson(out, notes[i].kind);
             out += ", \"text\": ";

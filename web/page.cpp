@@ -125,7 +125,9 @@ QByteArray conceptPanel(const PageView& v) {
         QByteArray notes;
         for (const store::Note& n : v.pickedNotes)
             if (n.language == language)
-                notes += "<p class=\"note\"><span class=\"note-kind\">" + html(n.kind) +
+                notes += "<p class=\"note\"><span class=\"note-kind\">" +
+                         html(n.word.isEmpty() ? n.kind
+                                               : n.kind + QStringLiteral(" (") + n.word + u')') +
                          ":</span> " + html(n.text) + "</p>";
         return notes;
     };

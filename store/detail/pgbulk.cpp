@@ -394,7 +394,7 @@ void ServerBulk::addNotes(const std::vector<NoteRow>& notes) {
         throw sqlError(q.lastError());
     for (const NoteRow& n : notes) {
         q.addBindValue(QVariant::fromValue<qint64>(n.number));
-        for (const QString* text : {&n.language, &n.kind, &n.text}) // '' rather than NULL
+        for (const QString* text : {&n.language, &n.word, &n.kind, &n.text}) // '', not NULL
             q.addBindValue(text->isNull() ? QStringLiteral("") : *text);
         if (!q.exec())
             throw sqlError(q.lastError());

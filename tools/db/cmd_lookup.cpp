@@ -155,6 +155,11 @@ int runLookup(const QStringList& arguments) {
                         out += "null";
                     else
                         common::appendJson(out, notes.at(n).language);
+                    out += ", \"word\": ";
+                    if (notes.at(n).word.isEmpty())
+                        out += "null";
+                    else
+                        common::appendJson(out, notes.at(n).word);
                     out += ", \"kind\": ";
                     common::appendJson(out, notes.at(n).kind);
                     out += ", \"text\": ";
@@ -168,7 +173,9 @@ int runLookup(const QStringList& arguments) {
                     out += QStringLiteral("  %1%2: %3\n")
                                .arg(n.kind,
                                     n.language.isEmpty() ? QString()
-                                                         : QStringLiteral(" (%1)").arg(n.language),
+                                    : n.word.isEmpty()
+                                        ? QStringLiteral(" (%1)").arg(n.language)
+                                        : QStringLiteral(" (%1, %2)").arg(n.language, n.word),
                                     QString(n.text).replace(u'\n', u' '))
                                .toUtf8();
             }

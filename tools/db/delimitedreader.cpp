@@ -431,8 +431,8 @@ DelimitedInfo readDelimited(QIODevice& device, const QString& name, const ReadOp
             case Column::Note: // a note a line
                 for (const QString& text : cellText(fields[i]).split(u'\n', Qt::SkipEmptyParts)) {
                     if (!text.trimmed().isEmpty())
-                        c.notes.push_back(SourceNote{header.notes[i].first, header.notes[i].second,
-                                                     text.trimmed()});
+                        c.notes.push_back(SourceNote{
+                            header.notes[i].first, header.notes[i].second, text.trimmed(), {}});
                 }
                 break;
             case Column::Skip:

@@ -38,7 +38,7 @@ ExportCounts writeOmegaT(QIODevice& out, store::ConceptReader& reader,
             continue;
         QStringList comments;
         for (const store::Note& n : notes.value(c.number))
-            if (n.language.isEmpty() || n.language == tagOf(source))
+            if (n.word.isEmpty() && (n.language.isEmpty() || n.language == tagOf(source)))
                 comments << oneLine(n.text);
         const QByteArray comment =
             comments.isEmpty() ? QByteArray() : '\t' + comments.join(QLatin1String("; ")).toUtf8();

@@ -166,14 +166,23 @@ void Importer::take(const SourceConcept& c) {
 
 void Importer::keepNotes(const SourceConcept& c, std::int64_t number) {
     for (const SourceNote& n : c.notes) {
-        QString tag;
+        QString tag, word;
         if (!n.language.isEmpty()) {
             const store::Language* l = languageOf(n.language);
             if (!l || (!m_options.languages.isEmpty() && !m_options.languages.contains(l->code)))
                 continue; // the words it is about are not imported either
             tag = tagOf(*l);
+            if (!n.word.isEmpty()) { // a word's note goes with the word as it is kept, if it is
+                m_found.clear();
+                m_terms.words(n.word.toStdString(), m_found);
+                const std::vector<std::string>& mine = m_words[static_cast<std::size_t>(l->code)];
+                if (m_found.size() != 1 ||
+                    std::find(mine.begin(), mine.end(), m_found.front()) == mine.end())
+                    continue;
+                word = QString::fromStdString(m_found.front());
+            }
         }
-        m_notes.push_back(store::NoteRow{number, tag, n.kind, n.text});
+        m_notes.push_back(store::NoteRow{number, tag, word, n.kind, n.text});
         ++m_counts.notes[n.kind];
     }
 }

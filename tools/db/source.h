@@ -21,8 +21,9 @@ struct SourceTerm {
 /// A note of a concept (or of its words in one language): a definition, subject field, note.
 struct SourceNote {
     QString language; ///< the source's language tag; empty for the whole concept
-    QString kind;     ///< "definition", "subjectField" or "note"
+    QString kind;     ///< "definition", "subjectField", "note", "reliabilityCode", ...
     QString text;
+    QString word; ///< the term it is about, as the source writes it; empty for all of them
 };
 
 /// One concept as a source gives it: its number where the source has one, and its terms.

@@ -304,6 +304,7 @@ private:
         if (isTermGroup(n)) {
             m_inGroup = true;
             m_groupTerms.clear();
+            m_groupNotes.clear();
             m_groupReliability = -1;
             m_groupDeprecated = false;
             return;
@@ -329,28 +330,36 @@ private:
             (m_inGroup      ? m_groupReliability
              : m_inLanguage ? m_languageReliability
                             : m_entryReliability) = r;
-            return;
         }
         if ((category == QLatin1String("administrativeStatus") ||
              category == QLatin1String("normativeAuthorization")) &&
-            m_options.skipDeprecated) {
-            if (m_inGroup)
-                m_groupDeprecated = m_groupDeprecated || isDeprecated(value);
-            return;
-        }
+            m_options.skipDeprecated && m_inGroup)
+            m_groupDeprecated = m_groupDeprecated || isDeprecated(value);
         if (const QString kind = noteKind(category); !kind.isEmpty()) {
-            if (!value.trimmed().isEmpty())
+            if (value.trimmed().isEmpty())
+                return;
+            if (m_inGroup) // the terms' notes: given to each term at the group's end
+                m_groupNotes.push_back(SourceNote{m_language, kind, value.trimmed(), {}});
+            else
                 m_concept.notes.push_back(
-                    SourceNote{m_inLanguage ? m_language : QString(), kind, value.trimmed()});
+                    SourceNote{m_inLanguage ? m_language : QString(), kind, value.trimmed(), {}});
             return;
         }
+        if (category == QLatin1String("reliabilityCode") ||
+            ((category == QLatin1String("administrativeStatus") ||
+              category == QLatin1String("normativeAuthorization")) &&
+             m_options.skipDeprecated))
+            return; // read for the filters above
+
         m_concept.unkept << category;
     }
 
     // The kind of note a data category is, as the dictionary keeps it; empty for the others.
     static QString noteKind(const QString& category) {
         if (category == QLatin1String("definition") || category == QLatin1String("subjectField") ||
-            category == QLatin1String("note"))
+            category == QLatin1String("note") || category == QLatin1String("reliabilityCode") ||
+            category == QLatin1String("termType") ||
+            category == QLatin1String("administrativeStatus"))
             return category;
         return {};
     }
@@ -369,8 +378,13 @@ private:
         if (!m_inEntry)
             return;
         if (isTermGroup(n) && m_inGroup) {
-            for (const QString& t : std::as_const(m_groupTerms))
+            for (const QString& t : std::as_const(m_groupTerms)) {
                 addTerm(t, m_groupReliability, m_groupDeprecated);
+                for (SourceNote note : m_groupNotes) {
+                    note.word = t;
+                    m_concept.notes.push_back(std::move(note));
+                }
+            }
             m_inGroup = false;
         } else if (isLanguage(n)) {
             m_inLanguage = false;
@@ -396,6 +410,7 @@ private:
     SourceConcept m_concept;
     QString m_entryLabel, m_language;
     QStringList m_groupTerms;
+    std::vector<SourceNote> m_groupNotes;
     bool m_inEntry = false, m_inLanguage = false, m_inGroup = false, m_groupDeprecated = false;
     bool m_malformed = false;
     qint64 m_entries = 0;

@@ -48,10 +48,21 @@ void write(QIODevice& out, const QByteArray& bytes) {
 
 } // namespace
 
-void writeTbxNotes(QXmlStreamWriter& xml, const QList<store::Note>& notes,
-                   const QString& language) {
+void writeTbxNotes(QXmlStreamWriter& xml, const QList<store::Note>& notes, const QString& language,
+                   const QString& word) {
+    // termNote first, as a term's section has them before its descrip and note.
+    for (const store::Note& n : notes)
+        if (n.language == language && n.word == word &&
+            (n.kind == QLatin1String("termType") ||
+             n.kind == QLatin1String("administrativeStatus"))) {
+            xml.writeStartElement(QStringLiteral("termNote"));
+            xml.writeAttribute(QStringLiteral("type"), n.kind);
+            xml.writeCharacters(n.text);
+            xml.writeEndElement();
+        }
     for (const store::Note& n : notes) {
-        if (n.language != language)
+        if (n.language != language || n.word != word || n.kind == QLatin1String("termType") ||
+            n.kind == QLatin1String("administrativeStatus"))
             continue;
         if (n.kind == QLatin1String("note")) {
             xml.writeTextElement(QStringLiteral("note"), n.text);
@@ -105,17 +116,18 @@ ExportCounts writeTbx(QIODevice& out, store::ConceptReader& reader,
                                        : QStringLiteral("termEntry"));
         xml.writeAttribute(QStringLiteral("id"), idPrefix + QString::number(c.number));
         const QList<store::Note> mine = notes.value(c.number);
-        writeTbxNotes(xml, mine, QString());
+        writeTbxNotes(xml, mine, QString(), QString());
         for (const store::Language* l : languages) {
             const QStringList& words = c.words[static_cast<std::size_t>(l->code)];
             if (words.isEmpty())
                 continue;
             xml.writeStartElement(version3 ? QStringLiteral("langSec") : QStringLiteral("langSet"));
             xml.writeAttribute(QStringLiteral("xml:lang"), tagOf(*l));
-            writeTbxNotes(xml, mine, tagOf(*l));
+            writeTbxNotes(xml, mine, tagOf(*l), QString());
             for (const QString& w : words) {
                 xml.writeStartElement(version3 ? QStringLiteral("termSec") : QStringLiteral("tig"));
                 writeTerm(xml, w);
+                writeTbxNotes(xml, mine, tagOf(*l), w);
                 xml.writeEndElement();
             }
             xml.writeEndElement();
@@ -147,7 +159,8 @@ ExportCounts writeDelimited(QIODevice& out, store::ConceptReader& reader,
     QSet<std::pair<QString, QString>> present;
     for (const QList<store::Note>& list : notes)
         for (const store::Note& n : list)
-            present.insert({n.language, n.kind});
+            if (n.word.isEmpty()) // a word's notes have no column (TBX keeps them)
+                present.insert({n.language, n.kind});
     QStringList tags{QString()};
     for (const store::Language* l : languages)
         tags << tagOf(*l);
@@ -177,7 +190,7 @@ ExportCounts writeDelimited(QIODevice& out, store::ConceptReader& reader,
             for (const auto& [tag, kind] : columns) {
                 QStringList texts;
                 for (const store::Note& n : mine)
-                    if (n.language == tag && n.kind == kind)
+                    if (n.language == tag && n.kind == kind && n.word.isEmpty())
                         texts << n.text;
                 line += delimiter + field(texts.join(u'\n'), delimiter);
             }

@@ -30,9 +30,12 @@ ExportCounts writeTbx(QIODevice& out, store::ConceptReader& reader,
                       const QString& idPrefix = QStringLiteral("c"),
                       const ConceptNotes& notes = {});
 
-/// The notes as TBX writes them: <descrip type="definition">, <descrip type="subjectField">
-/// and <note>, of the entry (`language` empty) or of a language section.
-void writeTbxNotes(QXmlStreamWriter& xml, const QList<store::Note>& notes, const QString& language);
+/// The notes as TBX writes them: <descrip type="definition">, <descrip type="subjectField">,
+/// <descrip type="reliabilityCode">, <termNote type="termType"> and <termNote
+/// type="administrativeStatus">, and <note>: of the entry (`language` empty), of a language
+/// section (`word` empty) or of a term's.
+void writeTbxNotes(QXmlStreamWriter& xml, const QList<store::Note>& notes, const QString& language,
+                   const QString& word);
 
 /// Writes every concept as one line of CSV (comma, CRLF, UTF-8 with BOM, as spreadsheets read it)
 /// or TSV (tab, LF, UTF-8): a header `id` and the language tags, synonyms joined by '|', fields

@@ -245,7 +245,7 @@
                 .map((n) => {
                     const p = element('p', ' ' + n.text);
                     p.className = 'note';
-                    const kind = element('span', n.kind + ':');
+                    const kind = element('span', (n.word ? n.kind + ' (' + n.word + ')' : n.kind) + ':');
                     kind.className = 'note-kind';
                     p.prepend(kind);
                     return p;
