@@ -68,6 +68,11 @@ void DataGrid::prepareForRows([[maybe_unused]] qint64 rows) {
 #endif
 }
 
+void DataGrid::setRowToolTip(std::function<QString(int row)> more) {
+    if (m_model)
+        m_model->setRowToolTip(std::move(more));
+}
+
 void DataGrid::setResultSet(store::ResultSet* resultSet) {
     m_set = resultSet;
     m_model = new ResultModel(resultSet, this);

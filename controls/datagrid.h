@@ -2,6 +2,8 @@
 
 #include <QTableView>
 
+#include <functional>
+
 namespace store {
 class ResultSet;
 } // namespace store
@@ -28,6 +30,8 @@ public:
     DataGrid(QWidget* parent, const Options& options);
 
     void setResultSet(store::ResultSet* resultSet);
+    /// What a row's tooltip shows below the cell's text (see ResultModel::setRowToolTip).
+    void setRowToolTip(std::function<QString(int row)> more);
 
     /// Readies memory for a first list of up to `rows` rows, on a thread of its own: a grid keeps
     /// 8 bytes per row in its row header, which for a million rows would otherwise be fresh

@@ -31,7 +31,11 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
     if (!m_set || !index.isValid() ||
         (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole))
         return {};
-    return shownText(m_set->value(index.row(), index.column()));
+    const QString shown = shownText(m_set->value(index.row(), index.column()));
+    if (role == Qt::ToolTipRole && m_rowToolTip)
+        if (const QString more = m_rowToolTip(index.row()); !more.isEmpty())
+            return shown + u'\n' + more;
+    return shown;
 }
 
 QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -5,6 +5,8 @@
 #include <QAbstractTableModel>
 #include <QPointer>
 
+#include <functional>
+
 namespace controls {
 
 /// Shows a store::ResultSet to the grid: one column per result column, titled with its name.
@@ -19,6 +21,8 @@ public:
 
     /// Marks the current row in the vertical header (the row-indicator column).
     void setRowIndicator(bool on) { m_rowIndicator = on; }
+    /// What the tooltip of a row's cells shows below the cell's text (empty: nothing more).
+    void setRowToolTip(std::function<QString(int row)> more) { m_rowToolTip = std::move(more); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -30,6 +34,7 @@ private:
     QPointer<store::ResultSet> m_set;
     int m_markedRow = -1;
     bool m_rowIndicator = false;
+    std::function<QString(int row)> m_rowToolTip;
 };
 
 } // namespace controls

@@ -169,6 +169,9 @@ private:
 
     /// Makes L the search language and lists all its words.
     void ChooseSearchLanguage(const store::Language& l);
+    /// The notes of a hit's concept (definitions, subject fields), a line each, for the
+    /// tooltip of its row; empty when it has none or they cannot be read.
+    QString hitNotes(int row);
     /// Re-runs the hit list for the text of L's search box and takes the current concept from it.
     void RunSearch(const store::Language& l);
     /// Makes L the translation language and lists the current concept's words in it.

@@ -133,6 +133,7 @@ void TForm1::buildControls() {
     controls::setFontCharset(DBGrid1, controls::MacCharset);
     DBGrid2 = makeList(this, "DBGrid2", {484, 100, 230, 292});
     DBGrid1->setResultSet(&ADODataSet1);
+    DBGrid1->setRowToolTip([this](int row) { return hitNotes(row); });
     DBGrid2->setResultSet(&ADODataSet2);
 
     Button14 = makeButton(this, "Button14", QStringLiteral("Exit"), {752, 528, 105, 49},

@@ -6,6 +6,8 @@
 #include "controls/datagrid.h"
 #include "controls/fonts.h"
 #include "controls/glyphbutton.h"
+#include "store/error.h"
+#include "store/notes.h"
 #include "store/statements.h"
 
 #include <QLabel>
@@ -110,6 +112,25 @@ void TForm1::HitListWordsChanged(const store::Language* l) {
 void TForm1::TranslationWordsChanged(const store::Language* l) {
     if (m_targetLanguage == l)
         RefreshTranslationList();
+}
+
+QString TForm1::hitNotes(int row) {
+    bool ok = false;
+    const qint64 number = ADODataSet1.value(row, 0).toLongLong(&ok);
+    if (!ok)
+        return {};
+    QStringList lines;
+    try { // a tooltip is no place for an error box
+        for (const store::Note& n : store::notesOfConcept(ADOConnection1, number))
+            lines << (n.language.isEmpty() ? n.kind
+                      : n.word.isEmpty()
+                          ? QStringLiteral("%1 (%2)").arg(n.kind, n.language)
+                          : QStringLiteral("%1 (%2, %3)").arg(n.kind, n.language, n.word)) +
+                         QStringLiteral(": ") + n.text;
+    } catch (const store::Error&) {
+        return {};
+    }
+    return lines.join(u'\n');
 }
 
 void TForm1::DBGrid1CellClick() {

@@ -1,5 +1,7 @@
 #include "store/accents.h"
 
+#include "store/detail/foldedtext.h"
+
 #include <QChar>
 #include <QList>
 
@@ -145,4 +147,9 @@ void AccentFolder::append(std::string& out, std::string_view utf8) {
 }
 
 } // namespace detail
+
+std::string caseFolded(std::string_view utf8) {
+    return detail::foldedUtf8(utf8);
+}
+
 } // namespace store

@@ -18,6 +18,10 @@ namespace store {
 /// þ → th, ĳ → ij. Other characters (digits, punctuation, the LIKE wildcards) stay as they are.
 QString withoutAccents(QStringView text);
 
+/// The UTF-8 form in which the word lists compare words without regard to letter case: each
+/// character case-folded on its own (simple folding, so "ß" stays "ß" and "ss" another word).
+std::string caseFolded(std::string_view utf8);
+
 namespace detail {
 
 /// withoutAccents() on UTF-8, appending UTF-8 to `out`; ill-formed bytes read as U+FFFD. Keeps

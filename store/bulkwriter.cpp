@@ -287,6 +287,106 @@ std::array<std::int64_t, 6> BulkWriter::removeRepeatedWords() {
     return removed;
 }
 
+std::array<std::int64_t, 6> BulkWriter::highestRowids() {
+    if (m_server)
+        return m_server->highestRowids();
+    flush();
+    std::array<std::int64_t, 6> out{};
+    try {
+        for (const Language& l : languages()) {
+            SqliteStatement st(m_handle,
+                               statementText(statement(StatementId::ReadHighestRowid, &l)));
+            if (st.next())
+                out[static_cast<std::size_t>(l.code)] = sqlite3_column_int64(st.get(), 0);
+        }
+    } catch (const SqliteFailure& f) {
+        throw failed(m_connection.filePath(), f);
+    }
+    return out;
+}
+
+std::int64_t BulkWriter::removeWords(const Language& l, const std::vector<std::int64_t>& numbers,
+                                     std::int64_t upTo, bool later) {
+    if (numbers.empty())
+        return 0;
+    if (m_server)
+        return m_server->removeWords(l, numbers, upTo, later);
+    flush();
+    std::int64_t removed = 0;
+    try {
+        SqliteStatement st(
+            m_handle,
+            statementText(statement(
+                later ? StatementId::RemoveLaterWords : StatementId::RemoveEarlierWords, &l)));
+        for (const std::int64_t n : numbers) {
+            sqlite3_reset(st.get());
+            st.bindInt64(1, n);
+            st.bindInt64(2, upTo);
+            st.next();
+            removed += sqlite3_changes64(m_handle);
+        }
+    } catch (const SqliteFailure& f) {
+        throw failed(m_connection.filePath(), f);
+    }
+    return removed;
+}
+
+namespace {
+
+bool hasNotesTable(sqlite3* handle) {
+    SqliteStatement list(handle, statementText(statement(StatementId::ListTables)));
+    while (list.next())
+        if (qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 0)), "notes") ==
+            0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void BulkWriter::addNotes(const std::vector<NoteRow>& notes) {
+    if (notes.empty())
+        return;
+    if (m_server)
+        return m_server->addNotes(notes);
+    flush();
+    try {
+        run(statement(StatementId::CreateNotesTable));
+        SqliteStatement st(m_handle, statementText(statement(StatementId::AddNote)));
+        for (const NoteRow& n : notes) {
+            sqlite3_reset(st.get());
+            st.bindInt64(1, n.number);
+            st.bindText16(2, n.language);
+            st.bindText16(3, n.word);
+            st.bindText16(4, n.kind);
+            st.bindText16(5, n.text);
+            st.next();
+        }
+    } catch (const SqliteFailure& f) {
+        throw failed(m_connection.filePath(), f);
+    }
+}
+
+void BulkWriter::removeNotes(const std::vector<std::int64_t>& numbers) {
+    if (numbers.empty())
+        return;
+    if (m_server)
+        return m_server->removeNotes(numbers);
+    flush();
+    try {
+        if (!hasNotesTable(m_handle))
+            return;
+        SqliteStatement st(m_handle, statementText(statement(StatementId::RemoveNotesOfConcept)));
+        for (const std::int64_t n : numbers) {
+            sqlite3_reset(st.get());
+            st.bindInt64(1, n);
+            st.next();
+        }
+    } catch (const SqliteFailure& f) {
+        throw failed(m_connection.filePath(), f);
+    }
+}
+
 void BulkWriter::commit(const std::function<void()>& between) {
     if (m_server)
         return m_server->commit(between);

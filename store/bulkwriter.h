@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 
@@ -29,6 +30,13 @@ void createDictionaryFile(const QString& path);
 /// The highest concept number in use: in maxcon or in any word table, numbers held as text taken
 /// as numbers; 0 when there is none. Runs on `connection` (opened if needed). Throws Error.
 std::int64_t highestConceptInUse(Connection& connection);
+
+/// A note to add (see notes.h): its concept, language tag ("en", or empty for the concept),
+/// word (or empty for all), kind and text.
+struct NoteRow {
+    std::int64_t number = 0;
+    QString language, word, kind, text;
+};
 
 /// A whole import into one dictionary file or PostgreSQL database, in one write transaction:
 /// nothing is in it until commit(), and a writer destroyed uncommitted leaves it as it was. The
@@ -69,6 +77,20 @@ public:
     /// Removes, among the noted concepts' rows, every row whose word the same concept has in an
     /// earlier row of the same table; returns how many per language (catalogue order).
     std::array<std::int64_t, 6> removeRepeatedWords();
+
+    /// The highest rowid of each word table (catalogue order) inside this transaction: the rows
+    /// added from now on come after it.
+    std::array<std::int64_t, 6> highestRowids();
+    /// Removes the rows of the concepts `numbers` in `l`'s table up to rowid `upTo` (`later`
+    /// false: the rows there before) or after it (`later`); returns how many. On a server the
+    /// commit then tells the other clients that the tables changed.
+    std::int64_t removeWords(const Language& l, const std::vector<std::int64_t>& numbers,
+                             std::int64_t upTo, bool later);
+
+    /// Adds notes, making the notes table if the dictionary has none. Throws Error.
+    void addNotes(const std::vector<NoteRow>& notes);
+    /// Removes the notes of the concepts `numbers`, if the dictionary has notes. Throws Error.
+    void removeNotes(const std::vector<std::int64_t>& numbers);
 
     /// Makes a fresh file's (or new tables') indexes and commits. `between` is called before each
     /// of those long steps: what it throws stops the commit, and the transaction is undone when

@@ -10,6 +10,7 @@
 #include "store/error.h"
 #include "store/language.h"
 #include "store/serveraddress.h"
+#include "store/statements.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -200,6 +201,40 @@ private:
     bool m_made = false, m_open = false, m_madeTables = false;
 };
 
+QString textFor(const QSqlDatabase& db, StatementId id) {
+    return statementText(statement(id), isPostgres(db) ? Engine::Postgres : Engine::Sqlite);
+}
+
+// The notes table, where the source has one: made in the target and filled in the same
+// transaction, in the order of the source.
+void copyNotes(const QSqlDatabase& in, const QSqlDatabase& out) {
+    QSqlQuery tables(in);
+    if (!tables.exec(textFor(in, StatementId::ListTables)))
+        throw detail::sqlError(tables.lastError());
+    bool have = false;
+    while (tables.next())
+        have = have || tables.value(0).toString() == QLatin1String("notes");
+    if (!have)
+        return;
+    run(out, textFor(out, StatementId::CreateNotesTable));
+    QSqlQuery rows(in);
+    rows.setForwardOnly(true);
+    if (!rows.exec(textFor(in, StatementId::ListNotes)))
+        throw detail::sqlError(rows.lastError());
+    QSqlQuery add(out);
+    if (!add.prepare(textFor(out, StatementId::AddNote)))
+        throw detail::sqlError(add.lastError());
+    while (rows.next()) {
+        for (int i = 0; i < 5; ++i)
+            add.addBindValue(i == 0 || !rows.value(i).isNull() ? rows.value(i)
+                                                               : QVariant(QStringLiteral("")));
+        if (!add.exec())
+            throw detail::sqlError(add.lastError());
+    }
+    if (rows.lastError().isValid())
+        throw detail::sqlError(rows.lastError());
+}
+
 } // namespace
 
 bool isServerAddress(const QString& where) {
@@ -263,6 +298,7 @@ CopyCounts copyDictionary(const QString& source, const QString& target, bool cre
         for (const Language& l : languages())
             copy(detail::pgsql::copyWords(l), &l, counts.words[static_cast<std::size_t>(l.code)]);
         copy(detail::pgsql::copyConcepts(pgSource), nullptr, counts.concepts);
+        copyNotes(in, to.db());
         to.write([&] {
             to.commit([&] { // the indexes of new tables take a while
                 if (progress)

@@ -181,6 +181,43 @@ QString bulkText(const Statement& s) {
                               "ORDER BY n")
             .arg(everyTable("SELECT DISTINCT CAST(connect AS INTEGER) AS n, '{code}' AS code "
                             "FROM {table} WHERE connect IS NOT NULL AND trim({column}) <> ''"));
+    case StatementId::ListRowsOfWord:
+        return perLanguage("SELECT rowid, connect, {column} FROM {table} WHERE {column} = ? "
+                           "COLLATE lexnocase_{lang} ORDER BY rowid",
+                           l);
+    case StatementId::ReadWordRow:
+        return perLanguage("SELECT connect, {column} FROM {table} WHERE rowid = ?", l);
+    case StatementId::SetWordText:
+        return perLanguage("UPDATE {table} SET {column} = ? WHERE rowid = ?", l);
+    case StatementId::SetWordConcept:
+        return perLanguage("UPDATE {table} SET connect = ? WHERE rowid = ?", l);
+    case StatementId::RemoveWordRow:
+        return perLanguage("DELETE FROM {table} WHERE rowid = ?", l);
+    case StatementId::CountConceptRows:
+        return QStringLiteral("SELECT count(*) FROM (SELECT connect FROM maxcon WHERE connect = ? "
+                              "UNION ALL %1) AS t")
+            .arg(everyTable("SELECT connect FROM {table} WHERE connect = ?"));
+    case StatementId::CreateNotesTable:
+        return QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS notes (connect INTEGER, lang TEXT, word TEXT, "
+            "kind TEXT, note TEXT)");
+    case StatementId::AddNote:
+        return QStringLiteral(
+            "INSERT INTO notes (connect, lang, word, kind, note) VALUES (?, ?, ?, ?, ?)");
+    case StatementId::ListNotes:
+        return QStringLiteral("SELECT connect, lang, word, kind, note FROM notes "
+                              "ORDER BY connect, rowid");
+    case StatementId::ListNotesOfConcept:
+        return QStringLiteral(
+            "SELECT lang, word, kind, note FROM notes WHERE connect = ? ORDER BY rowid");
+    case StatementId::RemoveNotesOfConcept:
+        return QStringLiteral("DELETE FROM notes WHERE connect = ?");
+    case StatementId::ReadHighestRowid:
+        return perLanguage("SELECT coalesce(max(rowid), 0) FROM {table}", l);
+    case StatementId::RemoveEarlierWords:
+        return perLanguage("DELETE FROM {table} WHERE connect = ? AND rowid <= ?", l);
+    case StatementId::RemoveLaterWords:
+        return perLanguage("DELETE FROM {table} WHERE connect = ? AND rowid > ?", l);
     default:
         break;
     }
@@ -275,6 +312,12 @@ Statement searchWordsWithoutAccents(const Language& l, const QString& pattern) {
     return s;
 }
 
+Statement listRowsOfWord(const Language& l, const QString& word) {
+    Statement s = make(StatementId::ListRowsOfWord, &l);
+    s.text = word;
+    return s;
+}
+
 QString statementText(const Statement& s, Engine engine) {
     if (engine == Engine::Postgres)
         return detail::pgsql::statementText(s);
@@ -352,6 +395,7 @@ QVariantList parameterValues(const Statement& s) {
     case StatementId::SearchWords:
     case StatementId::SearchWordsWithoutAccents:
     case StatementId::FindConceptOfWord:
+    case StatementId::ListRowsOfWord:
         values << nonNull(s.text);
         break;
     case StatementId::ListTranslations:

@@ -53,6 +53,30 @@ enum class StatementId {
     CountUnnumberedWords,       ///< (L): how many of L's rows have no concept number
     ListSingleLanguageConcepts, ///< (): concept and language of concepts with words in one only
     ListWordBytes,              ///< (L): rowid, concept and word (its bytes) of L's rows, by rowid
+
+    // Corrections of stored words (lexandor-db edit, remove, move), each row named by its rowid.
+    ListRowsOfWord,   ///< (L, word): rowid, connect and word of L's rows equal to it, by rowid
+    ReadWordRow,      ///< (L; rowid): connect and word of one row
+    SetWordText,      ///< (L; word, rowid): a row's word changed in place
+    SetWordConcept,   ///< (L; concept, rowid): a row moved to another concept
+    RemoveWordRow,    ///< (L; rowid): a row removed
+    CountConceptRows, ///< (; number seven times): rows of maxcon and every word table with it
+
+    // An import that brings a newer release of a source over the dictionary made of it.
+    ReadHighestRowid, ///< (L): the highest rowid of L's table, 0 when empty
+    /// (L; concepts, rowid): removes the rows of those concepts up to a rowid (the rows there
+    /// before the import). SQLite binds one concept number, PostgreSQL an array of them
+    /// ("{4,9}").
+    RemoveEarlierWords,
+    RemoveLaterWords, ///< (L; concepts, rowid): the same for the rows after that rowid
+
+    // Notes, definitions and subject fields: a table of their own beside the seven, which the
+    // program's windows and older programs do not read.
+    CreateNotesTable,   ///< (): notes (connect, lang, word, kind, note), made when first needed
+    AddNote,            ///< (; concept, language tag or '', word or '', kind, text)
+    ListNotes,          ///< (): concept, lang, word, kind and note of every note, by concept, rowid
+    ListNotesOfConcept, ///< (; concept): lang, word, kind and note of a concept's, by rowid
+    RemoveNotesOfConcept, ///< (; concept): removes one concept's notes
 };
 
 /// The longest word the store takes, in characters: well past any real term, and short enough
@@ -86,6 +110,8 @@ Statement readHighestEnglishConcept();
 /// A statement that names only its language (or none): the bulk and checking statements.
 Statement statement(StatementId id, const Language* l = nullptr);
 Statement searchWordsWithoutAccents(const Language& l, const QString& pattern);
+/// L's rows whose word equals `word` as Word Enlargement's lookup compares (letter case aside).
+Statement listRowsOfWord(const Language& l, const QString& word);
 
 /// The SearchWords pattern of a Term search (words that begin with `text`) and of a Compound
 /// search (words that hold it anywhere). The text goes in unchanged: "%" and "_" typed by the

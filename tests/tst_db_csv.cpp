@@ -83,7 +83,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("invalid UTF-8") << "invalid-utf8.csv"
                                        << "invalid-utf8.csv:2: not UTF-8 (byte 0xe4 in cell 2); "
-                                          "name the file's encoding, e.g. --encoding windows-1250";
+                                          "name the file's encoding, e.g. --encoding windows-1252";
         QTest::newRow("windows-1250 not named") << "central-european.csv"
                                                 << "central-european.csv:2: not UTF-8";
         QTest::newRow("too few cells") << "wrong-cells.csv"

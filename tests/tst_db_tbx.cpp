@@ -10,19 +10,19 @@ private slots:
     void importsTermBases_data() {
         addImportColumns();
         const QStringList none;
-        // IATE-881 is no number: it gets the next one above the kept 12.
+        // IATE-881 is the EU term base's concept 881: kept as that number, as 12 is.
         QTest::newRow("2008: tig, ntig, DOCTYPE")
             << "eu-2008.tbx" << none << "hung"
-            << "HU" << QStringList{"13: Számvevőszék|Európai Számvevőszék"};
+            << "HU" << QStringList{"881: Számvevőszék|Európai Számvevőszék"};
         QTest::newRow("2008: deprecated kept by default")
             << "eu-2008.tbx" << none << "engl"
-            << "EN" << QStringList{"12: customs union", "13: Court of Auditors|ECA"};
+            << "EN" << QStringList{"12: customs union", "881: Court of Auditors|ECA"};
         QTest::newRow("2008: --skip-deprecated")
             << "eu-2008.tbx" << QStringList{"--skip-deprecated"} << "engl"
-            << "EN" << QStringList{"12: customs union", "13: Court of Auditors"};
+            << "EN" << QStringList{"12: customs union", "881: Court of Auditors"};
         QTest::newRow("2008: --min-reliability")
             << "eu-2008.tbx" << QStringList{"--min-reliability", "3"} << "hung"
-            << "HU" << QStringList{"13: Számvevőszék"};
+            << "HU" << QStringList{"881: Számvevőszék"};
         QTest::newRow("2008: --split") << "eu-2008.tbx" << QStringList{"--split", ";"} << "pols"
                                        << "PL" << QStringList{"12: Łódź|Lodz"};
         QTest::newRow("2008: no split by default") << "eu-2008.tbx" << none << "pols"

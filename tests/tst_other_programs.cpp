@@ -5,6 +5,7 @@
 // to see that path on a small file).
 #include "app/program.h"
 #include "store/detail/indexcache.h"
+#include "tests/support/dbtool.h"
 #include "tests/support/driver.h"
 
 #include <QtTest>
@@ -92,6 +93,84 @@ private slots:
         app.clickHit(0);
         QCOMPARE(app.box("Edit1")->text(), hits.first());
         QCOMPARE(app.form().currentConcept(), concepts.first());
+    }
+
+    // lexandor-db's corrections are such programs too: the window shows them at its next
+    // keystroke, with the translations of the word's concept as it now is.
+    void correctionsAtTheCommandLine_data() {
+        QTest::addColumn<QStringList>("correction"); // lexandor-db's arguments after the file
+        QTest::addColumn<QStringList>("hits");       // after "x" is typed
+        QTest::addColumn<QStringList>("concepts");
+        QTest::addColumn<QStringList>("translations"); // of the first hit
+        QTest::newRow("edit") << QStringList{"edit", "en", "tax", "taxes"}
+                              << QStringList{"tax base", "taxation", "taxes"}
+                              << QStringList{"3", "4", "2"} << QStringList{"Bemessungsgrundlage"};
+        QTest::newRow("remove") << QStringList{"remove", "en", "TAXATION"}
+                                << QStringList{"tax", "tax base"} << QStringList{"2", "3"}
+                                << QStringList{"Steuer"};
+        QTest::newRow("move") << QStringList{"move", "en",           "tax", "--concept",
+                                             "2",    "--to-concept", "1"}
+                              << QStringList{"tax", "tax base", "taxation"}
+                              << QStringList{"1", "3", "4"} << QStringList{"Zoll"};
+    }
+    void correctionsAtTheCommandLine() {
+        QFETCH(QStringList, correction);
+        QFETCH(QStringList, hits);
+        QFETCH(QStringList, concepts);
+        QFETCH(QStringList, translations);
+        MainWindowDriver app(Source);
+        QVERIFY(app.start());
+        ErrorBoxRecorder errors;
+        app.click("BitBtn2");
+        app.click("BitBtn9");
+        app.typeInto("Edit1", "ta");
+        QCOMPARE(app.hits(), (QStringList{"tariff", "tax", "tax base", "taxation"}));
+        correction.insert(1, app.fixture.dataFile());
+        const DbRun r = runDb(correction, app.fixture.dir());
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        typeText(app.box("Edit1"), "x");
+        QCOMPARE(app.hits(), hits);
+        QCOMPARE(app.hitConcepts(), concepts);
+        QCOMPARE(app.translations(), translations);
+        QCOMPARE(errors.texts(), QStringList{});
+    }
+
+    // A hit's tooltip shows its concept's notes (kept beside the seven tables) below the word;
+    // a hit without notes, and a dictionary without any, only the word.
+    void hitToolTipShowsTheNotes_data() {
+        QTest::addColumn<bool>("notes");
+        QTest::newRow("with notes") << true;
+        QTest::newRow("no notes table") << false;
+    }
+    void hitToolTipShowsTheNotes() {
+        QFETCH(bool, notes);
+        MainWindowDriver app(Source);
+        if (notes) {
+            app.fixture.exec(
+                "CREATE TABLE notes (connect INTEGER, lang TEXT, word TEXT, kind TEXT, note TEXT)");
+            app.fixture.exec("INSERT INTO notes VALUES (3, '', '', 'subjectField', 'taxation'), "
+                             "(3, 'en', '', 'definition', 'what a tax is reckoned on'), "
+                             "(3, 'de', 'Bemessungsgrundlage', 'note', 'auch Steuerbasis')");
+        }
+        QVERIFY(app.start());
+        ErrorBoxRecorder errors;
+        app.click("BitBtn2");
+        app.click("BitBtn9");
+        app.typeInto("Edit1", "tax");
+        QCOMPARE(app.hits(), (QStringList{"tax", "tax base", "taxation"}));
+        const auto tip = [&](int row) {
+            const QAbstractItemModel* m = app.hitList()->model();
+            return m->data(m->index(row, 1), Qt::ToolTipRole).toString();
+        };
+        QCOMPARE(tip(0), QString("tax"));
+        QCOMPARE(
+            tip(1),
+            notes ? QString("tax base\nsubjectField: taxation\ndefinition (en): what a "
+                            "tax is reckoned on\nnote (de, Bemessungsgrundlage): auch Steuerbasis")
+                  : QString("tax base"));
+        QCOMPARE(app.hitList()->model()->data(app.hitList()->model()->index(1, 1)).toString(),
+                 QString("tax base")); // the list itself looks as ever
+        QCOMPARE(errors.texts(), QStringList{});
     }
 };
 

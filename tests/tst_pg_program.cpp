@@ -4,6 +4,7 @@
 // is one clear error box, after which the program goes on and connects again by itself. The
 // other desk is a copy of this test (`--save WORD`) in a program of its own.
 #include "enlargement/tform3.h"
+#include "tests/support/dbtool.h"
 #include "tests/support/driver.h"
 #include "tests/support/errorboxes.h"
 #include "tests/support/pgserver.h"
@@ -239,6 +240,45 @@ private slots:
         QCOMPARE(m_server->query(QStringLiteral("save"), check),
                  (QList<QStringList>{{QStringLiteral("4"), QStringLiteral("tariff")}}));
         verifyNoSecret(boxes);
+    }
+
+    // A correction made with lexandor-db while the window is open shows at its next keystroke:
+    // the changed word, no removed one, a moved one under its new concept.
+    void correctionShowsAtTheNextKeystroke_data() {
+        QTest::addColumn<QStringList>("correction"); // lexandor-db's arguments after the database
+        QTest::addColumn<QStringList>("hits");       // of "tax" then
+        QTest::addColumn<QStringList>("concepts");
+        QTest::newRow("edit") << QStringList{"edit", "en", "tax base", "taxable amount"}
+                              << QStringList{"tax", "taxable amount"} << QStringList{"1", "2"};
+        QTest::newRow("remove") << QStringList{"remove", "en", "tax"} << QStringList{"tax base"}
+                                << QStringList{"2"};
+        QTest::newRow("move") << QStringList{"move", "en",           "tax base", "--concept",
+                                             "2",    "--to-concept", "3"}
+                              << QStringList{"tax", "tax base"} << QStringList{"1", "3"};
+    }
+    void correctionShowsAtTheNextKeystroke() {
+        QFETCH(QStringList, correction);
+        QFETCH(QStringList, hits);
+        QFETCH(QStringList, concepts);
+        m_server->createDatabase(QStringLiteral("corrected"), Source);
+        ErrorBoxRecorder boxes;
+        Desk desk(*m_server, QStringLiteral("corrected"));
+        QVERIFY(desk.start());
+        desk.search(QStringLiteral("ta"));
+        QCOMPARE(desk.hits(), (QStringList{"tax", "tax base"}));
+        correction.insert(1, m_server->uri(QStringLiteral("corrected")));
+        const DbRun r = runDb(correction, desk.fixture.dir());
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        desk.key(QStringLiteral("x"));
+        // The server tells the window's session of the change at the commit, which the session
+        // may hear a moment after lexandor-db ends: each keystroke looks again, until it has.
+        const auto retyped = [&] {
+            desk.backspace();
+            desk.key(QStringLiteral("x"));
+            return desk.hits() + desk.hitConcepts();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(retyped(), hits + concepts, 20000);
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'\n')));
     }
 };
 

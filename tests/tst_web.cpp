@@ -7,6 +7,7 @@
 #include "store/language.h"
 #include "store/resultset.h"
 #include "store/statements.h"
+#include "tests/support/dbtool.h"
 #include "tests/support/fixture.h"
 #include "tests/support/pgserver.h"
 #include "tools/dictbuilder.h"
@@ -363,6 +364,41 @@ private slots:
         QCOMPARE(words.value("hu").toArray().first().toString(), "ÁRVÍZTŰRŐ tükörfúrógép");
         QCOMPARE(words.value("de").toArray().first().toString(), QString("Ä\u2028Zeile"));
         QCOMPARE(words.value("en").toArray().first().toString(), "back\\slash & 'quote'");
+    }
+
+    // A concept's notes come with its words, in the API and in the page's concept view, each
+    // escaped.
+    void conceptNotes() {
+        QTemporaryDir dir;
+        QFile tbx(dir.filePath("n.tbx"));
+        QVERIFY(tbx.open(QIODevice::WriteOnly));
+        tbx.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<martif type=\"TBX\" "
+                  "xml:lang=\"en\"><text><body><termEntry id=\"IATE-881\"><descrip "
+                  "type=\"subjectField\">EU institutions</descrip><langSet xml:lang=\"en\">"
+                  "<descrip type=\"definition\">audits &lt;b&gt;finances&lt;/b&gt; &amp; "
+                  "more</descrip><tig><term>Court of Auditors</term></tig></langSet>"
+                  "</termEntry></body></text></martif>\n");
+        tbx.close();
+        QCOMPARE(runDb({"import", "--create", "n.mdb", "n.tbx"}, dir.path()).exitCode, 0);
+        Server server(dir.filePath("n.mdb"));
+        const Reply r = get(server.port(), "/api/concept/881");
+        QCOMPARE(r.status, 200);
+        const QJsonArray notes = r.json().value("notes").toArray();
+        QCOMPARE(notes.size(), 2);
+        QVERIFY(notes.at(0).toObject().value("language").isNull());
+        QCOMPARE(notes.at(0).toObject().value("kind").toString(), "subjectField");
+        QCOMPARE(notes.at(1).toObject().value("language").toString(), "en");
+        QCOMPARE(notes.at(1).toObject().value("text").toString(), "audits <b>finances</b> & more");
+        const Reply page = get(server.port(), "/?lang=en&q=court&concept=881");
+        QCOMPARE(page.status, 200);
+        QVERIFY2(page.body.contains("<div id=\"concept-notes\"><p class=\"note\"><span "
+                                    "class=\"note-kind\">subjectField:</span> EU "
+                                    "institutions</p></div>"),
+                 page.body.constData());
+        QVERIFY2(page.body.contains("<p class=\"note\"><span class=\"note-kind\">definition:"
+                                    "</span> audits &lt;b&gt;finances&lt;/b&gt; &amp; more</p>"),
+                 page.body.constData());
+        QCOMPARE(server.stop(), 0);
     }
 
     void hostileWordsArriveEscaped() {

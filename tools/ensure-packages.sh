@@ -14,6 +14,7 @@ packages=(
     mdbtools-dev libglib2.0-dev libxml2-utils
     xvfb xauth xdotool imagemagick
     libhunspell-dev hunspell-en-us hunspell-de-de hunspell-fr hunspell-hu hunspell-nl hunspell-pl
+    stardict-tools sdcv omegat default-jdk-headless
     "$@"
 )
 

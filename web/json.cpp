@@ -29,7 +29,8 @@ QByteArray searchJson(const SearchResult& result) {
     return out + "]}";
 }
 
-QByteArray conceptJson(int conceptId, const std::array<QStringList, 6>& words) {
+QByteArray conceptJson(int conceptId, const std::array<QStringList, 6>& words,
+                       const QList<store::Note>& notes) {
     QByteArray out = "{\"concept\": " + QByteArray::number(conceptId) + ", \"words\": {";
     bool firstLanguage = true;
     for (const store::Language& l : store::languages()) {
@@ -44,7 +45,29 @@ QByteArray conceptJson(int conceptId, const std::array<QStringList, 6>& words) {
         }
         out += ']';
     }
-    return out + "}}";
+    out += '}';
+    if (!notes.isEmpty()) {
+        out += ", \"notes\": [";
+        for (qsizetype i = 0; i < notes.size(); ++i) {
+            out += i ? ", {\"language\": " : "{\"language\": ";
+            if (notes[i].language.isEmpty())
+                out += "null";
+            else
+                common::appendJson(out, notes[i].language);
+            out += ", \"word\": ";
+            if (notes[i].word.isEmpty())
+                out += "null";
+            else
+                common::appendJson(out, notes[i].word);
+            out += ", \"kind\": ";
+            common::appendJson(out, notes[i].kind);
+            out += ", \"text\": ";
+            common::appendJson(out, notes[i].text);
+            out += '}';
+        }
+        out += ']';
+    }
+    return out + '}';
 }
 
 QByteArray errorJson(const QString& message) {

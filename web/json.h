@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/notes.h"
 #include "web/lookup.h"
 
 #include <QByteArray>
@@ -14,7 +15,9 @@ namespace web {
 QByteArray searchJson(const SearchResult& result);
 
 /// {"concept": n, "words": {"en": ["…"], "fr": […], …}} in catalogue order.
-QByteArray conceptJson(int conceptId, const std::array<QStringList, 6>& words);
+/// With `notes`, a "notes" array of {"language" (null for the concept), "kind", "text"}.
+QByteArray conceptJson(int conceptId, const std::array<QStringList, 6>& words,
+                       const QList<store::Note>& notes = {});
 
 /// {"error": "…"}
 QByteArray errorJson(const QString& message);

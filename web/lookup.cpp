@@ -2,6 +2,7 @@
 
 #include "store/compoundindex.h"
 #include "store/connection.h"
+#include "store/error.h"
 #include "store/statements.h"
 
 namespace web {
@@ -115,6 +116,17 @@ std::array<QStringList, 6> Lookup::conceptWords(int conceptId) {
     for (const store::Language& l : store::languages())
         out[static_cast<std::size_t>(l.code)] = words(l, conceptId);
     return out;
+}
+
+QList<store::Note> Lookup::conceptNotes(int conceptId) {
+    // The words come from the word index, which goes on answering while the file cannot be
+    // read (a change another program left unfinished, which this read-only server may not take
+    // back); the notes are read from the file, so they are left out until it can be read again.
+    try {
+        return store::notesOfConcept(m_connection, conceptId);
+    } catch (const store::Error&) {
+        return {};
+    }
 }
 
 void Lookup::warmUp() {

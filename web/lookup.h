@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/language.h"
+#include "store/notes.h"
 #include "store/resultset.h"
 
 #include <QHash>
@@ -58,6 +59,9 @@ public:
 
     /// The words of the concept in each language, in catalogue order.
     std::array<QStringList, 6> conceptWords(int conceptId);
+    /// The concept's notes (definitions, subject fields), in the order they were added; none
+    /// while the file cannot be read (the words still come from memory).
+    QList<store::Note> conceptNotes(int conceptId);
 
     /// The connection the lookups run on.
     store::Connection& connection() { return m_connection; }

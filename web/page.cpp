@@ -117,14 +117,26 @@ QByteArray translationPanel(const PageView& v) {
 QByteArray conceptPanel(const PageView& v) {
     QByteArray out = "<section class=\"concept\" id=\"concept-panel\"";
     if (!v.pickedWords)
-        return out + " hidden><h2 id=\"concept-title\"></h2><dl id=\"concept\"></dl></section>";
-    out += "><h2 id=\"concept-title\">Concept " + QByteArray::number(*v.query.picked) +
-           "</h2><dl id=\"concept\">";
+        return out + " hidden><h2 id=\"concept-title\"></h2><div id=\"concept-notes\"></div>"
+                     "<dl id=\"concept\"></dl></section>";
+    out += "><h2 id=\"concept-title\">Concept " + QByteArray::number(*v.query.picked) + "</h2>";
+    // A note as the concept view shows it: "definition: text", of the concept or a language.
+    const auto notesOf = [&](const QString& language) {
+        QByteArray notes;
+        for (const store::Note& n : v.pickedNotes)
+            if (n.language == language)
+                notes += "<p class=\"note\"><span class=\"note-kind\">" +
+                         html(n.word.isEmpty() ? n.kind
+                                               : n.kind + QStringLiteral(" (") + n.word + u')') +
+                         ":</span> " + html(n.text) + "</p>";
+        return notes;
+    };
+    out += "<div id=\"concept-notes\">" + notesOf(QString()) + "</div><dl id=\"concept\">";
     for (const store::Language& l : store::languages()) {
         out += "<dt>" + flagImage(l, "flag small") + html(l.name()) + "</dt><dd><ul>";
         for (const QString& w : (*v.pickedWords)[static_cast<std::size_t>(l.code)])
             out += "<li>" + html(w) + "</li>";
-        out += "</ul></dd>";
+        out += "</ul>" + notesOf(QString::fromLatin1(l.codeText).toLower()) + "</dd>";
     }
     return out + "</dl></section>";
 }

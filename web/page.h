@@ -19,6 +19,7 @@ struct PageView {
     int currentRow = -1;      ///< the row of `hits.rows` whose translations show, -1: none
     QStringList translations; ///< the current hit's words in query.target
     std::optional<std::array<QStringList, 6>> pickedWords; ///< the picked concept's words
+    QList<store::Note> pickedNotes;                        ///< and its notes
     QString error; ///< shown instead of the results when the request was refused
 };
 

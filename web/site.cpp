@@ -141,8 +141,10 @@ HttpResponse Site::page(const HttpRequest& r) {
         const int conceptId = v.hits.rows[v.currentRow].conceptText.toInt(&ok);
         v.translations = m_lookup.words(*v.query.target, ok ? conceptId : 0);
     }
-    if (v.query.picked)
+    if (v.query.picked) {
         v.pickedWords = m_lookup.conceptWords(*v.query.picked);
+        v.pickedNotes = m_lookup.conceptNotes(*v.query.picked);
+    }
     return response(200, Html, renderPage(v));
 }
 
@@ -157,7 +159,8 @@ HttpResponse Site::apiConcept(const QString& number) {
     const std::array<QStringList, 6> words = m_lookup.conceptWords(conceptId);
     for (const QStringList& list : words)
         if (!list.isEmpty())
-            return response(200, Json, conceptJson(conceptId, words));
+            return response(200, Json,
+                            conceptJson(conceptId, words, m_lookup.conceptNotes(conceptId)));
     return response(404, Json,
                     errorJson(QStringLiteral("No word carries concept %1").arg(conceptId)));
 }

@@ -1,6 +1,7 @@
 // Whole imports into a dictionary on a PostgreSQL server.
 #include "store/detail/pgbulk.h"
 
+#include "store/bulkwriter.h"
 #include "store/detail/pglink.h"
 #include "store/detail/pgsql.h"
 #include "store/detail/sqlerror.h"
@@ -354,6 +355,72 @@ std::array<std::int64_t, 6> ServerBulk::removeRepeatedWords() {
     return removed;
 }
 
+std::array<std::int64_t, 6> ServerBulk::highestRowids() {
+    flush();
+    std::array<std::int64_t, 6> out{};
+    for (const Language& l : languages()) {
+        QSqlQuery q(m_db);
+        if (!q.exec(pgsql::statementText(statement(StatementId::ReadHighestRowid, &l))) ||
+            !q.next())
+            throw sqlError(q.lastError());
+        out[static_cast<std::size_t>(l.code)] = q.value(0).toLongLong();
+    }
+    return out;
+}
+
+std::int64_t ServerBulk::removeWords(const Language& l, const std::vector<std::int64_t>& numbers,
+                                     std::int64_t upTo, bool later) {
+    flush();
+    QStringList list;
+    for (const std::int64_t n : numbers)
+        list << QString::number(n);
+    QSqlQuery q(m_db);
+    if (!q.prepare(pgsql::statementText(statement(
+            later ? StatementId::RemoveLaterWords : StatementId::RemoveEarlierWords, &l))))
+        throw sqlError(q.lastError());
+    q.addBindValue(u'{' + list.join(u',') + u'}');
+    q.addBindValue(QVariant::fromValue<qint64>(upTo));
+    if (!q.exec())
+        throw sqlError(q.lastError());
+    m_removed = m_removed || q.numRowsAffected() > 0;
+    return q.numRowsAffected();
+}
+
+void ServerBulk::addNotes(const std::vector<NoteRow>& notes) {
+    flush();
+    run(pgsql::statementText(statement(StatementId::CreateNotesTable)));
+    QSqlQuery q(m_db);
+    if (!q.prepare(pgsql::statementText(statement(StatementId::AddNote))))
+        throw sqlError(q.lastError());
+    for (const NoteRow& n : notes) {
+        q.addBindValue(QVariant::fromValue<qint64>(n.number));
+        for (const QString* text : {&n.language, &n.word, &n.kind, &n.text}) // '', not NULL
+            q.addBindValue(text->isNull() ? QStringLiteral("") : *text);
+        if (!q.exec())
+            throw sqlError(q.lastError());
+    }
+}
+
+void ServerBulk::removeNotes(const std::vector<std::int64_t>& numbers) {
+    flush();
+    QSqlQuery tables(m_db);
+    if (!tables.exec(pgsql::statementText(statement(StatementId::ListTables))))
+        throw sqlError(tables.lastError());
+    bool have = false;
+    while (tables.next())
+        have = have || tables.value(0).toString() == QLatin1String("notes");
+    if (!have)
+        return;
+    QSqlQuery q(m_db);
+    if (!q.prepare(pgsql::statementText(statement(StatementId::RemoveNotesOfConcept))))
+        throw sqlError(q.lastError());
+    for (const std::int64_t n : numbers) {
+        q.addBindValue(QVariant::fromValue<qint64>(n));
+        if (!q.exec())
+            throw sqlError(q.lastError());
+    }
+}
+
 void ServerBulk::commit(const std::function<void()>& between) {
     flush();
     if (m_create)
@@ -364,7 +431,7 @@ void ServerBulk::commit(const std::function<void()>& between) {
         }
     // Heard at commit: the other clients read the new rows at their next statement.
     for (const Language& l : languages())
-        run(pgsql::notify(l.tableName()));
+        run(m_removed ? pgsql::notifyChanged(l.tableName()) : pgsql::notify(l.tableName()));
     run(pgsql::notify(QStringLiteral("maxcon")));
     run(QString::fromLatin1(pgsql::Commit));
     m_active = false;

@@ -13,8 +13,13 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 struct pg_conn;
+
+namespace store {
+struct NoteRow;
+}
 
 namespace store::detail {
 
@@ -94,6 +99,11 @@ public:
     void noteRepeatedConcept(std::int64_t number);
     void renumberProvisional(std::int64_t base);
     std::array<std::int64_t, 6> removeRepeatedWords();
+    std::array<std::int64_t, 6> highestRowids();
+    std::int64_t removeWords(const Language& l, const std::vector<std::int64_t>& numbers,
+                             std::int64_t upTo, bool later);
+    void addNotes(const std::vector<NoteRow>& notes);
+    void removeNotes(const std::vector<std::int64_t>& numbers);
     void commit(const std::function<void()>& between);
 
 private:
@@ -107,6 +117,7 @@ private:
     std::unique_ptr<CopyRows> m_repeated;
     std::unique_ptr<WorkThread> m_sender; // runs the COPYs
     bool m_active = false, m_create = false;
+    bool m_removed = false; // rows removed: the clients read the tables afresh
 };
 
 } // namespace store::detail

@@ -46,6 +46,10 @@ QString lockForInsert(const QString& table);
 QString checkedInsert(const QString& insert);
 /// The notification of an insert into `table` (a name of the catalogue, never outside input).
 QString notify(const QString& table);
+/// What follows a table's name in the notification of rows changed in place or removed.
+extern const char* const ChangedSuffix;
+/// The notification that rows of `table` were changed or removed: the clients read it afresh.
+QString notifyChanged(const QString& table);
 /// Several statements in one round trip to the server, in order.
 QString together(const QStringList& statements);
 

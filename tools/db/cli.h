@@ -56,6 +56,9 @@ int runClearCache(const QStringList& arguments);
 int runCopy(const QStringList& arguments);
 int runTerms(const QStringList& arguments);
 int runQa(const QStringList& arguments);
+int runEdit(const QStringList& arguments);
+int runRemove(const QStringList& arguments);
+int runMove(const QStringList& arguments);
 
 /// Runs a command, turning every failure into its one-line message on stderr and exit code 2;
 /// a command stopped by a signal (see stop.h) ends with stoppedExitCode().

@@ -11,6 +11,7 @@
 #include "tools/db/tbxreader.h"
 
 #include "store/bulkwriter.h"
+#include "store/conceptreader.h"
 #include "store/copy.h"
 #include "store/error.h"
 #include "store/statements.h"
@@ -92,7 +93,7 @@ void printSummary(const QString& dictionary, const QStringList& sources, const I
                     qPrintable(printable(listed(c.otherLanguages))));
     }
     if (!c.unkept.isEmpty())
-        std::printf("not kept (the dictionary holds words only): %s\n",
+        std::printf("not kept (the dictionary holds words and notes): %s\n",
                     qPrintable(printable(listed(c.unkept))));
     if (fixed > 0)
         std::printf("fixed: %lld Hungarian words (õ Õ û Û read as ő Ő ű Ű)\n", fixed);
@@ -104,6 +105,22 @@ void printSummary(const QString& dictionary, const QStringList& sources, const I
         std::printf("skipped: %lld words longer than %lld characters (the first at %s)\n",
                     c.tooLong, static_cast<long long>(store::MaxWordLength),
                     qPrintable(printable(c.firstTooLong)));
+    if (!c.notes.isEmpty())
+        std::printf("notes kept: %s\n", qPrintable(printable(listed(c.notes))));
+    if (c.plainSpaces > 0)
+        std::printf("spaces: %lld words held no-break or other wide spaces, kept as plain "
+                    "spaces\n",
+                    c.plainSpaces);
+}
+
+// What --merge did: concepts added, joined and left out for a conflict.
+void printMerge(const ImportCounts& c) {
+    std::printf("merged: %lld concepts added, %lld joined to concepts there, %lld conflicts\n",
+                c.concepts, c.joined, c.conflicts);
+    for (const QString& s : c.conflictSamples)
+        std::printf("  conflict, left out: %s\n", qPrintable(printable(s)));
+    if (c.conflicts > c.conflictSamples.size())
+        std::printf("  ...\n");
 }
 
 } // namespace
@@ -141,19 +158,32 @@ void performImport(const ImportRequest& request) {
         store::BulkWriter writer(path, request.create);
         Progress progress(QStringLiteral("importing"));
         ImportOptions options = request.import;
-        options.keepNumbers = request.create;
+        options.keepNumbers = request.create || request.update;
+        ExistingWords existing(request.merge);
+        SourceUpdate update(request.import.languages, request.prune);
+        if (request.update) { // read under the writer's lock, before it writes
+            store::ConceptReader reader(path);
+            update.load(reader, writer);
+            options.update = &update;
+        }
+        if (!request.merge.isEmpty()) { // read under the writer's lock, before it writes
+            store::ConceptReader reader(path);
+            existing.load(reader);
+            options.merge = &existing;
+        }
         Importer importer(writer, options, progress);
         for (const QString& source : request.sources)
             names << readSource(source, request, importer);
         importer.finish();
         throwIfStopped();
-        writer.commit(throwIfStopped); // the indexes of a new dictionary take a while
+        if (!request.dryRun)
+            writer.commit(throwIfStopped); // the indexes of a new dictionary take a while
         progress.finish();
         counts = importer.counts();
     } catch (const store::Error& e) { // the file being made is the target to the user
         throw Failure(pending ? pending->told(e.message()) : e.message());
     }
-    if (pending) {
+    if (pending && !request.dryRun) {
         if (request.beforePlacing)
             request.beforePlacing();
         holdBeforePlacing();
@@ -161,21 +191,33 @@ void performImport(const ImportRequest& request) {
         pending->place(request.replace);
     }
     printSummary(request.dictionary, names, counts);
+    if (!request.merge.isEmpty())
+        printMerge(counts);
+    if (request.update)
+        std::printf("updated: %lld concepts added, %lld replaced, %lld unchanged, %lld removed\n",
+                    counts.update.added, counts.update.replaced, counts.update.unchanged,
+                    counts.update.removed);
+    if (request.dryRun)
+        std::printf("dry run: nothing was changed\n");
 }
 
 int runImport(const QStringList& arguments) {
     CommandLine cl(
         QStringLiteral("import"),
-        QStringLiteral("import [--create] [--format access|tbx|csv|tsv] "
-                       "[--map TABLE:CONCEPT:WORD:LANG]... [--encoding NAME] [--fix-hungarian] "
-                       "[--split CHARS] [--languages en,de,...] [--min-reliability N] "
-                       "[--skip-deprecated] DICTIONARY SOURCE..."),
+        QStringLiteral(
+            "import [--create] [--format access|tbx|csv|tsv] "
+            "[--map TABLE:CONCEPT:WORD:LANG]... [--encoding NAME] [--fix-hungarian] "
+            "[--split CHARS] [--languages en,de,...] [--min-reliability N] "
+            "[--skip-deprecated] [--columns LIST] [--merge LANG,...] [--update [--prune]] "
+            "[--dry-run] "
+            "DICTIONARY SOURCE..."),
         QStringLiteral(
             "Adds the concepts and words of the SOURCE files to DICTIONARY in one transaction:\n"
             "all of them or, when anything fails, none. The format of each source comes from\n"
             "its content unless --format says. Into an existing dictionary every concept gets a\n"
-            "new number above all numbers in use; a new one (--create) keeps the sources'\n"
-            "numeric ids. Prints per language what came in and what was left out.\n"
+            "new number above all numbers in use (unless --merge joins it to a concept there\n"
+            "or --update keeps its id); a new one (--create) keeps the sources' numeric ids\n"
+            "(IATE-84 as 84). Prints per language what came in and what was left out.\n"
             "Control characters in a term are read as spaces; a word longer than 4000\n"
             "characters is left out. Both are counted, the first named by file and line.\n"
             "DICTIONARY is a file or a PostgreSQL database's URI "
@@ -208,6 +250,28 @@ int runImport(const QStringList& arguments) {
     cl.addOption({QStringLiteral("languages"),
                   QStringLiteral("Import only these languages (comma-separated)."),
                   QStringLiteral("LIST")});
+    cl.addOption({QStringLiteral("merge"),
+                  QStringLiteral("Join each imported concept to the concept there that has one of "
+                                 "its words in these languages (letter case aside), adding only "
+                                 "the words it lacks; one equal to several is a conflict, left "
+                                 "out and reported."),
+                  QStringLiteral("LIST")});
+    cl.addOption({QStringLiteral("update"),
+                  QStringLiteral("A newer release of the source the dictionary was made of "
+                                 "(--create kept its ids): each concept with the number of a "
+                                 "source id gets the source's words instead of its own, new ids "
+                                 "become new concepts of their number.")});
+    cl.addOption({QStringLiteral("prune"),
+                  QStringLiteral("With --update: concepts the source no longer has lose their "
+                                 "words.")});
+    cl.addOption({QStringLiteral("dry-run"),
+                  QStringLiteral("Do everything but keep the result: the summary tells what "
+                                 "the import would change.")});
+    cl.addOption({QStringLiteral("columns"),
+                  QStringLiteral("CSV/TSV without a header line: the columns in order, each id, "
+                                 "- (left out), or a language's tag or name (en, Deutsch, "
+                                 "French); the first line is then words too."),
+                  QStringLiteral("LIST")});
     cl.addOption({QStringLiteral("min-reliability"),
                   QStringLiteral("TBX: keep only terms whose reliabilityCode is at least N."),
                   QStringLiteral("N")});
@@ -234,6 +298,22 @@ int runImport(const QStringList& arguments) {
     if (cl.isSet(QStringLiteral("min-reliability")))
         r.read.minReliability = cl.number(QStringLiteral("min-reliability"), 1, 10);
     r.read.skipDeprecated = cl.isSet(QStringLiteral("skip-deprecated"));
+    if (cl.isSet(QStringLiteral("merge"))) {
+        if (r.create)
+            cl.fail(QStringLiteral("--merge joins concepts of a dictionary in use, not --create"));
+        for (const store::Language* l : parseLanguageList(cl.value(QStringLiteral("merge"))))
+            r.merge << l->code;
+    }
+    r.dryRun = cl.isSet(QStringLiteral("dry-run"));
+    r.update = cl.isSet(QStringLiteral("update"));
+    r.prune = cl.isSet(QStringLiteral("prune"));
+    if (r.update && (r.create || !r.merge.isEmpty()))
+        cl.fail(QStringLiteral("--update brings a newer release over a dictionary in use; it "
+                               "goes with neither --create nor --merge"));
+    if (r.prune && !r.update)
+        cl.fail(QStringLiteral("--prune goes with --update"));
+    if (cl.isSet(QStringLiteral("columns")))
+        r.read.columns = parseColumnList(cl.value(QStringLiteral("columns")));
     performImport(r);
     return 0;
 }

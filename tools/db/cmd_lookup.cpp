@@ -6,6 +6,7 @@
 
 #include "store/connection.h"
 #include "store/copy.h"
+#include "store/notes.h"
 #include "store/resultset.h"
 #include "store/statements.h"
 
@@ -41,7 +42,10 @@ int runLookup(const QStringList& arguments) {
         {QStringLiteral("limit"), QStringLiteral("Show at most N hits."), QStringLiteral("N")});
     cl.addOption(
         {QStringLiteral("json"), QStringLiteral("Print a JSON array of {\"concept\", \"word\", "
-                                                "\"translations\"}.")});
+                                                "\"translations\", \"notes\"}.")});
+    cl.addOption({QStringLiteral("notes"),
+                  QStringLiteral("Show the concept's notes (definitions, subject fields) under "
+                                 "each hit, a line each: \"  kind (language): text\".")});
     if (!cl.parse(arguments, 3, 3))
         return 0;
     const QString dictionary = cl.positional().at(0);
@@ -74,6 +78,7 @@ int runLookup(const QStringList& arguments) {
                           : store::searchWords(*language, pattern));
     hits.open();
     const bool json = cl.isSet(QStringLiteral("json"));
+    const bool showNotes = cl.isSet(QStringLiteral("notes"));
     const int shown = std::min(limit, hits.rowCount());
     Translations translations(connection);
     QByteArray out = json ? "[" : "";
@@ -104,7 +109,45 @@ int runLookup(const QStringList& arguments) {
                 out += '\t' + printable(words.join(QLatin1String("; "))).toUtf8();
             }
         }
-        out += json ? "}}" : "\n";
+        if (json || showNotes) {
+            const QList<store::Note> notes =
+                conceptText.isEmpty() ? QList<store::Note>()
+                                      : store::notesOfConcept(connection, conceptText.toLongLong());
+            if (json) {
+                out += "}, \"notes\": [";
+                for (qsizetype n = 0; n < notes.size(); ++n) {
+                    out += n ? ", {\"language\": " : "{\"language\": ";
+                    if (notes.at(n).language.isEmpty())
+                        out += "null";
+                    else
+                        common::appendJson(out, notes.at(n).language);
+                    out += ", \"word\": ";
+                    if (notes.at(n).word.isEmpty())
+                        out += "null";
+                    else
+                        common::appendJson(out, notes.at(n).word);
+                    out += ", \"kind\": ";
+                    common::appendJson(out, notes.at(n).kind);
+                    out += ", \"text\": ";
+                    common::appendJson(out, notes.at(n).text);
+                    out += "}";
+                }
+                out += "]}";
+            } else {
+                out += "\n";
+                for (const store::Note& n : notes)
+                    out += QStringLiteral("  %1%2: %3\n")
+                               .arg(n.kind,
+                                    n.language.isEmpty() ? QString()
+                                    : n.word.isEmpty()
+                                        ? QStringLiteral(" (%1)").arg(n.language)
+                                        : QStringLiteral(" (%1, %2)").arg(n.language, n.word),
+                                    QString(n.text).replace(u'\n', u' '))
+                               .toUtf8();
+            }
+        } else {
+            out += "\n";
+        }
         if (out.size() > (1 << 16)) {
             std::fwrite(out.constData(), 1, static_cast<std::size_t>(out.size()), stdout);
             out.clear();

@@ -16,11 +16,12 @@ namespace {
 
 constexpr std::size_t MaxFieldBytes = 1 << 20; // longer than any term: a quote left open
 
-enum class Column { Skip, Id, Term };
+enum class Column { Skip, Id, Term, Note };
 
 struct Header {
     std::vector<Column> kinds;
-    QStringList names; // as written
+    std::vector<std::pair<QString, QString>> notes; // of a Note column: language tag, kind
+    QStringList names;                              // as written
 };
 
 // Splits UTF-8 text into records and fields, piece by piece, keeping where each record began.
@@ -41,6 +42,7 @@ public:
                 if (c == '"') {
                     m_state = State::Quoted;
                     m_quotedField = true;
+                    m_raw.assign(1, '"');
                     continue;
                 }
                 m_state = State::Plain;
@@ -65,20 +67,24 @@ public:
                     --i; // the first byte of the next record
                 break;
             case State::Quoted:
-                if (c == '"')
+                if (c == '"') {
                     m_state = State::QuoteInQuoted;
-                else if (const std::size_t run = quotedRun(bytes, i); run > 0) {
+                    m_raw.push_back(c);
+                } else if (const std::size_t run = quotedRun(bytes, i); run > 0) {
                     append(bytes.substr(i, run));
+                    m_raw.append(bytes.substr(i, run));
                     i += run - 1;
                 } else {
                     if (c == '\n')
                         ++m_line;
                     append(c);
+                    m_raw.push_back(c);
                 }
                 break;
             case State::QuoteInQuoted:
                 if (c == '"') {
                     append('"');
+                    m_raw.push_back(c);
                     m_state = State::Quoted;
                 } else if (c == m_delimiter) {
                     endField();
@@ -86,6 +92,13 @@ public:
                     endRecord(record);
                 } else if (c == '\r') {
                     m_state = State::CarriageReturn;
+                } else if (m_delimiter == '\t' && m_raw.find('\n') == std::string::npos) {
+                    // TSV: a cell that only begins with a quote ("four freedoms" (informal)) is
+                    // text as it stands, quotes and all.
+                    m_field = m_raw;
+                    m_quotedField = false;
+                    m_state = State::Plain;
+                    --i;
                 } else {
                     throw inputError(m_name, m_recordLine,
                                      QStringLiteral("text after the closing quote of a field "
@@ -147,6 +160,7 @@ private:
     char m_delimiter;
     State m_state = State::FieldStart;
     std::string m_field;
+    std::string m_raw; // a quoted field's bytes as they stand, quotes and all
     std::vector<std::string> m_fields;
     bool m_quotedField = false;
     bool m_atRecordStart = true;
@@ -154,12 +168,32 @@ private:
     qint64 m_recordLine = 1;
 };
 
+// A CSV cell that a spreadsheet's formula sign follows a quote in ("'=1+2"): the quote is what
+// the export (and the CSV-injection advice) put there to keep the cell text.
+bool isFormulaGuard(const std::string& cell) {
+    return cell.size() > 1 && cell[0] == '\'' &&
+           (cell[1] == '=' || cell[1] == '+' || cell[1] == '-' || cell[1] == '@' ||
+            cell[1] == '\t' || cell[1] == '\r');
+}
+
 QString cellText(const std::string& cell) {
     return QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size()));
 }
 
+// The encoding a spreadsheet most likely wrote a cell of this column in: Central European for
+// Hungarian and Polish, Western for the other languages; either when the column is not known.
+QString likelyEncoding(const Header* header, std::size_t column) {
+    if (header && column < header->kinds.size() && header->kinds[column] == Column::Term)
+        if (const store::Language* l =
+                languageOfTag(header->names.at(static_cast<qsizetype>(column))))
+            return l->code == store::LanguageCode::HU || l->code == store::LanguageCode::PL
+                       ? QStringLiteral("windows-1250")
+                       : QStringLiteral("windows-1252");
+    return QStringLiteral("windows-1252 (Western European) or windows-1250 (Central European)");
+}
+
 void checkUtf8(const QString& name, qint64 line, const std::vector<std::string>& fields,
-               const TextInput& input) {
+               const TextInput& input, const Header* header) {
     if (!input.isUtf8())
         return;
     for (std::size_t f = 0; f < fields.size(); ++f) {
@@ -168,15 +202,35 @@ void checkUtf8(const QString& name, qint64 line, const std::vector<std::string>&
             throw inputError(
                 name, line,
                 QStringLiteral("not UTF-8 (byte 0x%1 in cell %2); name the file's encoding, "
-                               "e.g. --encoding windows-1250")
+                               "e.g. --encoding %3")
                     .arg(static_cast<unsigned char>(fields[f][bad]), 2, 16, QLatin1Char('0'))
-                    .arg(f + 1));
+                    .arg(f + 1)
+                    .arg(likelyEncoding(header, f)));
         if (fields[f].find('\0') != std::string::npos)
             throw inputError(name, line,
                              QStringLiteral("a NUL byte in cell %1: this is no text file, or "
                                             "UTF-16 without a byte order mark")
                                  .arg(f + 1));
     }
+}
+
+// A column of notes: "definition", "note", "domain", "subject" or "subjectField", of the concept
+// or, with a language's tag after it ("definition (en)", "note-de"), of that language's words.
+// Its language tag and kind; the kind empty for any other column.
+std::pair<QString, QString> noteColumn(const QString& cell) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^(definition|note|domain|subject|subjectfield)(?:\\s*[(\\[]\\s*([A-Za-z]"
+                       "{2,3}(?:[-_][A-Za-z0-9]{2,8})*)\\s*[)\\]]|[\\s_-]+([A-Za-z]{2,3}))?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = pattern.match(cell);
+    if (!m.hasMatch())
+        return {};
+    const QString word = m.captured(1).toLower();
+    const QString kind = word == QLatin1String("definition") ? QStringLiteral("definition")
+                         : word == QLatin1String("note")     ? QStringLiteral("note")
+                                                             : QStringLiteral("subjectField");
+    const QString tag = m.captured(2).isEmpty() ? m.captured(3) : m.captured(2);
+    return {tag, kind};
 }
 
 Header readHeader(const QString& name, qint64 line, const std::vector<std::string>& fields) {
@@ -191,6 +245,10 @@ Header readHeader(const QString& name, qint64 line, const std::vector<std::strin
                 throw inputError(name, line, QStringLiteral("the header names 'id' twice"));
             haveId = true;
             h.kinds.push_back(Column::Id);
+        } else if (const auto note = noteColumn(cell); !note.second.isEmpty()) {
+            h.kinds.push_back(Column::Note);
+            h.notes.resize(h.kinds.size());
+            h.notes.back() = note;
         } else if (looksLikeLanguageTag(cell)) {
             const store::Language* l = languageOfTag(cell);
             const QString key = l ? l->column() : cell.toLower();
@@ -201,6 +259,19 @@ Header readHeader(const QString& name, qint64 line, const std::vector<std::strin
             languages << key;
             haveOurs = haveOurs || l;
             h.kinds.push_back(Column::Term);
+        } else if (bool conflict = false;
+                   const store::Language* l = languageOfName(cell, &conflict)) {
+            if (languages.contains(l->column()))
+                throw inputError(
+                    name, line,
+                    QStringLiteral("the header names the language of '%1' twice").arg(cell));
+            languages << l->column();
+            haveOurs = true;
+            h.names.back() = tagOf(*l);
+            h.kinds.push_back(Column::Term);
+        } else if (conflict) {
+            throw inputError(name, line,
+                             QStringLiteral("the header cell '%1' names two languages").arg(cell));
         } else {
             h.kinds.push_back(Column::Skip);
         }
@@ -319,10 +390,17 @@ DelimitedInfo readDelimited(QIODevice& device, const QString& name, const ReadOp
     RecordParser parser(name, delimiter);
     Header header;
     bool haveHeader = false;
+    if (!options.columns.isEmpty()) { // the file has no header line: the options name them
+        std::vector<std::string> names;
+        for (const QString& column : options.columns)
+            names.push_back(column.toStdString());
+        header = readHeader(name, 0, names);
+        haveHeader = true;
+    }
     SourceConcept c; // reused from line to line
     auto record = [&](std::vector<std::string>& fields, qint64 at) {
         const qint64 where = at + line - 1;
-        checkUtf8(name, where, fields, input);
+        checkUtf8(name, where, fields, input, haveHeader ? &header : nullptr);
         if (!haveHeader) {
             header = readHeader(name, where, fields);
             haveHeader = true;
@@ -339,15 +417,25 @@ DelimitedInfo readDelimited(QIODevice& device, const QString& name, const ReadOp
         c.terms.clear();
         c.unkept.clear();
         c.line = where;
+        c.notes.clear();
         for (std::size_t i = 0; i < fields.size(); ++i) {
             switch (header.kinds[i]) {
             case Column::Id:
                 c.number = conceptNumber(name, where, fields[i]);
                 break;
             case Column::Term: // an empty cell holds no term
+                if (delimiter != '\t' && isFormulaGuard(fields[i]))
+                    fields[i].erase(0, 1);
                 if (fields[i].find_first_not_of(" \t") != std::string::npos)
                     c.terms.push_back(SourceTerm{header.names.at(static_cast<qsizetype>(i)),
                                                  std::move(fields[i])});
+                break;
+            case Column::Note: // a note a line
+                for (const QString& text : cellText(fields[i]).split(u'\n', Qt::SkipEmptyParts)) {
+                    if (!text.trimmed().isEmpty())
+                        c.notes.push_back(SourceNote{
+                            header.notes[i].first, header.notes[i].second, text.trimmed(), {}});
+                }
                 break;
             case Column::Skip:
                 if (!fields[i].empty())

@@ -22,10 +22,15 @@ Format parseFormat(const QString& name, bool forReading) {
         return Format::Access;
     if (!forReading && n == QLatin1String("tbx3"))
         return Format::Tbx3;
-    throw UsageError(QStringLiteral("'%1' is not a format; %2")
-                         .arg(name, forReading
-                                        ? QStringLiteral("import reads access, tbx, csv, tsv")
-                                        : QStringLiteral("export writes tbx, tbx3, csv, tsv")));
+    if (!forReading && n == QLatin1String("omegat"))
+        return Format::OmegaT;
+    if (!forReading && n == QLatin1String("tab"))
+        return Format::Tab;
+    throw UsageError(
+        QStringLiteral("'%1' is not a format; %2")
+            .arg(name, forReading
+                           ? QStringLiteral("import reads access, tbx, csv, tsv")
+                           : QStringLiteral("export writes tbx, tbx3, csv, tsv, omegat, tab")));
 }
 
 QString formatName(Format f) {
@@ -40,6 +45,10 @@ QString formatName(Format f) {
         return QStringLiteral("CSV");
     case Format::Tsv:
         return QStringLiteral("TSV");
+    case Format::OmegaT:
+        return QStringLiteral("OmegaT glossary");
+    case Format::Tab:
+        return QStringLiteral("tabfile");
     }
     return {};
 }
@@ -73,6 +82,8 @@ Format detectFormat(const QString& path) {
     if (looksLikeAccess(head))
         return Format::Access;
     const QString text = textOfHead(head);
+    if (file.atEnd() && text.trimmed().isEmpty()) // of no format at all
+        throw inputError(path, 0, QStringLiteral("the file is empty"));
     if (text.trimmed().startsWith(u'<')) {
         // The root element's name; the DTD is not read, entities not expanded. The XML reader
         // finds the encoding itself (a BOM, or the bytes of "<?xml").
@@ -107,7 +118,8 @@ Format formatOfTarget(const QString& path) {
     if (suffix == QLatin1String("tsv") || suffix == QLatin1String("tab"))
         return Format::Tsv;
     throw UsageError(QStringLiteral("cannot tell the format of %1 from its name; name it .tbx, "
-                                    ".csv or .tsv, or give --format")
+                                    ".csv, .tsv or .tab (TSV), or give --format (omegat and tab "
+                                    "write the glossaries of OmegaT and StarDict's tabfile)")
                          .arg(path));
 }
 

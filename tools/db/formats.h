@@ -5,7 +5,15 @@
 namespace tools::db {
 
 /// The file formats the program reads and writes.
-enum class Format { Access, Tbx, Tbx3, Csv, Tsv };
+enum class Format {
+    Access,
+    Tbx,
+    Tbx3,
+    Csv,
+    Tsv,
+    OmegaT, ///< written only: OmegaT's tab-separated glossary
+    Tab,    ///< written only: StarDict's tabfile lines
+};
 
 /// The format a --format value names; throws UsageError for any other.
 Format parseFormat(const QString& name, bool forReading);
@@ -16,7 +24,8 @@ QString formatName(Format f);
 /// the file cannot be read or is XML of another kind.
 Format detectFormat(const QString& path);
 
-/// The format of an output file by its name (.tbx, .csv, .tsv); throws UsageError otherwise.
+/// The format of an output file by its name (.tbx, .csv, .tsv or .tab); throws UsageError
+/// otherwise.
 Format formatOfTarget(const QString& path);
 
 } // namespace tools::db

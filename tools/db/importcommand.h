@@ -21,6 +21,10 @@ struct ImportRequest {
     std::optional<QString> split; ///< unset: '|' for CSV/TSV, none for the others
     ReadOptions read;
     ImportOptions import;
+    QSet<store::LanguageCode> merge;     ///< --merge: join concepts equal in these languages
+    bool dryRun = false;                 ///< --dry-run: everything but the commit
+    bool update = false;                 ///< --update: the source's numbers over the dictionary's
+    bool prune = false;                  ///< --prune: with update, concepts the source lacks go
     std::function<void()> beforePlacing; ///< with create: runs before the new file is placed
 };
 

@@ -4,6 +4,8 @@
 #include "tools/db/languagetags.h"
 #include "tools/db/stop.h"
 
+#include "store/accents.h"
+
 #include <algorithm>
 #include <functional>
 #include <limits>
@@ -51,6 +53,8 @@ Importer::Importer(store::BulkWriter& writer, ImportOptions options, Progress& p
     // one, above every kept number, which is known only at the end (see finish()).
     if (!m_options.keepNumbers)
         m_base = m_writer.highestConceptInUse();
+    else if (m_options.update) // the source's numbers, new ones above all in use
+        m_highestKept = m_writer.highestConceptInUse();
 }
 
 std::int64_t Importer::nextNumber() {
@@ -149,12 +153,39 @@ void Importer::take(const SourceConcept& c) {
         ++m_counts.wordless;
         return;
     }
-    bool repeated = false;
-    const std::int64_t number = numberFor(c, repeated);
-    if (repeated)
+    std::int64_t joined = 0;
+    if (m_options.merge && !joinedConcept(joined))
+        return; // a conflict, counted
+    bool repeated = joined != 0;
+    const std::int64_t number = joined ? joined : numberFor(c, repeated);
+    if (joined) { // only the words the concept lacks
+        bool added = false;
+        for (const store::Language& l : store::languages()) {
+            std::vector<std::string>& mine = m_words[static_cast<std::size_t>(l.code)];
+            const auto had = std::remove_if(mine.begin(), mine.end(), [&](const std::string& w) {
+                return m_options.merge->has(number, l, store::caseFolded(w));
+            });
+            m_counts.languages[static_cast<std::size_t>(l.code)].repeated += mine.end() - had;
+            mine.erase(had, mine.end());
+            added = added || !mine.empty();
+        }
+        ++m_counts.joined;
+        if (!added)
+            return; // nothing new: nothing written
+    }
+    if (m_options.merge)
+        for (const store::Language& l : store::languages())
+            for (const std::string& w : m_words[static_cast<std::size_t>(l.code)])
+                m_options.merge->add(number, l, store::caseFolded(w));
+    if (!joined) // a joined concept keeps the notes it has
+        keepNotes(c, number);
+    if (joined) {
+        // Joined to a concept of the dictionary (or of this import): counted above.
+    } else if (repeated)
         m_writer.noteRepeatedConcept(number);
     else {
-        m_writer.addConcept(number);
+        if (!(m_options.update && m_options.update->exists(number)))
+            m_writer.addConcept(number);
         ++m_counts.concepts;
     }
     for (const store::Language& l : store::languages()) {
@@ -166,9 +197,64 @@ void Importer::take(const SourceConcept& c) {
             ++counts.concepts;
         for (const std::string& w : mine) {
             m_writer.addWord(l, number, w);
+            if (m_options.update)
+                m_options.update->written(number, l, w);
             ++counts.words;
         }
     }
+}
+
+void Importer::keepNotes(const SourceConcept& c, std::int64_t number) {
+    for (const SourceNote& n : c.notes) {
+        QString tag, word;
+        if (!n.language.isEmpty()) {
+            const store::Language* l = languageOf(n.language);
+            if (!l || (!m_options.languages.isEmpty() && !m_options.languages.contains(l->code)))
+                continue; // the words it is about are not imported either
+            tag = tagOf(*l);
+            if (!n.word.isEmpty()) { // a word's note goes with the word as it is kept, if it is
+                m_found.clear();
+                m_terms.words(n.word.toStdString(), m_found);
+                const std::vector<std::string>& mine = m_words[static_cast<std::size_t>(l->code)];
+                if (m_found.size() != 1 ||
+                    std::find(mine.begin(), mine.end(), m_found.front()) == mine.end())
+                    continue;
+                word = QString::fromStdString(m_found.front());
+            }
+        }
+        m_notes.push_back(store::NoteRow{number, tag, word, n.kind, n.text});
+        ++m_counts.notes[n.kind];
+    }
+}
+
+bool Importer::joinedConcept(std::int64_t& number) {
+    std::vector<std::int64_t> found;
+    QString word;
+    for (const store::Language& l : store::languages()) {
+        if (!m_options.merge->isMergeLanguage(l))
+            continue;
+        for (const std::string& w : m_words[static_cast<std::size_t>(l.code)]) {
+            const std::size_t before = found.size();
+            m_options.merge->conceptsOf(l, store::caseFolded(w), found);
+            if (found.size() > before && word.isEmpty())
+                word = QString::fromStdString(w);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    if (found.size() > 1) {
+        ++m_counts.conflicts;
+        if (m_counts.conflictSamples.size() < 5) {
+            QStringList numbers;
+            for (std::int64_t n : found)
+                numbers << QString::number(n);
+            m_counts.conflictSamples
+                << QStringLiteral("%1 (concepts %2)").arg(word, numbers.join(QLatin1String(", ")));
+        }
+        return false;
+    }
+    number = found.empty() ? 0 : found.front();
+    return true;
 }
 
 void Importer::recordedNumber(std::int64_t n) {
@@ -178,8 +264,8 @@ void Importer::recordedNumber(std::int64_t n) {
 
 void Importer::finish() {
     if (m_options.keepNumbers) {
-        for (std::int64_t n : m_recorded)
-            if (m_seen.insert(n)) {
+        for (std::int64_t n : m_recorded) // (a number the dictionary has is recorded there)
+            if (m_seen.insert(n) && !(m_options.update && m_options.update->exists(n))) {
                 m_writer.addConcept(n);
                 m_highestKept = std::max(m_highestKept, n);
             }
@@ -191,12 +277,25 @@ void Importer::finish() {
             m_base = m_highestKept;
         }
         // New word numbers its first concept above the highest in maxcon: it needs one row.
-        if (m_seen.empty() && m_given == 0)
+        if (m_seen.empty() && m_given == 0 && !m_options.update)
             m_writer.addConcept(0);
     }
     if (m_given > 0) {
         m_counts.firstNew = m_base + 1;
         m_counts.lastNew = m_base + m_given;
+    }
+    m_counts.plainSpaces = m_terms.plainSpaces();
+    for (store::NoteRow& n : m_notes) // the provisional numbers as they were placed
+        if (n.number < 0)
+            n.number = m_base - n.number;
+    if (m_options.update) // the source's notes replace those of the concepts it carries
+        m_writer.removeNotes(m_options.update->carried());
+    m_writer.addNotes(m_notes);
+    if (m_options.update) {
+        m_counts.update = m_options.update->finish(m_writer);
+        m_counts.update.added += m_given; // the concepts without a number in the source
+        for (std::size_t i = 0; i < m_counts.languages.size(); ++i)
+            m_counts.languages[i].words -= m_counts.update.laterRemoved[i];
     }
     const std::array<std::int64_t, 6> removed = m_writer.removeRepeatedWords();
     for (std::size_t i = 0; i < removed.size(); ++i) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "tools/db/conceptnumbers.h"
+#include "tools/db/existingwords.h"
 #include "tools/db/progress.h"
 #include "tools/db/source.h"
+#include "tools/db/sourceupdate.h"
 #include "tools/db/termtext.h"
 
 #include "store/bulkwriter.h"
@@ -20,6 +22,12 @@ struct ImportOptions {
     QString split;                       ///< characters that separate synonyms within a term
     bool fixHungarian = false;           ///< õ Õ û Û → ő Ő ű Ű in Hungarian words
     QSet<store::LanguageCode> languages; ///< only these (all when empty)
+    /// --merge: a concept with a word of a merge language that a concept of the dictionary (or
+    /// of this import) has joins that concept, adding only the words it lacks.
+    ExistingWords* merge = nullptr;
+    /// --update: the source's numbers are kept (as with keepNumbers) over the dictionary's
+    /// concepts of those numbers, whose words the new ones replace.
+    SourceUpdate* update = nullptr;
 };
 
 /// What an import brought in and left out, per language (catalogue order) and in all.
@@ -37,6 +45,12 @@ struct ImportCounts {
     qint64 tooLong = 0;      ///< words left out for being longer than store::MaxWordLength
     qint64 withControls = 0; ///< words whose control characters were read as spaces
     QString firstTooLong, firstWithControls; ///< where the first of them is
+    qint64 joined = 0;                       ///< --merge: concepts joined to one there
+    qint64 conflicts = 0;                    ///< --merge: concepts equal to several, left out
+    QStringList conflictSamples;             ///< the first few: "word (concepts 4, 9)"
+    SourceUpdate::Counts update;             ///< --update: added, replaced, unchanged, removed
+    qint64 plainSpaces = 0;      ///< words whose no-break or other wide spaces became plain ones
+    QMap<QString, qint64> notes; ///< notes kept, by kind
 };
 
 /// Takes the concepts a reader hands over and writes them through one BulkWriter: keeps or gives
@@ -64,6 +78,10 @@ public:
 
 private:
     std::int64_t numberFor(const SourceConcept& c, bool& repeated);
+    /// --merge: the concept the current words join (0: none); false for a conflict.
+    bool joinedConcept(std::int64_t& number);
+    /// Keeps the notes of `c` for concept `number`, those of languages imported.
+    void keepNotes(const SourceConcept& c, std::int64_t number);
     std::int64_t nextNumber();
     const store::Language* languageOf(const QString& tag);
     QString place(const SourceConcept& c) const;
@@ -85,6 +103,7 @@ private:
     NumberSet m_seen;                     // numbers written so far
     NumberMap m_mapped;                   // source number → number given
     std::vector<std::int64_t> m_recorded; // source maxcon numbers
+    std::vector<store::NoteRow> m_notes;  // written at the end, when the numbers are final
 };
 
 } // namespace tools::db

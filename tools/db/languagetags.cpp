@@ -24,6 +24,21 @@ const Alias aliases[] = {
     {"pol", store::LanguageCode::PL},
 };
 
+struct Name {
+    const char* name; // UTF-8
+    store::LanguageCode code;
+};
+
+// The six languages' names in English and in their own language.
+const Name names[] = {
+    {"english", store::LanguageCode::EN},   {"german", store::LanguageCode::DE},
+    {"deutsch", store::LanguageCode::DE},   {"french", store::LanguageCode::FR},
+    {"français", store::LanguageCode::FR},  {"francais", store::LanguageCode::FR},
+    {"hungarian", store::LanguageCode::HU}, {"magyar", store::LanguageCode::HU},
+    {"dutch", store::LanguageCode::NL},     {"nederlands", store::LanguageCode::NL},
+    {"polish", store::LanguageCode::PL},    {"polski", store::LanguageCode::PL},
+};
+
 QString primarySubtag(const QString& tag) {
     qsizetype cut = tag.indexOf(u'-');
     if (const qsizetype underscore = tag.indexOf(u'_');
@@ -39,6 +54,31 @@ const store::Language* languageOfTag(const QString& tag) {
     for (const Alias& a : aliases)
         if (primary == QLatin1String(a.tag))
             return &store::language(a.code);
+    return nullptr;
+}
+
+const store::Language* languageOfName(const QString& cell, bool* conflict) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\s*(\\p{L}+)\\s*(?:[(\\[]\\s*([A-Za-z]{2,3}(?:[-_][A-Za-z0-9]{2,8})*)"
+                       "\\s*[)\\]])?\\s*$"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    if (conflict)
+        *conflict = false;
+    const QRegularExpressionMatch m = pattern.match(cell.normalized(QString::NormalizationForm_C));
+    if (!m.hasMatch())
+        return nullptr;
+    const QString name = m.captured(1).toCaseFolded();
+    for (const Name& n : names) {
+        if (name != QString::fromUtf8(n.name))
+            continue;
+        const store::Language* l = &store::language(n.code);
+        if (m.hasCaptured(2) && languageOfTag(m.captured(2)) != l) {
+            if (conflict)
+                *conflict = true;
+            return nullptr;
+        }
+        return l;
+    }
     return nullptr;
 }
 
@@ -74,6 +114,20 @@ QList<const store::Language*> parseLanguageList(const QString& list) {
     }
     if (out.isEmpty())
         throw UsageError(QStringLiteral("--languages names no language"));
+    return out;
+}
+
+QStringList parseColumnList(const QString& list) {
+    QStringList out;
+    for (const QString& part : list.split(u',')) {
+        const QString column = part.trimmed();
+        if (column.compare(QLatin1String("id"), Qt::CaseInsensitive) != 0 &&
+            column != QLatin1String("-") && !languageOfTag(column) && !languageOfName(column))
+            throw UsageError(QStringLiteral("'%1' in --columns is none of id, - (a column left "
+                                            "out) and the languages en, de, fr, hu, nl, pl")
+                                 .arg(column));
+        out << column;
+    }
     return out;
 }
 

@@ -19,7 +19,8 @@ struct Command {
 const Command commands[] = {
     {"import", tools::db::runImport,
      "add the words of Access, TBX, CSV or TSV files to a dictionary"},
-    {"export", tools::db::runExport, "write a dictionary as TBX, CSV or TSV"},
+    {"export", tools::db::runExport,
+     "write a dictionary as TBX, CSV, TSV or a CAT tool's glossary"},
     {"lookup", tools::db::runLookup, "look a word up and show its translations"},
     {"convert", tools::db::runConvert,
      "turn an Access data.mdb into a Lexandor dictionary in its place"},
@@ -28,18 +29,21 @@ const Command commands[] = {
     {"copy", tools::db::runCopy, "copy a dictionary between a file and a PostgreSQL database"},
     {"terms", tools::db::runTerms, "find every dictionary word of a text, inflected forms too"},
     {"qa", tools::db::runQa, "find the terms a translation does not translate as the dictionary"},
+    {"edit", tools::db::runEdit, "correct a stored word"},
+    {"remove", tools::db::runRemove, "remove a stored word from its concept"},
+    {"move", tools::db::runMove, "move a stored word to another concept"},
 };
 
 void printHelp(std::FILE* to) {
     std::fprintf(to, "Usage: lexandor-db COMMAND [OPTIONS] ARGUMENTS\n\nCommands:\n");
     for (const Command& c : commands)
         std::fprintf(to, "  %-11s %s\n", c.name, c.about);
-    std::fprintf(to, "\nimport, export, lookup, check, copy, terms and qa take a dictionary file "
-                     "or a PostgreSQL\ndatabase's URI (postgresql://host:port/database). "
-                     "lexandor-db COMMAND --help tells\nmore. Exit codes: 0 done, 1 nothing found "
-                     "(lookup, terms) or problems found (check, qa),\n2 bad usage or bad input, "
-                     "128 + the signal's number (130, 143, 129) when SIGINT,\nSIGTERM or SIGHUP "
-                     "stopped an import, export or copy.\n");
+    std::fprintf(to, "\nEvery command but convert and clear-cache takes a dictionary file or a "
+                     "PostgreSQL\ndatabase's URI (postgresql://host:port/database). lexandor-db "
+                     "COMMAND --help tells\nmore. Exit codes: 0 done, 1 nothing found (lookup, "
+                     "terms) or problems found\n(check, qa), 2 bad usage or bad input, 128 + the "
+                     "signal's number (130, 143, 129)\nwhen SIGINT, SIGTERM or SIGHUP stopped an "
+                     "import, export or copy.\n");
 }
 
 QtMessageHandler g_previous = nullptr;

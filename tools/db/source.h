@@ -19,11 +19,20 @@ struct SourceTerm {
     bool tooLong = false;  ///< longer than any word, so not all of it was read (text is empty)
 };
 
+/// A note of a concept (or of its words in one language): a definition, subject field, note.
+struct SourceNote {
+    QString language; ///< the source's language tag; empty for the whole concept
+    QString kind;     ///< "definition", "subjectField", "note", "reliabilityCode", ...
+    QString text;
+    QString word; ///< the term it is about, as the source writes it; empty for all of them
+};
+
 /// One concept as a source gives it: its number where the source has one, and its terms.
 struct SourceConcept {
     std::optional<std::int64_t> number; ///< the source's numeric id, when it has one
     std::vector<SourceTerm> terms;
-    QStringList unkept; ///< fields the dictionary does not keep: "definition", "note"...
+    std::vector<SourceNote> notes;
+    QStringList unkept; ///< fields the dictionary does not keep: "termType", "context"...
     qint64 line = 0;    ///< where it begins in the source, when the reader tells
 };
 
@@ -49,6 +58,7 @@ struct ReadOptions {
     int minReliability = 0;      ///< TBX: keep terms whose reliabilityCode is at least this
     bool skipDeprecated = false; ///< TBX: leave out deprecated and superseded terms
     QList<TableMap> maps;        ///< Access: the tables to read instead of the seven
+    QStringList columns;         ///< CSV/TSV: the columns' names when the file has no header line
 };
 
 } // namespace tools::db

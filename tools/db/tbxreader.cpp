@@ -46,11 +46,14 @@ int reliabilityOf(const QString& text) {
     return ok ? n : -1;
 }
 
-// An entry's id as a concept number: a whole number of 1 to 10 digits ("12", or "c12" as this
-// program writes it), white space around it allowed.
+// An entry's id as a concept number: a whole number of 1 to 10 digits ("12"), after "c" as this
+// program writes it ("c12") or "IATE-" as the EU's term base does ("IATE-84"), white space
+// around it allowed. Other labels ("treaty-2") are no numbers.
 std::optional<std::int64_t> entryNumber(QStringView id) {
     id = id.trimmed();
-    if (id.startsWith(u'c', Qt::CaseInsensitive))
+    if (id.startsWith(QLatin1String("IATE-"), Qt::CaseInsensitive))
+        id = id.mid(5);
+    else if (id.startsWith(u'c', Qt::CaseInsensitive))
         id = id.mid(1);
     if (id.isEmpty() || id.size() > 10)
         return std::nullopt;
@@ -512,6 +515,7 @@ private:
         if (isTermGroup(n)) {
             m_inGroup = true;
             m_groupTerms.clear();
+            m_groupNotes.clear();
             m_groupReliability = -1;
             m_groupDeprecated = false;
             return;
@@ -540,16 +544,38 @@ private:
             (m_inGroup      ? m_groupReliability
              : m_inLanguage ? m_languageReliability
                             : m_entryReliability) = r;
-            return;
         }
         if ((category == QLatin1String("administrativeStatus") ||
              category == QLatin1String("normativeAuthorization")) &&
-            m_options.skipDeprecated) {
-            if (m_inGroup)
-                m_groupDeprecated = m_groupDeprecated || isDeprecated(value);
+            m_options.skipDeprecated && m_inGroup)
+            m_groupDeprecated = m_groupDeprecated || isDeprecated(value);
+        if (const QString kind = noteKind(category); !kind.isEmpty()) {
+            if (value.trimmed().isEmpty())
+                return;
+            if (m_inGroup) // the terms' notes: given to each term at the group's end
+                m_groupNotes.push_back(SourceNote{m_language, kind, value.trimmed(), {}});
+            else
+                m_concept.notes.push_back(
+                    SourceNote{m_inLanguage ? m_language : QString(), kind, value.trimmed(), {}});
             return;
         }
+        if (category == QLatin1String("reliabilityCode") ||
+            ((category == QLatin1String("administrativeStatus") ||
+              category == QLatin1String("normativeAuthorization")) &&
+             m_options.skipDeprecated))
+            return; // read for the filters above
+
         m_concept.unkept << category;
+    }
+
+    // The kind of note a data category is, as the dictionary keeps it; empty for the others.
+    static QString noteKind(const QString& category) {
+        if (category == QLatin1String("definition") || category == QLatin1String("subjectField") ||
+            category == QLatin1String("note") || category == QLatin1String("reliabilityCode") ||
+            category == QLatin1String("termType") ||
+            category == QLatin1String("administrativeStatus"))
+            return category;
+        return {};
     }
 
     struct Term {
@@ -571,8 +597,13 @@ private:
         if (!m_inEntry)
             return;
         if (isTermGroup(n) && m_inGroup) {
-            for (const Term& t : std::as_const(m_groupTerms))
+            for (const Term& t : std::as_const(m_groupTerms)) {
                 addTerm(t, m_groupReliability, m_groupDeprecated);
+                for (SourceNote note : m_groupNotes) {
+                    note.word = t.text;
+                    m_concept.notes.push_back(std::move(note));
+                }
+            }
             m_inGroup = false;
         } else if (isLanguage(n)) {
             m_inLanguage = false;
@@ -598,6 +629,7 @@ private:
     SourceConcept m_concept;
     QString m_entryLabel, m_language;
     std::vector<Term> m_groupTerms;
+    std::vector<SourceNote> m_groupNotes;
     bool m_inEntry = false, m_inLanguage = false, m_inGroup = false, m_groupDeprecated = false;
     bool m_malformed = false;
     qint64 m_entries = 0;

@@ -85,6 +85,11 @@ void TermText::addPiece(std::string_view piece, std::vector<std::string>& out,
     bool controls = false;
     if (hasWideSpace(piece) || hasWideControl(piece)) {
         QString text = textOf(piece);
+        for (const QChar ch : text.trimmed())
+            if (ch.unicode() >= 0x80 && ch.isSpace()) { // within the word: told in the summary
+                ++m_plainSpaces;
+                break;
+            }
         for (QChar& c : text)
             if (c.category() == QChar::Other_Control && !c.isSpace()) {
                 c = u' ';

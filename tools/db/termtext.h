@@ -26,6 +26,9 @@ public:
 
     /// Appends the words of `utf8` to `out`.
     TermPieces words(std::string_view utf8, std::vector<std::string>& out) const;
+    /// How many words so far held a no-break or other white space beyond ASCII within them,
+    /// which they keep as a plain space (as the search takes a typed space).
+    qint64 plainSpaces() const { return m_plainSpaces; }
 
 private:
     void addPiece(std::string_view piece, std::vector<std::string>& out, TermPieces& found) const;
@@ -33,6 +36,7 @@ private:
     QString m_split;
     std::string m_asciiSplit; // m_split when it is ASCII, which UTF-8 can be split at byte by byte
     bool m_asciiOnly = true;
+    mutable qint64 m_plainSpaces = 0;
 };
 
 /// Whether `utf8` holds anything but white space.

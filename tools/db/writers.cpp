@@ -4,6 +4,7 @@
 #include "tools/db/languagetags.h"
 
 #include <QFileDevice>
+#include <QSet>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
@@ -14,8 +15,16 @@
 namespace tools::db {
 namespace {
 
+// Whether a spreadsheet would take a cell for a formula and run it ("=1+2", "+49", "-x", "@a").
+bool formulaLike(const QByteArray& cell) {
+    return !cell.isEmpty() && (cell[0] == '=' || cell[0] == '+' || cell[0] == '-' ||
+                               cell[0] == '@' || cell[0] == '\t' || cell[0] == '\r');
+}
+
 QByteArray field(const QString& text, char delimiter) {
     QByteArray bytes = text.toUtf8();
+    if (delimiter == ',' && formulaLike(bytes)) // text, as the CSV-injection advice says
+        bytes.prepend('\'');
     if (bytes.contains(delimiter) || bytes.contains('"') || bytes.contains('\n') ||
         bytes.contains('\r') || bytes.startsWith(' ') || bytes.endsWith(' ')) {
         bytes.replace("\"", "\"\"");
@@ -35,6 +44,20 @@ QByteArray field(const QString& text, char delimiter) {
                        file->error() == QFileDevice::ResourceError))
         throw OutputError(QString::fromLocal8Bit(std::strerror(error)));
     throw OutputError(out.errorString());
+}
+
+// A term's text: a carriage return as a character reference, which an XML reader keeps (a raw
+// one it turns into a line feed).
+void writeTerm(QXmlStreamWriter& xml, const QString& word) {
+    xml.writeStartElement(QStringLiteral("term"));
+    const QStringList parts = word.split(u'\r');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            xml.writeEntityReference(QStringLiteral("#13"));
+        if (!parts.at(i).isEmpty())
+            xml.writeCharacters(parts.at(i));
+    }
+    xml.writeEndElement();
 }
 
 void write(QIODevice& out, const QByteArray& bytes) {
@@ -72,9 +95,37 @@ bool makeXmlText(QString& text) {
 
 } // namespace
 
+void writeTbxNotes(QXmlStreamWriter& xml, const QList<store::Note>& notes, const QString& language,
+                   const QString& word) {
+    // termNote first, as a term's section has them before its descrip and note.
+    for (const store::Note& n : notes)
+        if (n.language == language && n.word == word &&
+            (n.kind == QLatin1String("termType") ||
+             n.kind == QLatin1String("administrativeStatus"))) {
+            xml.writeStartElement(QStringLiteral("termNote"));
+            xml.writeAttribute(QStringLiteral("type"), n.kind);
+            xml.writeCharacters(n.text);
+            xml.writeEndElement();
+        }
+    for (const store::Note& n : notes) {
+        if (n.language != language || n.word != word || n.kind == QLatin1String("termType") ||
+            n.kind == QLatin1String("administrativeStatus"))
+            continue;
+        if (n.kind == QLatin1String("note")) {
+            xml.writeTextElement(QStringLiteral("note"), n.text);
+        } else {
+            xml.writeStartElement(QStringLiteral("descrip"));
+            xml.writeAttribute(QStringLiteral("type"), n.kind);
+            xml.writeCharacters(n.text);
+            xml.writeEndElement();
+        }
+    }
+}
+
 ExportCounts writeTbx(QIODevice& out, store::ConceptReader& reader,
                       const QList<const store::Language*>& languages, bool version3,
-                      const QString& title, Progress& progress) {
+                      const QString& title, Progress& progress, const QString& idPrefix,
+                      const ConceptNotes& notes) {
     errno = 0;
     QXmlStreamWriter xml(&out);
     xml.setAutoFormatting(true);
@@ -113,18 +164,23 @@ ExportCounts writeTbx(QIODevice& out, store::ConceptReader& reader,
             continue;
         xml.writeStartElement(version3 ? QStringLiteral("conceptEntry")
                                        : QStringLiteral("termEntry"));
-        xml.writeAttribute(QStringLiteral("id"), QStringLiteral("c%1").arg(c.number));
+        xml.writeAttribute(QStringLiteral("id"), idPrefix + QString::number(c.number));
+        const QList<store::Note> mine = notes.value(c.number);
+        writeTbxNotes(xml, mine, QString(), QString());
         for (const store::Language* l : languages) {
             const QStringList& words = c.words[static_cast<std::size_t>(l->code)];
             if (words.isEmpty())
                 continue;
             xml.writeStartElement(version3 ? QStringLiteral("langSec") : QStringLiteral("langSet"));
             xml.writeAttribute(QStringLiteral("xml:lang"), tagOf(*l));
-            for (QString w : words) {
+            writeTbxNotes(xml, mine, tagOf(*l), QString());
+            for (const QString& stored : words) {
+                QString w = stored;
                 if (makeXmlText(w) && counts.changed++ == 0)
                     counts.firstChanged = placeOf(c.number, *l);
                 xml.writeStartElement(version3 ? QStringLiteral("termSec") : QStringLiteral("tig"));
-                xml.writeTextElement(QStringLiteral("term"), w);
+                writeTerm(xml, w);
+                writeTbxNotes(xml, mine, tagOf(*l), stored);
                 xml.writeEndElement();
             }
             xml.writeEndElement();
@@ -145,12 +201,30 @@ ExportCounts writeTbx(QIODevice& out, store::ConceptReader& reader,
 
 ExportCounts writeDelimited(QIODevice& out, store::ConceptReader& reader,
                             const QList<const store::Language*>& languages, bool tabs,
-                            Progress& progress) {
+                            Progress& progress, const ConceptNotes& notes) {
     const char delimiter = tabs ? '\t' : ',';
     const QByteArray end = tabs ? "\n" : "\r\n";
     QByteArray line = tabs ? QByteArray("id") : QByteArray("\xEF\xBB\xBFid");
     for (const store::Language* l : languages)
         line += delimiter + tagOf(*l).toLatin1();
+    // A column for each kind of note the dictionary has: of the concept ("definition"), then of
+    // each language's words ("definition (en)"); several notes of a cell one a line.
+    QList<std::pair<QString, QString>> columns; // language, kind
+    QSet<std::pair<QString, QString>> present;
+    for (const QList<store::Note>& list : notes)
+        for (const store::Note& n : list)
+            if (n.word.isEmpty()) // a word's notes have no column (TBX keeps them)
+                present.insert({n.language, n.kind});
+    QStringList tags{QString()};
+    for (const store::Language* l : languages)
+        tags << tagOf(*l);
+    for (const QString& tag : tags)
+        for (const QString& kind : store::noteKinds())
+            if (present.contains({tag, kind})) {
+                columns.append({tag, kind});
+                line += delimiter +
+                        (tag.isEmpty() ? kind : QStringLiteral("%1 (%2)").arg(kind, tag)).toUtf8();
+            }
     write(out, line + end);
     ExportCounts counts;
     store::ConceptWords c;
@@ -166,6 +240,16 @@ ExportCounts writeDelimited(QIODevice& out, store::ConceptReader& reader,
         }
         if (!any)
             continue;
+        if (!columns.isEmpty()) {
+            const QList<store::Note> mine = notes.value(c.number);
+            for (const auto& [tag, kind] : columns) {
+                QStringList texts;
+                for (const store::Note& n : mine)
+                    if (n.language == tag && n.kind == kind && n.word.isEmpty())
+                        texts << n.text;
+                line += delimiter + field(texts.join(u'\n'), delimiter);
+            }
+        }
         write(out, line + end);
         ++counts.concepts;
         progress.update(reader.rowsRead(), reader.rows());

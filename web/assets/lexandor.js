@@ -23,6 +23,7 @@
     const conceptPanel = document.getElementById('concept-panel');
     const conceptTitle = document.getElementById('concept-title');
     const conceptList = document.getElementById('concept');
+    const conceptNotes = document.getElementById('concept-notes');
     const limit = Number(document.body.dataset.limit) || 50;
     const languages = Array.from(form.querySelectorAll('input[name="lang"]')).map(
         (input) => ({code: input.value, name: input.dataset.name}));
@@ -238,6 +239,18 @@
             if (picked !== number)
                 return;
             conceptTitle.textContent = 'Concept ' + data.concept;
+            // The concept's notes (language null) and each language's, as "kind: text".
+            const notesOf = (language) => (data.notes || [])
+                .filter((n) => n.language === language)
+                .map((n) => {
+                    const p = element('p', ' ' + n.text);
+                    p.className = 'note';
+                    const kind = element('span', (n.word ? n.kind + ' (' + n.word + ')' : n.kind) + ':');
+                    kind.className = 'note-kind';
+                    p.prepend(kind);
+                    return p;
+                });
+            conceptNotes.replaceChildren(...notesOf(null));
             conceptList.replaceChildren();
             languages.forEach((l) => {
                 const dt = element('dt');
@@ -246,6 +259,7 @@
                 (data.words[l.code] || []).forEach((w) => ul.appendChild(element('li', w)));
                 const dd = element('dd');
                 dd.appendChild(ul);
+                dd.append(...notesOf(l.code));
                 conceptList.append(dt, dd);
             });
             conceptPanel.hidden = false;
