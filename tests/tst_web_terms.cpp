@@ -516,9 +516,9 @@ private slots:
         const Serve serve({m_dir.filePath("held.mdb")},
                           {"LEXANDOR_TEST_TERMS_HOLD=" + m_dir.filePath("hold")});
         QVERIFY(serve.port());
-        const QByteArray text = "The new levy of the European Court of Auditors.";
+        const QString text = "The new levy of the European Court of Auditors.";
         const auto before =
-            serve.send(post("/api/terms?lang=en&to=de", "text/plain; charset=utf-8", text));
+            serve.send("GET /api/terms?lang=en&to=de&text=" + enc(text) + " HTTP/1.1\r\n\r\n");
         QVERIFY(hold.waitForABuild());
 
         // Held: other requests are answered, a page of the terms without a text too.
@@ -535,7 +535,7 @@ private slots:
         f.close();
         QCOMPARE(runDb({"import", "held.mdb", "levy.tsv"}, m_dir.path()).exitCode, 0);
         const auto after =
-            serve.send(post("/api/terms?lang=en&to=de", "text/plain; charset=utf-8", text));
+            serve.send("GET /api/terms?lang=en&to=de&text=" + enc(text) + " HTTP/1.1\r\n\r\n");
         QVERIFY(before->bytesAvailable() == 0 && !before->waitForReadyRead(0));
 
         QVERIFY(hold.release());
