@@ -5,6 +5,7 @@
 #include "store/statements.h"
 #include "terms/savedstems.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
 
 #include <cerrno>
@@ -17,6 +18,8 @@ namespace web {
 struct TermsMatchers::Build {
     Stamp stamp;
     std::vector<Then> waiting;
+    std::unique_ptr<store::ResultSet> source; ///< the rows as they were when it started
+    int copied = 0;
     std::vector<std::pair<QString, QString>> rows; ///< (word, concept)
     std::shared_ptr<TermsReady> result;
     std::exception_ptr failure;
@@ -43,19 +46,9 @@ void holdForTheTest() {
     ::close(fd);
 }
 
-// The language's rows, through the store's word list (its index of the language), as they are
-// now.
-std::vector<std::pair<QString, QString>> rowsOf(store::Connection& connection,
-                                                const store::Language& l) {
-    store::ResultSet rows(&connection);
-    rows.setStatement(store::listLanguageWords(l));
-    rows.open();
-    std::vector<std::pair<QString, QString>> out;
-    out.reserve(static_cast<std::size_t>(rows.rowCount()));
-    for (int row = 0; row < rows.rowCount(); ++row)
-        out.emplace_back(rows.value(row, 1), rows.value(row, 0));
-    return out;
-}
+// How long one turn of the event loop copies rows, so that other requests are answered between
+// turns (a million rows take a few hundred milliseconds).
+constexpr qint64 SliceNs = 5'000'000;
 
 std::shared_ptr<TermsReady> buildFrom(const store::Language& l,
                                       std::vector<std::pair<QString, QString>> rows) {
@@ -111,16 +104,38 @@ void TermsMatchers::start(const store::Language& language, Stamp stamp, std::vec
     auto build = std::make_unique<Build>();
     build->stamp = stamp;
     build->waiting = std::move(waiting);
-    try {
-        build->rows = rowsOf(m_connection, language);
+    try { // the language's rows through the store's word list (its index of the language)
+        build->source = std::make_unique<store::ResultSet>(&m_connection);
+        build->source->setStatement(store::listLanguageWords(language));
+        build->source->open();
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         for (const Then& then : build->waiting)
             then(nullptr, failure);
         return;
     }
-    Build* b = build.get();
+    build->rows.reserve(static_cast<std::size_t>(build->source->rowCount()));
     s.running = std::move(build);
+    copySlice(language);
+}
+
+// Copies the next rows of the running build's snapshot, then lets the event loop go on; the
+// worker starts once all are copied.
+void TermsMatchers::copySlice(const store::Language& language) {
+    Build* b = m_slots.at(slotOf(language)).running.get();
+    QElapsedTimer slice;
+    slice.start();
+    const int count = b->source->rowCount();
+    while (b->copied < count && (b->copied % 1024 != 0 || slice.nsecsElapsed() < SliceNs)) {
+        b->rows.emplace_back(b->source->value(b->copied, 1), b->source->value(b->copied, 0));
+        ++b->copied;
+    }
+    if (b->copied < count) {
+        QMetaObject::invokeMethod(
+            &m_context, [this, &language] { copySlice(language); }, Qt::QueuedConnection);
+        return;
+    }
+    b->source.reset();
     b->worker = std::thread([this, b, &language] {
         holdForTheTest();
         try {

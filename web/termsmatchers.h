@@ -28,13 +28,14 @@ struct TermsReady {
 };
 
 /// Each language's matcher, built off the event loop. At a million words the stems of a language
-/// take seconds, so the server's thread only copies the language's rows (the store is its own)
-/// and a worker thread opens the stemmer, adds the rows and builds; every other request is
-/// answered meanwhile. A request is answered by a matcher of the dictionary as it was when the
-/// request came, or later: at once when the one held is that fresh, else when the build that
-/// reads it is done (one build per language at a time; requests that come after the dictionary
-/// changed during a build wait for the next, which starts when that one ends). A matcher older
-/// than the dictionary is let go when its successor's build starts, since no request can use it.
+/// take seconds, so the server's thread only copies the language's rows (the store is its own),
+/// a few milliseconds at a time between the other requests, and a worker thread opens the
+/// stemmer, adds the rows and builds; every other request is answered meanwhile. A request is
+/// answered by a matcher of the dictionary as it was when the request came, or later: at once when
+/// the one held is that fresh, else when the build that reads it is done (one build per language at
+/// a time; requests that come after the dictionary changed during a build wait for the next, which
+/// starts when that one ends). A matcher older than the dictionary is let go when its successor's
+/// build starts, since no request can use it.
 ///
 /// Test hook: LEXANDOR_TEST_TERMS_HOLD=FIFO holds each build on its worker, after the rows were
 /// copied and before anything is built, until a byte comes through that FIFO.
@@ -71,6 +72,7 @@ private:
 
     Stamp now();
     void start(const store::Language& language, Stamp stamp, std::vector<Then> waiting);
+    void copySlice(const store::Language& language);
     void finished(const store::Language& language);
 
     store::Connection& m_connection;
