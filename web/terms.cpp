@@ -113,6 +113,16 @@ QString fieldOf(const QList<std::pair<QString, QString>>& fields, const QString&
     return QString();
 }
 
+// The text's terms. The stemmer remembers the stems of every word it met; the texts' words are
+// let go once there are many, so a server that reads text after text stays its size.
+std::vector<terms::Occurrence> findIn(TermsReady& ready, const QString& text) {
+    constexpr qsizetype MostRemembered = 200'000;
+    std::vector<terms::Occurrence> found = ready.matcher.find(text, ready.stemmer.get());
+    if (ready.stemmer && ready.stemmer->known().size() > MostRemembered)
+        ready.stemmer->forget();
+    return found;
+}
+
 } // namespace
 
 TermsRoute::TermsRoute(store::Connection& connection, Lookup& lookup)
@@ -175,7 +185,7 @@ HttpResponse TermsRoute::apiAnswer(const Asked& a, TermsReady& h) {
     out += h.stemmer ? ", \"stems\": true" : ", \"stems\": false";
     out += ", \"terms\": [";
     bool first = true;
-    for (const terms::Occurrence& o : h.matcher.find(a.text, h.stemmer.get())) {
+    for (const terms::Occurrence& o : findIn(h, a.text)) {
         for (const terms::TermHit& hit : o.hits) {
             out += first ? "\n {\"start\": " : ",\n {\"start\": ";
             first = false;
@@ -216,7 +226,7 @@ HttpResponse TermsRoute::apiAnswer(const Asked& a, TermsReady& h) {
 
 // The text with its terms marked, and the table of them with their translations.
 QByteArray TermsRoute::found(const Asked& a, TermsReady& h) {
-    const std::vector<terms::Occurrence> found = h.matcher.find(a.text, h.stemmer.get());
+    const std::vector<terms::Occurrence> found = findIn(h, a.text);
     QByteArray marked = "<p class=\"marked\">";
     QByteArray rows;
     qsizetype at = 0;
