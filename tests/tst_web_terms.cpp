@@ -508,18 +508,21 @@ private slots:
 
     // A language's matcher is built off the event loop: while its build is held, the server
     // answers a search; the terms' answer comes once the build goes on, of the dictionary as it
-    // was when the request came; a request after a change waits for a build that has it.
+    // was when the request came, and the request sent after it on its connection after it; a
+    // request after a change waits for a build that has it. A waiting connection has no
+    // deadline, and one that goes away while it waits harms nothing.
     void buildHeldWhileTheServerAnswers() {
         QCOMPARE(runDb({"import", "--create", "held.mdb", "source.tsv"}, m_dir.path()).exitCode, 0);
         Hold hold(m_dir.filePath("hold"));
         QVERIFY(hold.ok());
-        const Serve serve({m_dir.filePath("held.mdb")},
+        const Serve serve({"--timeout", "1", m_dir.filePath("held.mdb")},
                           {"LEXANDOR_TEST_TERMS_HOLD=" + m_dir.filePath("hold")});
         QVERIFY(serve.port());
         const QString text = "The new levy of the European Court of Auditors.";
-        const auto before =
-            serve.send("GET /api/terms?lang=en&to=de&text=" + enc(text) + " HTTP/1.1\r\n\r\n");
+        const auto before = serve.send("GET /api/terms?lang=en&to=de&text=" + enc(text) +
+                                       " HTTP/1.1\r\n\r\nGET /api/concept/3 HTTP/1.1\r\n\r\n");
         QVERIFY(hold.waitForABuild());
+        serve.send("GET /api/terms?lang=en&text=tax HTTP/1.1\r\n\r\n")->abort();
 
         // Held: other requests are answered, a page of the terms without a text too.
         Answer a = serve.exchange("GET /api/search?lang=en&q=court HTTP/1.1\r\n"
@@ -536,10 +539,16 @@ private slots:
         QCOMPARE(runDb({"import", "held.mdb", "levy.tsv"}, m_dir.path()).exitCode, 0);
         const auto after =
             serve.send("GET /api/terms?lang=en&to=de&text=" + enc(text) + " HTTP/1.1\r\n\r\n");
+        QTest::qWait(1500); // beyond the deadline of --timeout 1
         QVERIFY(before->bytesAvailable() == 0 && !before->waitForReadyRead(0));
+        QCOMPARE(before->state(), QAbstractSocket::ConnectedState);
 
         QVERIFY(hold.release());
-        a = readAnswers(*before, 1).value(0);
+        const QList<Answer> answers = readAnswers(*before, 2);
+        QCOMPARE(answers.size(), 2);
+        QCOMPARE(answers.at(1).status, 200); // the concept, after the terms
+        QVERIFY(answers.at(1).body.startsWith("{\"concept\": 3"));
+        a = answers.at(0);
         QCOMPARE(a.status, 200);
         QCOMPARE(termsOf(a.body),
                  QStringList{"European Court of Auditors=European Court of Auditors"});
