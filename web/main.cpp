@@ -108,7 +108,7 @@ int main(int argc, char* argv[]) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Serves a Lexandor dictionary to browsers, read-only: a search page at / and a JSON API "
-        "at /api/search and /api/concept/N."));
+        "at /api/search and /api/concept/N; the terms of a text at /terms and /api/terms."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption listen(
