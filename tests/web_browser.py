@@ -30,7 +30,7 @@ from selenium.common.exceptions import NoAlertPresentException, TimeoutException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.support.ui import WebDriverWait
+from selenium.webdriver.support.ui import Select, WebDriverWait
 
 ARGS = None
 SCRIPT = "<script>alert(1)</script>"
@@ -342,6 +342,77 @@ class WebLookupInTheBrowser(unittest.TestCase):
         self.assertEqual(self.hit_words(), [SCRIPT])
         self.assertIn(SCRIPT, self.driver.find_element(By.ID, "concept").text)
         self.assert_nothing_injected()
+
+    def terms_shown(self):
+        """The marked terms and the table's rows of the terms' result, read at one moment."""
+        return self.driver.execute_script(
+            "const r = document.getElementById('terms-result');"
+            "return r.getAttribute('aria-busy') === 'true' ? null : ["
+            "  Array.from(r.querySelectorAll('.marked mark'), m => m.textContent),"
+            "  Array.from(r.querySelectorAll('tbody tr'),"
+            "             tr => Array.from(tr.cells, td => td.textContent))]")
+
+    def test_terms_in_a_text_by_keyboard(self):
+        self.open(self.fixture)
+        self.choose("to", "de")
+        active = lambda: self.driver.switch_to.active_element
+        box = self.driver.find_element(By.ID, "terms-text")
+        # Tab reaches the box from the search box.
+        self.driver.find_element(By.ID, "q").click()
+        for _ in range(40):
+            if active() == box:
+                break
+            active().send_keys(Keys.TAB)
+        self.assertEqual(active(), box)
+        sentence = "We pay Value Added Tax, not " + IMG + " nor " + SCRIPT + "."
+        box.send_keys(sentence)
+        active().send_keys(Keys.TAB)
+        self.assertEqual(active(), self.driver.find_element(By.ID, "terms-lang"))
+        Select(active()).select_by_value("en")
+        active().send_keys(Keys.TAB)
+        self.assertEqual(active(), self.driver.find_element(By.ID, "terms-submit"))
+        active().send_keys(Keys.ENTER)
+        shown = self.wait_for(lambda d: (self.terms_shown() or [[]])[0] and self.terms_shown(),
+                              10, "the terms of the sentence")
+        self.assertEqual(shown[0], ["Value Added Tax", IMG, SCRIPT])
+        self.assertEqual(shown[1], [["Value Added Tax", "value added tax", "Mehrwertsteuer"],
+                                    [IMG, IMG, IMG], [SCRIPT, SCRIPT, SCRIPT]])
+        result = self.driver.find_element(By.ID, "terms-result")
+        self.assertIn("3 terms in English", result.text)
+        self.assertEqual(result.find_element(By.CSS_SELECTOR, ".marked").text, sentence)
+        self.assert_nothing_injected()
+        # The marks are links to their rows, reached by Tab.
+        link = result.find_elements(By.CSS_SELECTOR, ".marked a")[0]
+        self.assertEqual(link.get_attribute("href").split("#")[1],
+                         result.find_elements(By.CSS_SELECTOR, "tbody tr")[0].get_attribute("id"))
+        # Ctrl+Enter in the box finds the terms too; another translation language asks again.
+        box.clear()
+        box.send_keys("a tax")
+        box.send_keys(Keys.CONTROL, Keys.ENTER)
+        self.wait_for(lambda d: self.terms_shown() == [["tax"], [["tax", "tax", "Steuer"]]], 10,
+                      f"the terms of 'a tax': {self.terms_shown()!r}")
+        self.assertEqual(box.get_attribute("value"), "a tax")  # no line break typed
+        self.choose("to", "pl")
+        self.wait_for(lambda d: self.terms_shown() == [["tax"], [["tax", "tax", "podatek"]]], 10,
+                      f"the terms into Polish: {self.terms_shown()!r}")
+
+    def test_terms_in_a_text_without_javascript(self):
+        plain = browser(javascript=False)
+        self.drivers.append(plain)
+        plain.get(self.fixture.url + "?to=hu")
+        sentence = "Tax and " + IMG + "\nvalue added tax."
+        plain.find_element(By.ID, "terms-text").send_keys(sentence)
+        plain.find_element(By.ID, "terms-submit").click()
+        WebDriverWait(plain, 10).until(lambda d: d.current_url.endswith("/terms"))
+        self.assertEqual([m.text for m in plain.find_elements(By.CSS_SELECTOR, ".marked mark")],
+                         ["Tax", IMG, "value added tax"])
+        rows = [[td.text for td in tr.find_elements(By.TAG_NAME, "td")]
+                for tr in plain.find_elements(By.CSS_SELECTOR, "tbody tr")]
+        self.assertEqual(rows, [["Tax", "tax", "adó"], [IMG, IMG, IMG],
+                                ["value added tax", "value added tax", "hozzáadottérték-adó"]])
+        self.assertEqual(plain.find_element(By.ID, "text").get_attribute("value"), sentence)
+        self.assertEqual(plain.find_elements(By.CSS_SELECTOR, "img[src='x']"), [])
+        self.assertEqual(plain.find_elements(By.CSS_SELECTOR, "[onerror]"), [])
 
     def assert_nothing_injected(self):
         with self.assertRaises(NoAlertPresentException):

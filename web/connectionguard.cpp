@@ -1,5 +1,6 @@
 #include "web/connectionguard.h"
 
+#include <QPointer>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -72,7 +73,9 @@ ConnectionGuard::ConnectionGuard(QTcpSocket* socket, const HttpServerOptions& op
                                  std::shared_ptr<const Answerer> answerer)
     : QObject(socket), m_socket(socket), m_timeoutMs(options.requestTimeoutMs),
       m_headers(std::move(headers)), m_open(std::move(openConnections)),
-      m_answerer(std::move(answerer)), m_screen(static_cast<std::size_t>(options.maxRequestBytes)) {
+      m_answerer(std::move(answerer)),
+      m_screen(static_cast<std::size_t>(options.maxRequestBytes), options.postPaths,
+               static_cast<std::size_t>(std::max<qint64>(options.maxBodyBytes, 0))) {
     ++*m_open;
     socket->setReadBufferSize(ReadBufferBytes);
     connect(socket, &QTcpSocket::readyRead, this, &ConnectionGuard::pump);
@@ -91,7 +94,7 @@ ConnectionGuard::~ConnectionGuard() {
 // Reads what has arrived one request at a time and answers each before a byte of the next is
 // looked at, so answers go out in order and a bad request is refused only after them.
 void ConnectionGuard::pump() {
-    while (!m_closing && m_socket->bytesToWrite() < MaxUnsentBytes) {
+    while (!m_closing && !m_awaiting && m_socket->bytesToWrite() < MaxUnsentBytes) {
         const QByteArray fresh =
             m_socket->peek(std::min<qint64>(m_socket->bytesAvailable(), ReadBufferBytes));
         if (fresh.isEmpty())
@@ -103,18 +106,38 @@ void ConnectionGuard::pump() {
             refuse(verdict.status, verdict.reason);
             return;
         }
+        if (m_screen.takeContinue())
+            m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
         const std::optional<RequestScreen::Request> request = m_screen.takeRequest();
         if (!request)
             continue;
         const bool close = !request->keepAlive();
-        const QByteArray answer = (*m_answerer)(*request, close);
-        if (close) {
-            finish(answer);
-            return;
-        }
-        m_socket->write(answer);
-        m_deadline.start(m_timeoutMs); // the next request has the whole time again
+        // The answer may come later (its work done elsewhere): until it has, the connection
+        // has no deadline and nothing more of it is read.
+        m_awaiting = true;
+        m_deadline.stop();
+        const auto inPump = std::make_shared<bool>(true);
+        (*m_answerer)(*request, close,
+                      [self = QPointer<ConnectionGuard>(this), close, inPump](const QByteArray& a) {
+                          if (self)
+                              self->answered(a, close, *inPump);
+                      });
+        *inPump = false;
     }
+}
+
+void ConnectionGuard::answered(const QByteArray& answer, bool close, bool fromPump) {
+    if (!m_awaiting || m_closing)
+        return;
+    m_awaiting = false;
+    if (close) {
+        finish(answer);
+        return;
+    }
+    m_socket->write(answer);
+    m_deadline.start(m_timeoutMs); // the next request has the whole time again
+    if (!fromPump)                 // read on once whoever answered has finished
+        QTimer::singleShot(0, this, &ConnectionGuard::pump);
 }
 
 void ConnectionGuard::onDeadline() {

@@ -14,13 +14,18 @@ class QTcpSocket;
 
 namespace web::detail {
 
-/// Answers one complete request: the bytes of the whole answer. `close`: the connection ends
-/// after it (the answer says so).
-using Answerer = std::function<QByteArray(const RequestScreen::Request&, bool close)>;
+/// Hands over the bytes of a request's whole answer, at once or later; after the connection has
+/// gone it does nothing.
+using AnswerDone = std::function<void(const QByteArray& answer)>;
+/// Answers one complete request through `done`. `close`: the connection ends after it (the
+/// answer says so).
+using Answerer =
+    std::function<void(const RequestScreen::Request&, bool close, const AnswerDone& done)>;
 
 /// One HTTP connection: its bytes go through the request screen (only well-formed GET and HEAD
-/// requests without a body, no larger than the cap, are answered), each complete request is
-/// answered in the order it came, one at a time, and a deadline ends a connection whose next
+/// requests without a body, and POSTs to the paths that take them, no larger than the caps, are
+/// answered), each complete request is answered in the order it came, one at a time (nothing
+/// more is read while an answer is awaited), and a deadline ends a connection whose next
 /// request has not arrived whole in time. A bad request is refused after the answers to those
 /// before it, and ends the connection. While the client leaves answers unread, no more of its
 /// requests are read. Lives as a child of its socket.
@@ -40,6 +45,7 @@ public:
 
 private:
     void pump();
+    void answered(const QByteArray& answer, bool close, bool fromPump);
     void onDeadline();
     void finish(const QByteArray& answer);
 
@@ -51,6 +57,7 @@ private:
     RequestScreen m_screen;
     QTimer m_deadline;
     bool m_closing = false;
+    bool m_awaiting = false; ///< a request's answer has not come yet
 };
 
 /// A TCP server whose every accepted socket gets a ConnectionGuard, and that turns away

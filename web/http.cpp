@@ -18,22 +18,19 @@ QString decodeComponent(QByteArray part) {
 
 HttpRequest requestOf(const RequestScreen::Request& raw) {
     HttpRequest out;
-    out.method = raw.head ? HttpRequest::Method::Head : HttpRequest::Method::Get;
+    using M = RequestScreen::Request::Method;
+    out.method = raw.method == M::Head   ? HttpRequest::Method::Head
+                 : raw.method == M::Post ? HttpRequest::Method::Post
+                                         : HttpRequest::Method::Get;
     QByteArray target = raw.target;
     if (const qsizetype fragment = target.indexOf('#'); fragment >= 0)
         target.truncate(fragment);
     const qsizetype mark = target.indexOf('?');
     out.path =
         QString::fromUtf8(QByteArray::fromPercentEncoding(mark < 0 ? target : target.left(mark)));
-    const QByteArray query = mark < 0 ? QByteArray() : target.mid(mark + 1);
-    for (const QByteArray& item : query.split('&')) {
-        if (item.isEmpty())
-            continue;
-        const qsizetype eq = item.indexOf('=');
-        out.query.append({decodeComponent(eq < 0 ? item : item.left(eq)),
-                          eq < 0 ? QString() : decodeComponent(item.mid(eq + 1))});
-    }
+    out.query = decodeForm(mark < 0 ? QByteArray() : target.mid(mark + 1));
     out.headers = raw.headers;
+    out.body = raw.body;
     return out;
 }
 
@@ -44,8 +41,8 @@ public:
 
     bool listen(const QHostAddress& address, quint16 port) override {
         m_tcp = std::make_unique<detail::GuardedTcpServer>(
-            m_options,
-            [this](const RequestScreen::Request& raw, bool close) { return answer(raw, close); });
+            m_options, [this](const RequestScreen::Request& raw, bool close,
+                              const detail::AnswerDone& done) { answer(raw, close, done); });
         if (!m_tcp->listen(address, port)) {
             m_error = m_tcp->errorString();
             m_tcp.reset();
@@ -59,17 +56,28 @@ public:
     QString errorString() const override { return m_error; }
 
 private:
-    QByteArray answer(const RequestScreen::Request& raw, bool close) const {
+    void answer(const RequestScreen::Request& raw, bool close,
+                const detail::AnswerDone& done) const {
         const HttpRequest r = requestOf(raw);
-        HttpResponse response;
+        const bool head = r.method == HttpRequest::Method::Head;
+        // Once only, however the handler goes on after answering.
+        auto answered = std::make_shared<bool>(false);
+        const HttpReply reply = [this, done, close, head, http10 = raw.http10,
+                                 answered](HttpResponse response) {
+            if (!std::exchange(*answered, true))
+                done(bytesOf(std::move(response), close, head, http10));
+        };
         try {
-            response = m_handler(r);
+            m_handler(r, reply);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "lexandor-serve: %s\n", e.what());
-            response = HttpResponse{500, "text/plain; charset=utf-8", "Internal error\n", {}};
+            reply(HttpResponse{500, "text/plain; charset=utf-8", "Internal error\n", {}});
         } catch (...) {
-            response = HttpResponse{500, "text/plain; charset=utf-8", "Internal error\n", {}};
+            reply(HttpResponse{500, "text/plain; charset=utf-8", "Internal error\n", {}});
         }
+    }
+
+    QByteArray bytesOf(HttpResponse response, bool close, bool head, bool http10) const {
         if (reasonPhrase(response.status).isEmpty())
             response.status = 500; // a status without a reason phrase is none the site means
         HttpHeaders headers = m_options.commonHeaders;
@@ -78,11 +86,10 @@ private:
             headers.append(std::pair<QByteArray, QByteArray>("Content-Type", response.contentType));
         if (close)
             headers.append(std::pair<QByteArray, QByteArray>("Connection", "close"));
-        else if (raw.http10)
+        else if (http10)
             headers.append(std::pair<QByteArray, QByteArray>("Connection", "keep-alive"));
         // HEAD: the same headers as GET, Content-Length included, and no body.
-        return detail::responseBytes(response.status, headers, response.body,
-                                     r.method != HttpRequest::Method::Head);
+        return detail::responseBytes(response.status, headers, response.body, !head);
     }
 
     HttpHandler m_handler;
@@ -106,6 +113,25 @@ QString HttpRequest::parameter(const QString& name, bool* present) const {
     return QString();
 }
 
+QByteArray HttpRequest::header(const QByteArray& name) const {
+    for (const auto& [key, value] : headers)
+        if (key == name)
+            return value;
+    return QByteArray();
+}
+
+QList<std::pair<QString, QString>> decodeForm(const QByteArray& encoded) {
+    QList<std::pair<QString, QString>> out;
+    for (const QByteArray& item : encoded.split('&')) {
+        if (item.isEmpty())
+            continue;
+        const qsizetype eq = item.indexOf('=');
+        out.append({decodeComponent(eq < 0 ? item : item.left(eq)),
+                    eq < 0 ? QString() : decodeComponent(item.mid(eq + 1))});
+    }
+    return out;
+}
+
 QByteArray reasonPhrase(int status) {
     switch (status) {
     case 200:
@@ -118,6 +144,14 @@ QByteArray reasonPhrase(int status) {
         return "Method Not Allowed";
     case 408:
         return "Request Timeout";
+    case 411:
+        return "Length Required";
+    case 413:
+        return "Content Too Large";
+    case 415:
+        return "Unsupported Media Type";
+    case 417:
+        return "Expectation Failed";
     case 431:
         return "Request Header Fields Too Large";
     case 500:

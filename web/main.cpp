@@ -108,7 +108,7 @@ int main(int argc, char* argv[]) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Serves a Lexandor dictionary to browsers, read-only: a search page at / and a JSON API "
-        "at /api/search and /api/concept/N."));
+        "at /api/search and /api/concept/N; the terms of a text at /terms and /api/terms."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption listen(
@@ -191,8 +191,12 @@ int main(int argc, char* argv[]) {
         options.requestTimeoutMs = static_cast<int>(seconds * 1000);
         options.maxConnections = static_cast<int>(connections);
         options.commonHeaders = web::Site::securityHeaders();
-        const auto server = web::makeHttpServer(
-            [&site](const web::HttpRequest& r) { return site.handle(r); }, options);
+        options.postPaths = web::Site::postPaths();
+        options.maxBodyBytes = web::Site::maxBodyBytes();
+        const auto server =
+            web::makeHttpServer([&site](const web::HttpRequest& r,
+                                        const web::HttpReply& reply) { site.handle(r, reply); },
+                                options);
         if (!server->listen(address, static_cast<quint16>(portNumber))) {
             std::fprintf(stderr, "lexandor-serve: cannot listen on %s port %u: %s\n",
                          qPrintable(address.toString()), portNumber,

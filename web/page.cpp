@@ -1,6 +1,7 @@
 #include "web/page.h"
 
 #include "web/escape.h"
+#include "web/terms.h"
 
 namespace web {
 namespace {
@@ -141,6 +142,35 @@ QByteArray conceptPanel(const PageView& v) {
     return out + "</dl></section>";
 }
 
+// Terms in a text: a form that posts to /terms (its answer a page of its own); the script
+// answers it in place, the terms marked in the text and translated into the page's language.
+QByteArray termsPanel(const PageView& v) {
+    QByteArray out =
+        "<section class=\"terms\" id=\"terms-panel\" aria-labelledby=\"terms-title\">"
+        "<h2 id=\"terms-title\">Terms in a text</h2>"
+        "<form id=\"terms-form\" method=\"post\" action=\"/terms\">"
+        "<label for=\"terms-text\">Paste a paragraph: its dictionary words are marked, with "
+        "their translations into the language chosen under “Translate into”</label>"
+        "<textarea id=\"terms-text\" name=\"text\" rows=\"4\" maxlength=\"" +
+        QByteArray::number(MaxTermsTextLength) +
+        "\" spellcheck=\"false\" aria-describedby=\"terms-note\"></textarea>"
+        "<div class=\"terms-row\"><label for=\"terms-lang\">Language of the text</label>"
+        "<select id=\"terms-lang\" name=\"lang\"><option value=\"\">guess</option>";
+    for (const store::Language& l : store::languages())
+        out += "<option value=\"" + codeOf(l).toLatin1() + "\">" + html(l.name()) + "</option>";
+    out += "</select>";
+    if (v.query.target)
+        out += "<input type=\"hidden\" name=\"to\" value=\"" + codeOf(*v.query.target).toLatin1() +
+               "\">";
+    out += "<button type=\"submit\" id=\"terms-submit\">Find the terms</button></div>"
+           "<small id=\"terms-note\">At most " +
+           QByteArray::number(MaxTermsTextLength) +
+           " characters.</small></form>"
+           "<p class=\"error\" id=\"terms-error\" role=\"alert\" hidden></p>"
+           "<div id=\"terms-result\" aria-live=\"polite\"></div></section>";
+    return out;
+}
+
 } // namespace
 
 QByteArray renderPage(const PageView& v) {
@@ -164,6 +194,7 @@ QByteArray renderPage(const PageView& v) {
         out += "<div class=\"results\">" + hitList(v) + "<div class=\"side\">" +
                translationPanel(v) + conceptPanel(v) + "</div></div>";
     }
+    out += termsPanel(v);
     out += "</main><footer><p><a href=\"/terms\">Terms in a text</a>: every dictionary word of a "
            "pasted paragraph.</p><p>The same search as JSON: <code>/api/search?lang=…&amp;mode=…"
            "&amp;q=…</code>; a concept: <code>/api/concept/N</code>.</p></footer></body></html>";

@@ -1,5 +1,6 @@
 #include "web/requestscreen.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace web {
@@ -47,8 +48,21 @@ bool RequestScreen::Request::keepAlive() const {
 
 std::size_t RequestScreen::feed(const char* data, std::size_t size) {
     std::size_t i = 0;
-    while (i < size && m_verdict.status == 0 && !m_complete)
-        step(static_cast<unsigned char>(data[i++]));
+    while (i < size && m_verdict.status == 0 && !m_complete) {
+        if (m_state != State::Body) {
+            step(static_cast<unsigned char>(data[i++]));
+            continue;
+        }
+        const std::size_t n = std::min(m_bodyLeft, size - i);
+        m_request.body.append(data + i, static_cast<qsizetype>(n));
+        i += n;
+        m_bodyLeft -= n;
+        if (m_bodyLeft == 0) {
+            m_state = State::Start;
+            m_bytes = 0;
+            m_complete = true;
+        }
+    }
     return i;
 }
 
@@ -61,14 +75,68 @@ std::optional<RequestScreen::Request> RequestScreen::takeRequest() {
 
 void RequestScreen::headerNameDone() {
     m_token = m_token.toLower();
-    m_header = m_token == "content-length" ? Header::ContentLength : Header::Other;
+    m_header = m_token == "content-length" ? Header::ContentLength
+               : m_token == "expect"       ? Header::Expect
+                                           : Header::Other;
     if (m_token == "transfer-encoding")
-        refuse(400, "GET and HEAD requests carry no body here");
+        refuse(400, m_request.method == Request::Method::Post
+                        ? "A body is read here only by its Content-Length"
+                        : "GET and HEAD requests carry no body here");
     m_value.clear();
 }
 
 void RequestScreen::headerLineDone() {
-    m_request.headers.append({m_token, m_value.trimmed()});
+    const QByteArray value = m_value.trimmed();
+    m_request.headers.append({m_token, value});
+    if (m_request.method != Request::Method::Post)
+        return;
+    if (m_header == Header::ContentLength) {
+        if (m_length) {
+            refuse(400, "A request may state its Content-Length once");
+            return;
+        }
+        // Digits and blanks only (checked as they came); more than nine digits is beyond any cap.
+        bool number = false;
+        const qulonglong length = value.toULongLong(&number);
+        if (!number) {
+            refuse(400, "Content-Length must be a number");
+            return;
+        }
+        if (value.size() > 9) {
+            refuse(413, "The request's body is too large");
+            return;
+        }
+        m_length = static_cast<std::size_t>(length);
+        if (*m_length > m_maxBody)
+            refuse(413, "The request's body is too large");
+    } else if (m_header == Header::Expect) {
+        if (value.toLower() != "100-continue")
+            refuse(417, "Only Expect: 100-continue is understood");
+        else
+            m_expectContinue = true;
+    }
+}
+
+RequestScreen::Verdict RequestScreen::headDone() {
+    m_bytes = 0;
+    if (m_request.method == Request::Method::Post) {
+        if (!m_length)
+            return refuse(411, "A POST must state its Content-Length");
+        if (*m_length > 0) {
+            m_state = State::Body;
+            m_bodyLeft = *m_length;
+            m_continue = m_expectContinue;
+            return {};
+        }
+    }
+    m_state = State::Start; // the next request may follow at once
+    m_complete = true;
+    return {};
+}
+
+bool RequestScreen::postPath() const {
+    const qsizetype mark = m_request.target.indexOf('?');
+    return m_postPaths.contains(mark < 0 ? m_request.target : m_request.target.left(mark));
 }
 
 RequestScreen::Verdict RequestScreen::step(unsigned char c) {
@@ -83,24 +151,31 @@ RequestScreen::Verdict RequestScreen::step(unsigned char c) {
         m_state = State::Method;
         m_token.clear();
         m_request = Request{};
+        m_length.reset();
+        m_expectContinue = false;
         [[fallthrough]];
     case State::Method:
         if (c == ' ') {
-            if (m_token != "GET" && m_token != "HEAD")
+            if (m_token != "GET" && m_token != "HEAD" &&
+                (m_token != "POST" || m_postPaths.isEmpty()))
                 return refuse(405, "Only GET and HEAD are served");
-            m_request.head = m_token == "HEAD";
+            m_request.method = m_token == "HEAD"   ? Request::Method::Head
+                               : m_token == "POST" ? Request::Method::Post
+                                                   : Request::Method::Get;
             m_state = State::Target;
             m_token.clear();
             return {};
         }
         m_token += static_cast<char>(c);
-        if (!startsAnyOf(m_token, {"GET", "HEAD"}))
+        if (!startsAnyOf(m_token, {"GET", "HEAD", "POST"}))
             return refuse(c >= 'A' && c <= 'Z' ? 405 : 400, "Only GET and HEAD are served");
         return {};
     case State::Target:
         if (m_request.target.isEmpty() && c != '/')
             return refuse(400, "The request target must be a path");
         if (c == ' ' && !m_request.target.isEmpty()) {
+            if (m_request.method == Request::Method::Post && !postPath())
+                return refuse(405, "Only GET and HEAD are served at this address");
             m_state = State::Version;
             m_token.clear();
             return {};
@@ -155,16 +230,19 @@ RequestScreen::Verdict RequestScreen::step(unsigned char c) {
         }
         if (!isValueChar(c))
             return refuse(400, "A header value holds a control character");
-        if (m_header == Header::ContentLength && c != '0' && c != ' ' && c != '\t')
-            return refuse(400, "GET and HEAD requests carry no body here");
+        if (m_header == Header::ContentLength && c != ' ' && c != '\t') {
+            if (m_request.method != Request::Method::Post && c != '0')
+                return refuse(400, "GET and HEAD requests carry no body here");
+            if (c < '0' || c > '9')
+                return refuse(400, "Content-Length must be a number");
+        }
         m_value += static_cast<char>(c);
         return {};
     case State::HeadEnd:
         if (c != '\n')
             return refuse(400, "Lines must end in CR LF");
-        m_state = State::Start; // the next request may follow at once
-        m_bytes = 0;
-        m_complete = true;
+        return headDone();
+    case State::Body: // read by feed()
         return {};
     }
     return {};

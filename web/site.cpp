@@ -87,41 +87,88 @@ HttpHeaders Site::securityHeaders() {
     };
 }
 
-HttpResponse Site::handle(const HttpRequest& r) {
-    if (r.method == HttpRequest::Method::Other) {
+QList<QByteArray> Site::postPaths() {
+    return {"/terms", "/api/terms"};
+}
+
+qint64 Site::maxBodyBytes() {
+    return MaxTermsBodyBytes;
+}
+
+void Site::handle(const HttpRequest& r, const HttpReply& reply) {
+    const bool terms = r.path == u"/api/terms" || r.path == u"/terms";
+    const bool allowed = r.method == HttpRequest::Method::Get ||
+                         r.method == HttpRequest::Method::Head ||
+                         (terms && r.method == HttpRequest::Method::Post);
+    if (!terms || !allowed) {
+        HttpResponse out;
+        try {
+            out = route(r);
+        } catch (...) {
+            out = failure(r, std::current_exception());
+        }
+        reply(std::move(out));
+        return;
+    }
+    // The terms may wait for their matcher: the answer is made when it is ready, with the same
+    // answers to failures.
+    const TermsRoute::Answer answer = [r, reply](const std::function<HttpResponse()>& make) {
+        HttpResponse out;
+        try {
+            out = make();
+        } catch (...) {
+            out = failure(r, std::current_exception());
+        }
+        reply(std::move(out));
+    };
+    try {
+        if (r.path == u"/api/terms")
+            m_terms.api(r, answer);
+        else
+            m_terms.page(r, answer);
+    } catch (...) {
+        reply(failure(r, std::current_exception()));
+    }
+}
+
+HttpResponse Site::failure(const HttpRequest& r, const std::exception_ptr& e) {
+    QString message = QStringLiteral("The dictionary cannot be read just now");
+    int status = 500;
+    try {
+        std::rethrow_exception(e);
+    } catch (const BadRequest& bad) {
+        status = 400;
+        message = bad.message();
+    } catch (const store::Error& error) {
+        std::fprintf(stderr, "lexandor-serve: %s\n", error.what());
+    } catch (const std::exception& other) {
+        std::fprintf(stderr, "lexandor-serve: %s\n", other.what());
+        message = QStringLiteral("Internal error");
+    }
+    return isApi(r.path) ? response(status, Json, errorJson(message)) : plainPage(status, message);
+}
+
+HttpResponse Site::route(const HttpRequest& r) {
+    if (r.method != HttpRequest::Method::Get && r.method != HttpRequest::Method::Head) {
         HttpResponse out = isApi(r.path)
                                ? response(405, Json, errorJson("Only GET and HEAD are served"))
                                : plainPage(405, QStringLiteral("Only GET and HEAD are served."));
         out.headers.append(std::pair<QByteArray, QByteArray>("Allow", "GET, HEAD"));
         return out;
     }
-    try {
-        if (r.path == u"/")
-            return page(r);
-        if (r.path == u"/api/search")
-            return apiSearch(r);
-        if (r.path.startsWith(QLatin1String("/api/concept/")))
-            return apiConcept(r.path.mid(13));
-        if (r.path == u"/api/terms")
-            return m_terms.api(r);
-        if (r.path == u"/terms")
-            return m_terms.page(r);
-        const auto asset = m_assets.constFind(r.path);
-        if (asset != m_assets.cend())
-            return HttpResponse{
-                200, asset->contentType, asset->bytes, {{"Cache-Control", "public, max-age=3600"}}};
-        if (isApi(r.path))
-            return response(404, Json, errorJson(QStringLiteral("No such address")));
-        return plainPage(404, QStringLiteral("There is no page at this address."));
-    } catch (const BadRequest& e) {
-        if (isApi(r.path))
-            return response(400, Json, errorJson(e.message()));
-        return plainPage(400, e.message());
-    } catch (const store::Error& e) {
-        std::fprintf(stderr, "lexandor-serve: %s\n", e.what());
-        const QString message = QStringLiteral("The dictionary cannot be read just now");
-        return isApi(r.path) ? response(500, Json, errorJson(message)) : plainPage(500, message);
-    }
+    if (r.path == u"/")
+        return page(r);
+    if (r.path == u"/api/search")
+        return apiSearch(r);
+    if (r.path.startsWith(QLatin1String("/api/concept/")))
+        return apiConcept(r.path.mid(13));
+    const auto asset = m_assets.constFind(r.path);
+    if (asset != m_assets.cend())
+        return HttpResponse{
+            200, asset->contentType, asset->bytes, {{"Cache-Control", "public, max-age=3600"}}};
+    if (isApi(r.path))
+        return response(404, Json, errorJson(QStringLiteral("No such address")));
+    return plainPage(404, QStringLiteral("There is no page at this address."));
 }
 
 HttpResponse Site::page(const HttpRequest& r) {

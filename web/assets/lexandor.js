@@ -339,3 +339,173 @@
     const current = links.find((a) => a.classList.contains('current'));
     links.forEach((a) => { a.tabIndex = a === current ? 0 : -1; });
 })();
+
+// Terms in a text: the form posts to /terms without this script; with it, the text goes to
+// /api/terms and its terms are marked in place, each a link to its row in a table of the terms
+// with their translations into the language chosen under "Translate into". Every word of the
+// answer, and of the text, is set as text.
+(function () {
+    const form = document.getElementById('terms-form');
+    const result = document.getElementById('terms-result');
+    if (!form || !result || !window.fetch)
+        return;
+    const box = form.elements.text;
+    const errorBox = document.getElementById('terms-error');
+    const note = document.getElementById('terms-note');
+    const search = document.getElementById('search');
+    let serial = 0;
+    let shown = false; // a result shows: a new translation language asks again
+
+    note.textContent += ' Ctrl+Enter in the box finds them.';
+
+    function target() {
+        const checked = search && search.querySelector('input[name="to"]:checked');
+        return checked ? checked.value : '';
+    }
+
+    function languageName(code) {
+        const input = search && search.querySelector('input[name="lang"][value="' + code + '"]');
+        return input ? input.dataset.name : code;
+    }
+
+    function element(tag, text, className) {
+        const e = document.createElement(tag);
+        if (text !== undefined)
+            e.textContent = text;
+        if (className)
+            e.className = className;
+        return e;
+    }
+
+    function showError(message) {
+        errorBox.textContent = message;
+        errorBox.hidden = !message;
+    }
+
+    // The answer's hits by place in the text: one entry per place, its hits in their order.
+    function places(terms) {
+        const out = [];
+        terms.forEach((t) => {
+            const last = out[out.length - 1];
+            if (last && last.start === t.start && last.end === t.end)
+                last.hits.push(t);
+            else
+                out.push({start: t.start, end: t.end, hits: [t]});
+        });
+        return out;
+    }
+
+    function translationsOf(hit, to) {
+        const words = [];
+        hit.concepts.forEach((c) => (c.translations[to] || []).forEach((w) => {
+            if (!words.includes(w))
+                words.push(w);
+        }));
+        return words;
+    }
+
+    function show(text, data, to) {
+        const found = places(data.terms);
+        const title = element('h3', found.length + (found.length === 1 ? ' term' : ' terms') +
+                                        ' in ' + languageName(data.lang) +
+                                        (data.guessed ? ' (guessed)' : '') +
+                                        (data.stems ? '' : ', exact matches only'));
+        const marked = element('p', undefined, 'marked');
+        const table = element('table');
+        const head = element('tr');
+        head.append(element('th', 'In the text'), element('th', 'Dictionary word'));
+        if (to)
+            head.appendChild(element('th', languageName(to)));
+        head.querySelectorAll('th').forEach((th) => th.setAttribute('scope', 'col'));
+        const thead = element('thead');
+        thead.appendChild(head);
+        const tbody = element('tbody');
+        table.append(thead, tbody);
+        let at = 0;
+        found.forEach((place, n) => {
+            const id = 'text-term-' + (n + 1);
+            const words = text.slice(place.start, place.end);
+            marked.appendChild(document.createTextNode(text.slice(at, place.start)));
+            const link = element('a');
+            link.href = '#' + id;
+            const mark = element('mark', words);
+            if (to)
+                mark.title = place.hits.map((h) => translationsOf(h, to).join('; ')).join(' / ');
+            link.appendChild(mark);
+            marked.appendChild(link);
+            at = place.end;
+            place.hits.forEach((hit, k) => {
+                const row = element('tr');
+                if (k === 0)
+                    row.id = id;
+                row.append(element('td', words),
+                           element('td', hit.word + (hit.exact ? '' : ' (inflected)')));
+                if (to) {
+                    const cell = element('td', translationsOf(hit, to).join('; '), 'translation');
+                    cell.lang = to;
+                    row.appendChild(cell);
+                }
+                tbody.appendChild(row);
+            });
+        });
+        marked.appendChild(document.createTextNode(text.slice(at)));
+        result.replaceChildren(title, marked);
+        if (found.length)
+            result.appendChild(table);
+        shown = true;
+    }
+
+    async function findTerms() {
+        const text = box.value;
+        const to = target();
+        const mine = ++serial;
+        let url = '/api/terms?';
+        if (form.elements.lang.value)
+            url += 'lang=' + encodeURIComponent(form.elements.lang.value) + '&';
+        if (to)
+            url += 'to=' + encodeURIComponent(to);
+        result.setAttribute('aria-busy', 'true');
+        try {
+            const response = await fetch(url, {
+                method: 'POST',
+                headers: {'Content-Type': 'text/plain; charset=utf-8', Accept: 'application/json'},
+                body: text,
+            });
+            const data = await response.json();
+            if (mine !== serial)
+                return;
+            if (!response.ok)
+                throw new Error(data.error || ('The server answered ' + response.status));
+            showError('');
+            show(text, data, to);
+        } catch (e) {
+            if (mine === serial) {
+                showError(e.message);
+                result.replaceChildren();
+                shown = false;
+            }
+        }
+        if (mine === serial)
+            result.removeAttribute('aria-busy');
+    }
+
+    form.addEventListener('submit', (event) => {
+        event.preventDefault();
+        findTerms();
+    });
+    box.addEventListener('keydown', (event) => {
+        if (event.key === 'Enter' && (event.ctrlKey || event.metaKey)) {
+            event.preventDefault();
+            findTerms();
+        }
+    });
+    if (search)
+        search.addEventListener('change', (event) => {
+            if (event.target.name === 'to' && shown)
+                findTerms();
+        });
+    // The server's choice of translation language is the search form's from here on.
+    const hidden = form.querySelector('input[type="hidden"][name="to"]');
+    if (hidden)
+        hidden.remove();
+})();
