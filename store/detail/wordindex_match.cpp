@@ -11,6 +11,10 @@
 
 #include <unicode/ucol.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -64,6 +68,50 @@ std::vector<std::uint64_t> markRows(std::size_t rows, int pieces, const Scan& sc
             scan(p, b, e, bits);
     });
     return bits;
+}
+
+// Calls `run(first, rows)` for each run of 64 words from b, in order, with one bit per word of
+// [first, first + 64) in [b, e) that holds the byte `c` (not NUL); the words laid out as
+// forEachContaining() reads them. A letter typed alone is in most words: instead of a search
+// from each hit to the next and a look-up of the word holding it, the piece's bytes are compared
+// sixteen at a time into one bit per byte, and each word tests the bits of its span, without a
+// branch a processor could guess wrong.
+template <class Run>
+void forEachRunHoldingByte(const char* bytes, const std::uint32_t* start, std::size_t b,
+                           std::size_t e, char c, Run&& run) {
+    const std::size_t base = start[b], size = start[e] - base;
+    const char* const p = bytes + base;
+    std::vector<std::uint64_t> is((size + 63) / 64 + 1, 0);
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(c);
+    for (; at + 16 <= size; at += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        const auto m = static_cast<std::uint64_t>(
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted))));
+        is[at >> 6] |= m << (at & 63);
+    }
+#endif
+    for (; at < size; ++at)
+        if (p[at] == c)
+            is[at >> 6] |= std::uint64_t(1) << (at & 63);
+    for (std::size_t first = b; first < e; first += 64) {
+        const std::size_t last = std::min(e, first + 64);
+        std::uint64_t rows = 0;
+        for (std::size_t i = first; i < last; ++i) {
+            // The word and its NUL: bytes [lo, hi), never empty, in bit words from..to.
+            const std::size_t lo = start[i] - base, hi = start[i + 1] - base;
+            const std::size_t from = lo >> 6, to = (hi - 1) >> 6;
+            const std::uint64_t head = is[from] & (~std::uint64_t(0) << (lo & 63));
+            const std::uint64_t tailBits = ~std::uint64_t(0) >> (63 - ((hi - 1) & 63));
+            const std::uint64_t one = std::uint64_t(0) - std::uint64_t(from == to);
+            std::uint64_t holds = (head & (tailBits | ~one)) | (is[to] & tailBits & ~one);
+            for (std::size_t w = from + 1; w < to; ++w) // a word longer than 64 bytes
+                holds |= is[w];
+            rows |= std::uint64_t(holds != 0) << (i - first);
+        }
+        run(first, rows);
+    }
 }
 
 // Sorts distinct display positions: by their bytes from the lowest (four counting passes, those
@@ -305,7 +353,21 @@ Selection WordIndex::containing(std::string_view needle, std::string_view verify
                     takeRow(id);
             return;
         }
-        forEachContaining(m_folded.data(), m_foldStart.data(), b, e, needle, takeRow);
+        if (needle.size() == 1) {
+            forEachRunHoldingByte(m_folded.data(), m_foldStart.data(), b, e, needle[0],
+                                  [&](std::size_t first, std::uint64_t rows) {
+                                      // Nothing more to copy or match: the bits as they are.
+                                      if (verify.empty() && first % 64 == 0 &&
+                                          tooMany.load(std::memory_order_relaxed)) {
+                                          bits[first >> 6] |= rows;
+                                          return;
+                                      }
+                                      for (; rows; rows &= rows - 1)
+                                          takeRow(first +
+                                                  static_cast<std::size_t>(std::countr_zero(rows)));
+                                  });
+        } else
+            forEachContaining(m_folded.data(), m_foldStart.data(), b, e, needle, takeRow);
     };
     // A kept needle's words are mostly few: the workers share them only when they are many.
     if (!kept || kept->memory() >= SharedScanFrom)
