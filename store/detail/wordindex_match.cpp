@@ -319,6 +319,9 @@ Selection WordIndex::containing(std::string_view needle, std::string_view verify
     // text found in most rows (a letter or two) costs the scan and no copy of every word.
     std::atomic<std::size_t> copied{0};
     std::atomic<bool> tooMany{keepNone};
+    // One letter alone: its rows' bits first, and their words copied only when they are few
+    // enough to keep (a letter is mostly in too many words to copy any).
+    const bool byteBits = !kept && needle.size() == 1 && verify.empty();
     // Each part is a run of row ids from a multiple of 64, so no two mark the same word of bits.
     auto scanPart = [&](int p) {
         FoundWords& mine = found.parts[static_cast<std::size_t>(p)];
@@ -353,21 +356,24 @@ Selection WordIndex::containing(std::string_view needle, std::string_view verify
                     takeRow(id);
             return;
         }
-        if (needle.size() == 1) {
+        if (byteBits) {
             forEachRunHoldingByte(m_folded.data(), m_foldStart.data(), b, e, needle[0],
                                   [&](std::size_t first, std::uint64_t rows) {
-                                      // Nothing more to copy or match: the bits as they are.
-                                      if (verify.empty() && first % 64 == 0 &&
-                                          tooMany.load(std::memory_order_relaxed)) {
-                                          bits[first >> 6] |= rows;
-                                          return;
-                                      }
-                                      for (; rows; rows &= rows - 1)
-                                          takeRow(first +
-                                                  static_cast<std::size_t>(std::countr_zero(rows)));
+                                      bits[first >> 6] |= rows; // b is a multiple of 64
                                   });
-        } else
+        } else {
             forEachContaining(m_folded.data(), m_foldStart.data(), b, e, needle, takeRow);
+        }
+    };
+    auto copyPart = [&](int p) { // the words of the rows a part marked, in the order of their ids
+        FoundWords& mine = found.parts[static_cast<std::size_t>(p)];
+        const std::size_t b = pieceBegin(bits.size(), parts, p);
+        const std::size_t e = pieceBegin(bits.size(), parts, p + 1);
+        for (std::size_t w = b; w < e; ++w)
+            for (std::uint64_t v = bits[w]; v; v &= v - 1) {
+                const auto id = static_cast<std::uint32_t>((w << 6) + std::countr_zero(v));
+                mine.add(id, foldedBytes(id));
+            }
     };
     // A kept needle's words are mostly few: the workers share them only when they are many.
     if (!kept || kept->memory() >= SharedScanFrom)
@@ -375,6 +381,16 @@ Selection WordIndex::containing(std::string_view needle, std::string_view verify
     else
         for (int p = 0; p < parts; ++p)
             scanPart(p);
+    if (byteBits) {
+        std::size_t count = 0;
+        for (const std::uint64_t w : bits)
+            count += static_cast<std::size_t>(std::popcount(w));
+        if (count <= keepAtMost) {
+            runPieces(parts, copyPart);
+            keepRecent(needle, std::move(found));
+        }
+        return fromBits(RowMarks::Over::RowIds, std::move(bits));
+    }
     if (!tooMany.load() && found.size() <= keepAtMost)
         keepRecent(needle, std::move(found));
     return fromBits(RowMarks::Over::RowIds, std::move(bits));
