@@ -50,6 +50,12 @@ std::string_view longestLiteral(std::string_view p) {
     return best;
 }
 
+// Whether `count` rows of `rows` stay a set of bits (found in display order as they are read)
+// rather than a list sorted at once.
+bool manyAsBits(std::size_t count, std::size_t rows) {
+    return count >= 2048 && count * 256 >= rows;
+}
+
 void mark(std::vector<std::uint64_t>& bits, std::size_t id) {
     bits[id >> 6] |= std::uint64_t(1) << (id & 63);
 }
@@ -168,7 +174,7 @@ Selection WordIndex::fromBits(RowMarks::Over over, std::vector<std::uint64_t> bi
     std::size_t count = 0;
     for (const std::uint64_t w : bits)
         count += static_cast<std::size_t>(std::popcount(w));
-    if (count >= 2048 && count * 256 >= rowCount()) {
+    if (manyAsBits(count, rowCount())) {
         Selection s;
         s.marks = std::make_shared<RowMarks>(over, std::move(bits), count, m_order);
         return s;
@@ -236,7 +242,7 @@ Selection WordIndex::atPositions(std::vector<std::uint32_t> positions) const {
     // pass over n / 64 words but no sort (a Term run of 60 000 rows at a million words takes a
     // tenth of the time so).
     const std::size_t n = rowCount();
-    if (positions.size() < 2048 || positions.size() * 256 < n) {
+    if (!manyAsBits(positions.size(), n)) {
         sortPositions(positions);
         const Ids& order = *m_order;
         for (std::uint32_t& pos : positions)
@@ -248,7 +254,11 @@ Selection WordIndex::atPositions(std::vector<std::uint32_t> positions) const {
     std::vector<std::uint64_t> bits((n + 63) / 64, 0); // a prefix's rows are one stretch of
     for (const std::uint32_t pos : positions)          // the display order
         mark(bits, pos);
-    return fromBits(RowMarks::Over::Positions, std::move(bits));
+    // Distinct, and as many as fromBits() keeps as bits: no need to count them again.
+    Selection s;
+    s.marks = std::make_shared<RowMarks>(RowMarks::Over::Positions, std::move(bits),
+                                         positions.size(), m_order);
+    return s;
 }
 
 // The run of the folded order whose words equal `text`, or begin with it (`prefix`).
@@ -389,7 +399,12 @@ Selection WordIndex::containing(std::string_view needle, std::string_view verify
             runPieces(parts, copyPart);
             keepRecent(needle, std::move(found));
         }
-        return fromBits(RowMarks::Over::RowIds, std::move(bits));
+        if (!manyAsBits(count, n))
+            return fromBits(RowMarks::Over::RowIds, std::move(bits));
+        Selection s; // as fromBits() would keep them, without counting them again
+        s.marks =
+            std::make_shared<RowMarks>(RowMarks::Over::RowIds, std::move(bits), count, m_order);
+        return s;
     }
     if (!tooMany.load() && found.size() <= keepAtMost)
         keepRecent(needle, std::move(found));
