@@ -55,7 +55,8 @@ public:
 } // namespace
 
 DataGrid::DataGrid(QWidget* parent, const Options& options)
-    : QTableView(parent), m_rowIndicator(options.rowIndicator) {
+    : QTableView(parent), m_rowIndicator(options.rowIndicator),
+      m_mergeReopen(!options.userSizesColumns) {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setItemDelegate(new CellPainter(this));
     setSelectionBehavior(options.rowSelect ? SelectRows : SelectItems);
@@ -109,7 +110,10 @@ void DataGrid::setResultSet(store::ResultSet* resultSet) {
     m_set = resultSet;
     m_model = new ResultModel(resultSet, this);
     m_model->setRowIndicator(m_rowIndicator);
+    m_model->setMergeReopen(m_mergeReopen);
     setModel(m_model);
+    if (m_mergeReopen) // the columns as new after every search, as a reset to none leaves them
+        connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::resetColumnWidths);
     connect(resultSet, &store::ResultSet::changed, this, &DataGrid::syncCurrentRow);
     connect(resultSet, &store::ResultSet::currentRowChanged, this, &DataGrid::followCurrentRow);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -117,6 +121,14 @@ void DataGrid::setResultSet(store::ResultSet* resultSet) {
                 if (current.isValid())
                     m_set->setCurrentRow(current.row());
             });
+}
+
+void DataGrid::resetColumnWidths() {
+    QHeaderView* header = horizontalHeader();
+    const int last = header->count() - (header->stretchLastSection() ? 1 : 0);
+    for (int c = 0; c < last; ++c)
+        if (header->sectionSize(c) != header->defaultSectionSize())
+            header->resizeSection(c, header->defaultSectionSize());
 }
 
 // After the set opens its first row is current; the grid shows that without selecting it.

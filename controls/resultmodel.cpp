@@ -3,12 +3,36 @@
 #include "controls/longtext.h"
 #include "store/resultset.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 namespace controls {
+namespace {
+
+// Ends a reset held over a close: posted ahead of everything else waiting, so nothing is painted
+// or clicked meanwhile with the old rows' places and no rows.
+const QEvent::Type EndResetEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+} // namespace
 
 ResultModel::ResultModel(store::ResultSet* resultSet, QObject* parent)
     : QAbstractTableModel(parent), m_set(resultSet) {
-    connect(resultSet, &store::ResultSet::aboutToChange, this, [this] { beginResetModel(); });
-    connect(resultSet, &store::ResultSet::changed, this, [this] { endResetModel(); });
+    connect(resultSet, &store::ResultSet::aboutToChange, this, [this] {
+        if (m_resetting) // an open right after a close: the same reset goes on
+            return;
+        m_resetting = true;
+        beginResetModel();
+    });
+    connect(resultSet, &store::ResultSet::changed, this, [this] {
+        if (m_mergeReopen && m_set && !m_set->isOpen()) {
+            if (!m_endQueued) {
+                m_endQueued = true;
+                QCoreApplication::postEvent(this, new QEvent(EndResetEvent), Qt::HighEventPriority);
+            }
+            return;
+        }
+        endReset();
+    });
     connect(resultSet, &store::ResultSet::currentRowChanged, this, [this](int row) {
         // Only the rows that lost and gained the marker are painted again.
         if (m_rowIndicator && m_markedRow >= 0 && m_markedRow < rowCount())
@@ -17,6 +41,21 @@ ResultModel::ResultModel(store::ResultSet* resultSet, QObject* parent)
         if (m_rowIndicator && row >= 0)
             emit headerDataChanged(Qt::Vertical, row, row);
     });
+}
+
+void ResultModel::endReset() {
+    if (!m_resetting)
+        return;
+    m_resetting = false;
+    endResetModel();
+}
+
+bool ResultModel::event(QEvent* event) {
+    if (event->type() != EndResetEvent)
+        return QAbstractTableModel::event(event);
+    m_endQueued = false;
+    endReset();
+    return true;
 }
 
 int ResultModel::rowCount(const QModelIndex& parent) const {

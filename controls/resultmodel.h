@@ -19,6 +19,12 @@ public:
 
     /// Marks the current row in the vertical header (the row-indicator column).
     void setRowIndicator(bool on) { m_rowIndicator = on; }
+    /// A close followed at once by an open (a new search) reaches the views as one reset, from
+    /// the old rows to the new: Qt's row header keeps a record per row, which a reset to no rows
+    /// drops and the next one makes again for each new row; one reset keeps those it can. If no
+    /// open follows, the empty set is shown as soon as the event loop runs. For grids whose
+    /// columns the user cannot size, move or hide: the header keeps its columns too.
+    void setMergeReopen(bool on) { m_mergeReopen = on; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -26,10 +32,18 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    void endReset();
+
     QPointer<store::ResultSet> m_set;
     int m_markedRow = -1;
     bool m_rowIndicator = false;
+    bool m_mergeReopen = false;
+    bool m_resetting = false; // between beginResetModel() and endResetModel()
+    bool m_endQueued = false; // a close's end of reset waits for the event loop
 };
 
 } // namespace controls

@@ -131,18 +131,21 @@ private slots:
     void reopenedShowsWhatAFreshGridShows_data() {
         QTest::addColumn<QStringList>("patterns");
         QTest::addColumn<bool>("scrolled"); // to the end, and a row selected, before the last
-        row("fewer", QStringList{"word 01%"}, false);
-        row("fewer, scrolled down", QStringList{"word 01%"}, true);
-        row("more", QStringList{"word 005%", "word 0%"}, false);
-        row("more, scrolled down", QStringList{"word 01%", "word 0%"}, true);
-        row("as many", QStringList{"word 01%", "word 02%"}, true);
-        row("none, then some", QStringList{"zz%", "word 01%"}, false);
-        row("some, then none", QStringList{"word 01%", "zz%"}, true);
-        row("one", QStringList{"word 0%", "word 0600"}, true);
+        QTest::addColumn<bool>("narrowed"); // the first column, before the last
+        row("fewer", QStringList{"word 01%"}, false, false);
+        row("fewer, scrolled down", QStringList{"word 01%"}, true, false);
+        row("more", QStringList{"word 005%", "word 0%"}, false, false);
+        row("more, scrolled down", QStringList{"word 01%", "word 0%"}, true, false);
+        row("as many", QStringList{"word 01%", "word 02%"}, true, false);
+        row("as many, a column narrowed", QStringList{"word 01%", "word 02%"}, false, true);
+        row("none, then some", QStringList{"zz%", "word 01%"}, false, false);
+        row("some, then none", QStringList{"word 01%", "zz%"}, true, true);
+        row("one", QStringList{"word 0%", "word 0600"}, true, false);
     }
     void reopenedShowsWhatAFreshGridShows() {
         QFETCH(QStringList, patterns);
         QFETCH(bool, scrolled);
+        QFETCH(bool, narrowed);
         const store::Language& en = store::language(store::LanguageCode::EN);
         for (const QString& p : patterns) {
             if (scrolled && &p == &patterns.back()) {
@@ -153,6 +156,8 @@ private slots:
                 QVERIFY(m_grid->verticalScrollBar()->value() > 0);
                 QVERIFY(m_grid->selectionModel()->hasSelection());
             }
+            if (narrowed && &p == &patterns.back())
+                m_grid->setColumnWidth(0, 1);
             m_set->close();
             m_set->setStatement(store::searchWords(en, p));
             m_set->open();
@@ -167,6 +172,22 @@ private slots:
         freshSet.open();
         QCoreApplication::processEvents();
         QCOMPARE(shown(*m_grid), shown(fresh));
+    }
+
+    // A set closed and not opened again: once the event loop has run, the grid has no rows, no
+    // columns, no current row; until then it takes no click into the rows it had.
+    void closedShowsNothing() {
+        QSignalSpy clicks(m_grid.get(), &controls::DataGrid::cellClick);
+        const QPoint place = cell(2, 1);
+        m_set->close();
+        QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, place);
+        QCOMPARE(m_set->currentRow(), -1);
+        QCOMPARE(clicks.size(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_grid->verticalHeader()->count(), 0);
+        QCOMPARE(m_grid->horizontalHeader()->count(), 0);
+        QCOMPARE(m_grid->verticalScrollBar()->maximum(), 0);
+        QVERIFY(!m_grid->currentIndex().isValid());
     }
 
     // A column narrowed to a pixel or a few (the concept column stays for its values) paints as
