@@ -8,6 +8,7 @@
 #include "tests/support/rows.h"
 
 #include <QHeaderView>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyledItemDelegate>
@@ -23,6 +24,17 @@ class TestDataGrid final : public QObject {
 
     QPoint cell(int row, int column) const {
         return m_grid->visualRect(m_grid->model()->index(row, column)).center();
+    }
+
+    // What the grid's window holds on the screen, against the grid painted whole: a part Qt did
+    // not paint again after a change would still show what was there before.
+    static void compareScreenWithPainted(QWidget& grid) {
+        QCoreApplication::processEvents();
+        const QImage screen =
+            grid.screen()->grabWindow(grid.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage painted = grid.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(screen.size(), painted.size());
+        QVERIFY(screen == painted);
     }
 
     // What a grid shows and knows of its rows: the length the scroll bar and the row header know,
@@ -172,6 +184,29 @@ private slots:
         freshSet.open();
         QCoreApplication::processEvents();
         QCOMPARE(shown(*m_grid), shown(fresh));
+        compareScreenWithPainted(*m_grid);
+    }
+
+    // The words of another language after a search: the title of the word column is painted
+    // anew, with the rows.
+    void anotherLanguageShowsItsTitle() {
+        DictionaryFixture both(QStringLiteral("id\tEN\tDE\n1\ttax\tSteuer\n2\tduty\tZoll\n"));
+        store::Connection connection("both");
+        store::ResultSet set(&connection);
+        controls::DataGrid grid(nullptr, controls::DataGrid::Options{});
+        grid.setResultSet(&set);
+        grid.resize(300, 200);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        for (store::LanguageCode code : {store::LanguageCode::EN, store::LanguageCode::DE}) {
+            set.close();
+            set.setStatement(store::listLanguageWords(store::language(code)));
+            set.open();
+            compareScreenWithPainted(grid);
+        }
+        QCOMPARE(grid.model()->headerData(1, Qt::Horizontal).toString().toUpper(),
+                 QStringLiteral("DE"));
+        QCOMPARE(grid.model()->index(0, 1).data().toString(), QStringLiteral("Steuer"));
     }
 
     // A set closed and not opened again: once the event loop has run, the grid has no rows, no
