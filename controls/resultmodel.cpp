@@ -47,6 +47,16 @@ void ResultModel::endReset() {
     if (!m_resetting)
         return;
     m_resetting = false;
+    const int rows = m_set ? m_set->rowCount() : 0;
+    if (rows > 0 && rows < m_shownRows) {
+        // Fewer rows: the row header drops those past the new end one by one, slower than it
+        // makes the new ones after dropping all. The columns stay as they are.
+        m_noRows = true;
+        endResetModel();
+        m_noRows = false;
+        beginResetModel();
+    }
+    m_shownRows = rows;
     endResetModel();
 }
 
@@ -59,7 +69,7 @@ bool ResultModel::event(QEvent* event) {
 }
 
 int ResultModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() || !m_set ? 0 : m_set->rowCount();
+    return parent.isValid() || !m_set || m_noRows ? 0 : m_set->rowCount();
 }
 
 int ResultModel::columnCount(const QModelIndex& parent) const {

@@ -44,6 +44,8 @@ private:
     bool m_mergeReopen = false;
     bool m_resetting = false; // between beginResetModel() and endResetModel()
     bool m_endQueued = false; // a close's end of reset waits for the event loop
+    bool m_noRows = false;    // the set's columns without its rows, for a moment
+    int m_shownRows = 0;      // the rows the views were told of last
 };
 
 } // namespace controls
