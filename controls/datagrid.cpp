@@ -112,7 +112,7 @@ void DataGrid::setResultSet(store::ResultSet* resultSet) {
     m_model->setRowIndicator(m_rowIndicator);
     m_model->setMergeReopen(m_mergeReopen);
     setModel(m_model);
-    if (m_mergeReopen) // the columns as new after every search, as a reset to none leaves them
+    if (m_mergeReopen) // the columns shown and as wide as new after every search, as before
         connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::resetColumnWidths);
     connect(resultSet, &store::ResultSet::changed, this, &DataGrid::syncCurrentRow);
     connect(resultSet, &store::ResultSet::currentRowChanged, this, &DataGrid::followCurrentRow);
@@ -125,6 +125,9 @@ void DataGrid::setResultSet(store::ResultSet* resultSet) {
 
 void DataGrid::resetColumnWidths() {
     QHeaderView* header = horizontalHeader();
+    for (int c = 0; c < header->count(); ++c)
+        if (header->isSectionHidden(c))
+            header->showSection(c);
     const int last = header->count() - (header->stretchLastSection() ? 1 : 0);
     for (int c = 0; c < last; ++c)
         if (header->sectionSize(c) != header->defaultSectionSize())

@@ -22,8 +22,9 @@ public:
     /// A close followed at once by an open (a new search) reaches the views as one reset, from
     /// the old rows to the new: Qt's row header keeps a record per row, which a reset to no rows
     /// drops and the next one makes again for each new row; one reset keeps those it can. If no
-    /// open follows, the empty set is shown as soon as the event loop runs. For grids whose
-    /// columns the user cannot size, move or hide: the header keeps its columns too.
+    /// open follows, the empty set is shown as soon as the event loop runs. The header keeps its
+    /// columns too: for grids whose columns the user cannot size or move (DataGrid shows them
+    /// again at their first width after each change).
     void setMergeReopen(bool on) { m_mergeReopen = on; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;

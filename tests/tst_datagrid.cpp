@@ -143,7 +143,7 @@ private slots:
     void reopenedShowsWhatAFreshGridShows_data() {
         QTest::addColumn<QStringList>("patterns");
         QTest::addColumn<bool>("scrolled"); // to the end, and a row selected, before the last
-        QTest::addColumn<bool>("narrowed"); // the first column, before the last
+        QTest::addColumn<bool>("narrowed"); // the first column, the second hidden, before the last
         row("fewer", QStringList{"word 01%"}, false, false);
         row("fewer, scrolled down", QStringList{"word 01%"}, true, false);
         row("more", QStringList{"word 005%", "word 0%"}, false, false);
@@ -168,8 +168,10 @@ private slots:
                 QVERIFY(m_grid->verticalScrollBar()->value() > 0);
                 QVERIFY(m_grid->selectionModel()->hasSelection());
             }
-            if (narrowed && &p == &patterns.back())
+            if (narrowed && &p == &patterns.back()) {
                 m_grid->setColumnWidth(0, 1);
+                m_grid->setColumnHidden(1, true);
+            }
             m_set->close();
             m_set->setStatement(store::searchWords(en, p));
             m_set->open();
