@@ -3,8 +3,10 @@
 #include "controls/resultmodel.h"
 #include "store/resultset.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,10 +19,46 @@
 #endif
 
 namespace controls {
+namespace {
+
+// Paints each cell as the style does, but lays out no text in a cell too narrow to show any of
+// it (the concept column, kept at a pixel for its values): the style would shape and elide its
+// text for every row in view, to draw it outside the cell, where it is cut off.
+class CellPainter final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const QWidget* widget = option.widget;
+        const QStyle* style = widget ? widget->style() : QApplication::style();
+        // The text begins this far inside the cell's side it is aligned to, and a glyph may
+        // reach a pixel or two before its place.
+        const int inset = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        if (option.rect.width() + 2 > inset) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const Qt::Alignment side = QStyle::visualAlignment(cell.direction, cell.displayAlignment);
+        if (!(side & Qt::AlignLeft) || (side & Qt::AlignHCenter)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        cell.text.clear();
+        cell.features &= ~QStyleOptionViewItem::HasDisplay;
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+    }
+};
+
+} // namespace
 
 DataGrid::DataGrid(QWidget* parent, const Options& options)
-    : QTableView(parent), m_rowIndicator(options.rowIndicator) {
+    : QTableView(parent), m_rowIndicator(options.rowIndicator),
+      m_mergeReopen(!options.userSizesColumns) {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setItemDelegate(new CellPainter(this));
     setSelectionBehavior(options.rowSelect ? SelectRows : SelectItems);
     setSelectionMode(options.multiSelect ? ExtendedSelection : SingleSelection);
     setTabKeyNavigation(!options.tabLeavesGrid);
@@ -77,7 +115,10 @@ void DataGrid::setResultSet(store::ResultSet* resultSet) {
     m_set = resultSet;
     m_model = new ResultModel(resultSet, this);
     m_model->setRowIndicator(m_rowIndicator);
+    m_model->setMergeReopen(m_mergeReopen);
     setModel(m_model);
+    if (m_mergeReopen) // the columns shown and as wide as new after every search, as before
+        connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::resetColumnWidths);
     connect(resultSet, &store::ResultSet::changed, this, &DataGrid::syncCurrentRow);
     connect(resultSet, &store::ResultSet::currentRowChanged, this, &DataGrid::followCurrentRow);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -85,6 +126,17 @@ void DataGrid::setResultSet(store::ResultSet* resultSet) {
                 if (current.isValid())
                     m_set->setCurrentRow(current.row());
             });
+}
+
+void DataGrid::resetColumnWidths() {
+    QHeaderView* header = horizontalHeader();
+    for (int c = 0; c < header->count(); ++c)
+        if (header->isSectionHidden(c))
+            header->showSection(c);
+    const int last = header->count() - (header->stretchLastSection() ? 1 : 0);
+    for (int c = 0; c < last; ++c)
+        if (header->sectionSize(c) != header->defaultSectionSize())
+            header->resizeSection(c, header->defaultSectionSize());
 }
 
 // After the set opens its first row is current; the grid shows that without selecting it.

@@ -49,12 +49,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void resetColumnWidths();
     void syncCurrentRow();
     void followCurrentRow(int row);
 
     store::ResultSet* m_set = nullptr;
     ResultModel* m_model = nullptr;
     bool m_rowIndicator = false;
+    bool m_mergeReopen = false; // a search's close and open reach the grid as one change
     bool m_pressedOnCell = false;
 };
 

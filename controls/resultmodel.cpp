@@ -3,12 +3,36 @@
 #include "controls/longtext.h"
 #include "store/resultset.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 namespace controls {
+namespace {
+
+// Ends a reset held over a close: posted ahead of everything else waiting, so nothing is painted
+// or clicked meanwhile with the old rows' places and no rows.
+const QEvent::Type EndResetEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+} // namespace
 
 ResultModel::ResultModel(store::ResultSet* resultSet, QObject* parent)
     : QAbstractTableModel(parent), m_set(resultSet) {
-    connect(resultSet, &store::ResultSet::aboutToChange, this, [this] { beginResetModel(); });
-    connect(resultSet, &store::ResultSet::changed, this, [this] { endResetModel(); });
+    connect(resultSet, &store::ResultSet::aboutToChange, this, [this] {
+        if (m_resetting) // an open right after a close: the same reset goes on
+            return;
+        m_resetting = true;
+        beginResetModel();
+    });
+    connect(resultSet, &store::ResultSet::changed, this, [this] {
+        if (m_mergeReopen && m_set && !m_set->isOpen()) {
+            if (!m_endQueued) {
+                m_endQueued = true;
+                QCoreApplication::postEvent(this, new QEvent(EndResetEvent), Qt::HighEventPriority);
+            }
+            return;
+        }
+        endReset();
+    });
     connect(resultSet, &store::ResultSet::currentRowChanged, this, [this](int row) {
         // Only the rows that lost and gained the marker are painted again.
         if (m_rowIndicator && m_markedRow >= 0 && m_markedRow < rowCount())
@@ -19,8 +43,33 @@ ResultModel::ResultModel(store::ResultSet* resultSet, QObject* parent)
     });
 }
 
+void ResultModel::endReset() {
+    if (!m_resetting)
+        return;
+    m_resetting = false;
+    const int rows = m_set ? m_set->rowCount() : 0;
+    if (rows > 0 && rows < m_shownRows) {
+        // Fewer rows: the row header drops those past the new end one by one, slower than it
+        // makes the new ones after dropping all. The columns stay as they are.
+        m_noRows = true;
+        endResetModel();
+        m_noRows = false;
+        beginResetModel();
+    }
+    m_shownRows = rows;
+    endResetModel();
+}
+
+bool ResultModel::event(QEvent* event) {
+    if (event->type() != EndResetEvent)
+        return QAbstractTableModel::event(event);
+    m_endQueued = false;
+    endReset();
+    return true;
+}
+
 int ResultModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() || !m_set ? 0 : m_set->rowCount();
+    return parent.isValid() || !m_set || m_noRows ? 0 : m_set->rowCount();
 }
 
 int ResultModel::columnCount(const QModelIndex& parent) const {

@@ -23,6 +23,13 @@ public:
     void setRowIndicator(bool on) { m_rowIndicator = on; }
     /// What the tooltip of a row's cells shows below the cell's text (empty: nothing more).
     void setRowToolTip(std::function<QString(int row)> more) { m_rowToolTip = std::move(more); }
+    /// A close followed at once by an open (a new search) reaches the views as one reset, from
+    /// the old rows to the new: Qt's row header keeps a record per row, which a reset to no rows
+    /// drops and the next one makes again for each new row; one reset keeps those it can. If no
+    /// open follows, the empty set is shown as soon as the event loop runs. The header keeps its
+    /// columns too: for grids whose columns the user cannot size or move (DataGrid shows them
+    /// again at their first width after each change).
+    void setMergeReopen(bool on) { m_mergeReopen = on; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -30,11 +37,21 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    void endReset();
+
     QPointer<store::ResultSet> m_set;
     int m_markedRow = -1;
     bool m_rowIndicator = false;
     std::function<QString(int row)> m_rowToolTip;
+    bool m_mergeReopen = false;
+    bool m_resetting = false; // between beginResetModel() and endResetModel()
+    bool m_endQueued = false; // a close's end of reset waits for the event loop
+    bool m_noRows = false;    // the set's columns without its rows, for a moment
+    int m_shownRows = 0;      // the rows the views were told of last
 };
 
 } // namespace controls

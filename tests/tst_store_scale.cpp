@@ -300,6 +300,34 @@ private slots:
         }
     }
 
+    // One letter anywhere: in words of every length up to past two hundred bytes, at either end
+    // of a word and on both sides of every 64th byte of it, small and capital, after letters of
+    // two bytes, in most words or in few, alone or in a pattern, beside rows without a word.
+    void oneLetterInsideGivesWhatSqlGives_data() {
+        QTest::addColumn<bool>("inPieces");
+        QTest::newRow("whole") << false;
+        QTest::newRow("in pieces") << true;
+    }
+    void oneLetterInsideGivesWhatSqlGives() {
+        QFETCH(bool, inPieces);
+        detail::setFineSplitting(inPieces);
+        QString source = QStringLiteral("id\tEN\n");
+        const int places[] = {0, 1, 62, 63, 64, 65, 127, 128, 191, 192};
+        for (int i = 1; i <= 6000; ++i) {
+            const int length = i % 230;
+            QString w(length, i % 4 ? u'b' : u'\u00e9');
+            if (length > 0 && i % 9) {
+                const int at = i % 11 == 0 ? length - 1 : places[i % 10] % length;
+                w[at] = i % 2 ? u'q' : u'Q';
+            }
+            source += QStringLiteral("%1\t%2\n").arg(i).arg(i % 13 ? w : QString());
+        }
+        DictionaryFixture fixture(source);
+        Connection c("test");
+        for (const QString pattern : {"%q%", "%Q%", "%b%", "%z%", "%b_q%", "%q%b%"})
+            COMPARE_WITH_SQL(c, searchWords(language(LanguageCode::EN), pattern), pattern);
+    }
+
     // Typed one letter after another, each compound search looks among the rows the shorter
     // text found; a word another program adds meanwhile is found too. Typed from its end, the
     // shorter text lies inside the longer one after the letter typed.

@@ -11,6 +11,10 @@
 
 #include <unicode/ucol.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -46,6 +50,12 @@ std::string_view longestLiteral(std::string_view p) {
     return best;
 }
 
+// Whether `count` rows of `rows` stay a set of bits (found in display order as they are read)
+// rather than a list sorted at once.
+bool manyAsBits(std::size_t count, std::size_t rows) {
+    return count >= 2048 && count * 256 >= rows;
+}
+
 void mark(std::vector<std::uint64_t>& bits, std::size_t id) {
     bits[id >> 6] |= std::uint64_t(1) << (id & 63);
 }
@@ -64,6 +74,50 @@ std::vector<std::uint64_t> markRows(std::size_t rows, int pieces, const Scan& sc
             scan(p, b, e, bits);
     });
     return bits;
+}
+
+// Calls `run(first, rows)` for each run of 64 words from b, in order, with one bit per word of
+// [first, first + 64) in [b, e) that holds the byte `c` (not NUL); the words laid out as
+// forEachContaining() reads them. A letter typed alone is in most words: instead of a search
+// from each hit to the next and a look-up of the word holding it, the piece's bytes are compared
+// sixteen at a time into one bit per byte, and each word tests the bits of its span, without a
+// branch a processor could guess wrong.
+template <class Run>
+void forEachRunHoldingByte(const char* bytes, const std::uint32_t* start, std::size_t b,
+                           std::size_t e, char c, Run&& run) {
+    const std::size_t base = start[b], size = start[e] - base;
+    const char* const p = bytes + base;
+    std::vector<std::uint64_t> is((size + 63) / 64 + 1, 0);
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(c);
+    for (; at + 16 <= size; at += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        const auto m = static_cast<std::uint64_t>(
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted))));
+        is[at >> 6] |= m << (at & 63);
+    }
+#endif
+    for (; at < size; ++at)
+        if (p[at] == c)
+            is[at >> 6] |= std::uint64_t(1) << (at & 63);
+    for (std::size_t first = b; first < e; first += 64) {
+        const std::size_t last = std::min(e, first + 64);
+        std::uint64_t rows = 0;
+        for (std::size_t i = first; i < last; ++i) {
+            // The word and its NUL: bytes [lo, hi), never empty, in bit words from..to.
+            const std::size_t lo = start[i] - base, hi = start[i + 1] - base;
+            const std::size_t from = lo >> 6, to = (hi - 1) >> 6;
+            const std::uint64_t head = is[from] & (~std::uint64_t(0) << (lo & 63));
+            const std::uint64_t tailBits = ~std::uint64_t(0) >> (63 - ((hi - 1) & 63));
+            const std::uint64_t one = std::uint64_t(0) - std::uint64_t(from == to);
+            std::uint64_t holds = (head & (tailBits | ~one)) | (is[to] & tailBits & ~one);
+            for (std::size_t w = from + 1; w < to; ++w) // a word longer than 64 bytes
+                holds |= is[w];
+            rows |= std::uint64_t(holds != 0) << (i - first);
+        }
+        run(first, rows);
+    }
 }
 
 // Sorts distinct display positions: by their bytes from the lowest (four counting passes, those
@@ -120,7 +174,7 @@ Selection WordIndex::fromBits(RowMarks::Over over, std::vector<std::uint64_t> bi
     std::size_t count = 0;
     for (const std::uint64_t w : bits)
         count += static_cast<std::size_t>(std::popcount(w));
-    if (count >= 2048 && count * 256 >= rowCount()) {
+    if (manyAsBits(count, rowCount())) {
         Selection s;
         s.marks = std::make_shared<RowMarks>(over, std::move(bits), count, m_order);
         return s;
@@ -188,7 +242,7 @@ Selection WordIndex::atPositions(std::vector<std::uint32_t> positions) const {
     // pass over n / 64 words but no sort (a Term run of 60 000 rows at a million words takes a
     // tenth of the time so).
     const std::size_t n = rowCount();
-    if (positions.size() < 2048 || positions.size() * 256 < n) {
+    if (!manyAsBits(positions.size(), n)) {
         sortPositions(positions);
         const Ids& order = *m_order;
         for (std::uint32_t& pos : positions)
@@ -200,7 +254,11 @@ Selection WordIndex::atPositions(std::vector<std::uint32_t> positions) const {
     std::vector<std::uint64_t> bits((n + 63) / 64, 0); // a prefix's rows are one stretch of
     for (const std::uint32_t pos : positions)          // the display order
         mark(bits, pos);
-    return fromBits(RowMarks::Over::Positions, std::move(bits));
+    // Distinct, and as many as fromBits() keeps as bits: no need to count them again.
+    Selection s;
+    s.marks = std::make_shared<RowMarks>(RowMarks::Over::Positions, std::move(bits),
+                                         positions.size(), m_order);
+    return s;
 }
 
 // The run of the folded order whose words equal `text`, or begin with it (`prefix`).
@@ -271,6 +329,9 @@ Selection WordIndex::containing(std::string_view needle, std::string_view verify
     // text found in most rows (a letter or two) costs the scan and no copy of every word.
     std::atomic<std::size_t> copied{0};
     std::atomic<bool> tooMany{keepNone};
+    // One letter alone: its rows' bits first, and their words copied only when they are few
+    // enough to keep (a letter is mostly in too many words to copy any).
+    const bool byteBits = !kept && needle.size() == 1 && verify.empty();
     // Each part is a run of row ids from a multiple of 64, so no two mark the same word of bits.
     auto scanPart = [&](int p) {
         FoundWords& mine = found.parts[static_cast<std::size_t>(p)];
@@ -305,7 +366,24 @@ Selection WordIndex::containing(std::string_view needle, std::string_view verify
                     takeRow(id);
             return;
         }
-        forEachContaining(m_folded.data(), m_foldStart.data(), b, e, needle, takeRow);
+        if (byteBits) {
+            forEachRunHoldingByte(m_folded.data(), m_foldStart.data(), b, e, needle[0],
+                                  [&](std::size_t first, std::uint64_t rows) {
+                                      bits[first >> 6] |= rows; // b is a multiple of 64
+                                  });
+        } else {
+            forEachContaining(m_folded.data(), m_foldStart.data(), b, e, needle, takeRow);
+        }
+    };
+    auto copyPart = [&](int p) { // the words of the rows a part marked, in the order of their ids
+        FoundWords& mine = found.parts[static_cast<std::size_t>(p)];
+        const std::size_t b = pieceBegin(bits.size(), parts, p);
+        const std::size_t e = pieceBegin(bits.size(), parts, p + 1);
+        for (std::size_t w = b; w < e; ++w)
+            for (std::uint64_t v = bits[w]; v; v &= v - 1) {
+                const auto id = static_cast<std::uint32_t>((w << 6) + std::countr_zero(v));
+                mine.add(id, foldedBytes(id));
+            }
     };
     // A kept needle's words are mostly few: the workers share them only when they are many.
     if (!kept || kept->memory() >= SharedScanFrom)
@@ -313,6 +391,21 @@ Selection WordIndex::containing(std::string_view needle, std::string_view verify
     else
         for (int p = 0; p < parts; ++p)
             scanPart(p);
+    if (byteBits) {
+        std::size_t count = 0;
+        for (const std::uint64_t w : bits)
+            count += static_cast<std::size_t>(std::popcount(w));
+        if (count <= keepAtMost) {
+            runPieces(parts, copyPart);
+            keepRecent(needle, std::move(found));
+        }
+        if (!manyAsBits(count, n))
+            return fromBits(RowMarks::Over::RowIds, std::move(bits));
+        Selection s; // as fromBits() would keep them, without counting them again
+        s.marks =
+            std::make_shared<RowMarks>(RowMarks::Over::RowIds, std::move(bits), count, m_order);
+        return s;
+    }
     if (!tooMany.load() && found.size() <= keepAtMost)
         keepRecent(needle, std::move(found));
     return fromBits(RowMarks::Over::RowIds, std::move(bits));
