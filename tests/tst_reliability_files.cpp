@@ -20,6 +20,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -182,6 +183,9 @@ private slots:
         };
         if (!whileOpen)
             prepare();
+        // Should the program wait on the pipe, a writer lets it go at once and tells.
+        auto releaser = std::make_unique<PipeReleaser>(
+            kind == "named pipe" ? QFile::encodeName(file) : QByteArray());
         const QByteArray before = snapshot(file);
         ErrorBoxRecorder boxes;
         QElapsedTimer clock;
@@ -194,7 +198,11 @@ private slots:
         }
         const QByteArray during = snapshot(file);
         s.read();
-        QVERIFY2(clock.elapsed() < 15000, "the program waited");
+        QVERIFY2(!releaser->released(), "the program waited on the named pipe");
+        // The fault is a wait without end (for the lock to go, on a pipe): the bound only names
+        // it. A sound run waits out a few 300 ms lock waits at most, on any machine.
+        QVERIFY2(clock.elapsed() < 120000, "the program waited");
+        releaser.reset();
         if (says.isEmpty()) {
             QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'\n')));
         } else {
