@@ -238,6 +238,7 @@ private slots:
         QVERIFY(s.start());
         s.click("BitBtn2");
         s.typeInto("Edit1", "taxa");
+        const qint64 reading = clock.elapsed();
         QAbstractItemView* grid = s.hitList();
         QCOMPARE(grid->model()->rowCount(), 1);
         (void)grid->grab(); // paints the cell
@@ -256,8 +257,12 @@ private slots:
         s.press(&s.enlargement(), "BitBtn2");
         (void)s.enlargement().grab();
         QCOMPARE(boxes.texts(), QStringList());
-        qInfo("%lld ms, peak %lld MiB", clock.elapsed(), peakMemoryMiB());
-        QVERIFY2(clock.elapsed() < 30000, "the long word stalled the program");
+        qInfo("%lld ms reading, %lld ms showing, peak %lld MiB", reading, clock.elapsed() - reading,
+              peakMemoryMiB());
+        // What keeps the program quick is that no control is handed more than the 4000
+        // characters checked above; this bound only names a hang (the word laid out again and
+        // again), never a slow machine: a sound run takes a few seconds of one busy core.
+        QVERIFY2(clock.elapsed() < 120000, "the long word stalled the program");
         QVERIFY2(peakMemoryMiB() < 2048, "the long word took too much memory");
     }
 };

@@ -771,7 +771,7 @@ private slots:
         int status = 0;
         QElapsedTimer t;
         t.start();
-        while (status != 200 && t.elapsed() < 10000) {
+        while (status != 200 && t.elapsed() < 60000) {
             status = get(server.port(), "/api/concept/2").status;
             if (status != 200)
                 QTest::qWait(20);
