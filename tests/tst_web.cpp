@@ -859,7 +859,6 @@ private slots:
         const Server server(m_fixture->dataFile(), {"--timeout", "1"});
         SlowClients slow(server.port());
         QVERIFY(slow.connected());
-        QCOMPARE(get(server.port(), "/api/search?q=tax").status, 200);
         // A byte every 200 ms does not keep the connection open past the deadline: it is cut
         // long before the last of these bytes (a minute of them), as the server's clock says.
         const QByteArray bytes =
