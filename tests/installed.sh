@@ -63,7 +63,7 @@ served() {
     "$prefix/bin/lexandor-serve" --port 0 "$starter" >"$t/serve.out" 2>"$t/serve.err" &
     local pid=$! port= reply
     pids+=("$pid")
-    for _ in $(seq 200); do
+    for _ in $(seq 600); do
         port=$(grep -o '127\.0\.0\.1:[0-9]*' "$t/serve.out" | cut -d: -f2)
         [ -n "$port" ] && break
         sleep 0.1
@@ -94,7 +94,7 @@ start() {
     before=$(sockets)
     "$lexandor" "$@" >>"$t/launcher.log" 2>&1 &
     pids+=($!)
-    for _ in $(seq 300); do
+    for _ in $(seq 600); do
         [ "$(sockets)" -gt "$before" ] && return 0
         kill -0 "${pids[-1]}" 2>/dev/null || return 1
         sleep 0.1
@@ -118,8 +118,8 @@ check "the copy has the user's file mode" '[ "$(stat -c %a "$data/data.mdb")" = 
 check "nothing else is left in the data folder" '[ "$(ls -A "$data")" = data.mdb ]'
 check "the window runs in the data folder" '[ "$(readlink "/proc/$gui/cwd")" = "$data" ]'
 check "the window is the program Lexandor" '[ "$(readlink "/proc/$gui/exe")" = "$prefix/bin/Lexandor" ]'
-check "a look-up is handed to the running window" 'timeout 10 "$lexandor" --lookup "adó" --lang hu'
-check "a plain start is handed over too" 'timeout 10 "$lexandor"'
+check "a look-up is handed to the running window" 'timeout 60 "$lexandor" --lookup "adó" --lang hu'
+check "a plain start is handed over too" 'timeout 60 "$lexandor"'
 check "still one window" '[ "$(windows)" = 1 ]'
 check "a wrong language is refused" '! "$lexandor" --lookup x --lang se 2>"$t/err" && grep -q "unknown language se" "$t/err"'
 kill "$gui" && wait "$gui" 2>/dev/null

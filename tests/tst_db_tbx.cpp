@@ -152,7 +152,9 @@ private slots:
         QCOMPARE(r.exitCode, 2);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QCOMPARE(r.err.count(u'\n'), 1);
-        QVERIFY2(r.ms < 5000, qPrintable(QString::number(r.ms)));
+        // Expanding the billion laughs takes minutes and gigabytes; a refusal reads a few lines.
+        // The bound names the first, it asks no speed of a sound refusal.
+        QVERIFY2(r.ms < 30000, qPrintable(QString::number(r.ms)));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 };

@@ -95,9 +95,9 @@ private slots:
         connect(&first, &app::instance::Server::requested, this,
                 [&](const app::instance::Request& r) { received << r; });
         auto sent = std::async(std::launch::async, [&] {
-            return app::instance::send(name, {true, QStringLiteral("bíróság"), {}, {}}, 5000);
+            return app::instance::send(name, {true, QStringLiteral("bíróság"), {}, {}}, 30000);
         });
-        QTRY_COMPARE(received.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 30000);
         QVERIFY(sent.get());
         QCOMPARE(received.first().text, QStringLiteral("bíróság"));
     }

@@ -114,11 +114,12 @@ private slots:
         d.form().showMinimized();
         auto sent = std::async(std::launch::async, [&] {
             return app::instance::send(
-                name, lookupRequest(QStringLiteral("bír"), QStringLiteral("hu")), 5000);
+                name, lookupRequest(QStringLiteral("bír"), QStringLiteral("hu")), 30000);
         });
-        QTRY_VERIFY(sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 30000);
         QVERIFY(sent.get());
-        QTRY_COMPARE(d.hits(), QStringList{"bíróság"});
+        QTRY_COMPARE_WITH_TIMEOUT(d.hits(), QStringList{"bíróság"}, 30000);
         QCOMPARE(d.box("Edit4")->text(), QStringLiteral("bír"));
         QVERIFY(!d.form().isMinimized());
         QVERIFY(d.form().isVisible());

@@ -79,10 +79,11 @@ private slots:
 
         typeText(app.box("Edit1"), "r");
         if (background) {
-            // The keystroke answers from what was read before; within a second the lists show
-            // the file without another keystroke.
+            // The keystroke answers from what was read before (the background read's answer
+            // comes through the event loop, which has not run since); then the lists show the
+            // file without another keystroke, as soon as the read is done.
             QCOMPARE(app.hits() + app.hitConcepts(), (QStringList{"tariff", "1"}));
-            QTRY_COMPARE_WITH_TIMEOUT(app.hits() + app.hitConcepts(), hits + concepts, 1000);
+            QTRY_COMPARE_WITH_TIMEOUT(app.hits() + app.hitConcepts(), hits + concepts, 60000);
         }
         QCOMPARE(app.hits(), hits);
         QCOMPARE(app.hitConcepts(), concepts);

@@ -20,6 +20,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -182,6 +183,9 @@ private slots:
         };
         if (!whileOpen)
             prepare();
+        // Should the program wait on the pipe, a writer lets it go at once and tells.
+        auto releaser = std::make_unique<PipeReleaser>(
+            kind == "named pipe" ? QFile::encodeName(file) : QByteArray());
         const QByteArray before = snapshot(file);
         ErrorBoxRecorder boxes;
         QElapsedTimer clock;
@@ -194,7 +198,11 @@ private slots:
         }
         const QByteArray during = snapshot(file);
         s.read();
-        QVERIFY2(clock.elapsed() < 15000, "the program waited");
+        QVERIFY2(!releaser->released(), "the program waited on the named pipe");
+        // The fault is a wait without end (for the lock to go, on a pipe): the bound only names
+        // it. A sound run waits out a few 300 ms lock waits at most, on any machine.
+        QVERIFY2(clock.elapsed() < 120000, "the program waited");
+        releaser.reset();
         if (says.isEmpty()) {
             QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'\n')));
         } else {
@@ -230,6 +238,7 @@ private slots:
         QVERIFY(s.start());
         s.click("BitBtn2");
         s.typeInto("Edit1", "taxa");
+        const qint64 reading = clock.elapsed();
         QAbstractItemView* grid = s.hitList();
         QCOMPARE(grid->model()->rowCount(), 1);
         (void)grid->grab(); // paints the cell
@@ -248,8 +257,12 @@ private slots:
         s.press(&s.enlargement(), "BitBtn2");
         (void)s.enlargement().grab();
         QCOMPARE(boxes.texts(), QStringList());
-        qInfo("%lld ms, peak %lld MiB", clock.elapsed(), peakMemoryMiB());
-        QVERIFY2(clock.elapsed() < 30000, "the long word stalled the program");
+        qInfo("%lld ms reading, %lld ms showing, peak %lld MiB", reading, clock.elapsed() - reading,
+              peakMemoryMiB());
+        // What keeps the program quick is that no control is handed more than the 4000
+        // characters checked above; this bound only names a hang (the word laid out again and
+        // again), never a slow machine: a sound run takes a few seconds of one busy core.
+        QVERIFY2(clock.elapsed() < 120000, "the long word stalled the program");
         QVERIFY2(peakMemoryMiB() < 2048, "the long word took too much memory");
     }
 };

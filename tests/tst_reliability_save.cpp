@@ -6,6 +6,7 @@
 #include "app/program.h"
 #include "enlargement/tform3.h"
 #include "store/connection.h"
+#include "store/detail/lockwait.h"
 #include "tests/support/driver.h"
 #include "tests/support/faults.h"
 #include "tests/support/fixture.h"
@@ -274,11 +275,12 @@ private slots:
         form.show();
         press(&form, "Button1");
         ExclusiveLock lock(app.fixture.dataFile());
-        QElapsedTimer clock;
+        // Not one step of the searches so much as began to wait for the lock (which is how long
+        // they take is no measure of: that depends on the machine).
+        const int waitsBefore = store::detail::lockWaitsBegun();
         for (const char* key : {"t", "a", "x", " "}) {
-            clock.start();
             app.typeInto("Edit1", key);
-            QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+            QCOMPARE(store::detail::lockWaitsBegun(), waitsBefore);
         }
         QCOMPARE(boxes.texts(), QStringList());
         QCOMPARE(app.hits(), QStringList{"tax base"});
@@ -295,12 +297,14 @@ private slots:
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         });
+        QElapsedTimer clock;
         clock.start();
         press(&form, "Button6");
         const qint64 waited = clock.elapsed();
         done = true;
         watcher.join();
         QVERIFY2(waited >= 500, qPrintable(QString::number(waited)));
+        QVERIFY(store::detail::lockWaitsBegun() > waitsBefore);
         QVERIFY(sawWaitCursor);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         QCOMPARE(boxes.texts().size(), 1);

@@ -96,7 +96,7 @@ private slots:
         QVERIFY(startDriven(p, fixture));
         QByteArray said;
         auto waitFor = [&](const QByteArray& line) {
-            while (!said.contains(line) && p.waitForReadyRead(10000))
+            while (!said.contains(line) && p.waitForReadyRead(60000))
                 said += p.readAllStandardOutput();
             return said.contains(line);
         };

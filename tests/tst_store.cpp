@@ -12,6 +12,7 @@
 #include "store/language.h"
 #include "store/resultset.h"
 #include "store/statements.h"
+#include "tests/support/faults.h"
 #include "tests/support/fixture.h"
 #include "tests/support/rows.h"
 #include "tests/support/savedindex.h"
@@ -24,13 +25,11 @@
 
 #include <sqlite3.h>
 
-#include <atomic>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace store;
@@ -64,42 +63,6 @@ bool bindSocket(const QByteArray& path) {
     ::close(fd);
     return bound;
 }
-
-// Opens a named pipe for writing as soon as someone reads it, or after two seconds, so that a
-// reader waiting on it is let go; stops trying when it goes.
-class PipeWriter final {
-public:
-    explicit PipeWriter(const QByteArray& path) {
-        if (path.isEmpty())
-            return;
-        m_thread = std::thread([this, path] {
-            QElapsedTimer clock;
-            clock.start();
-            while (!m_done && clock.elapsed() < 2000) {
-                const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0) {
-                    (void)!::write(fd, "x", 1);
-                    ::close(fd);
-                    return;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            const int fd = ::open(path.constData(), O_RDWR); // a writer at last: never blocks
-            ::close(fd);
-        });
-    }
-    ~PipeWriter() {
-        m_done = true;
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    PipeWriter(const PipeWriter&) = delete;
-    PipeWriter& operator=(const PipeWriter&) = delete;
-
-private:
-    std::atomic<bool> m_done{false};
-    std::thread m_thread;
-};
 
 // Every row of `s`, its two columns joined.
 QStringList rowsOf(Connection& c, const Statement& s) {
@@ -588,16 +551,19 @@ private slots:
             QVERIFY(QFile::rename(fixture.dataFile(), other));
             QVERIFY(QFile::link(other, fixture.dataFile()));
         }
-        // Should the open wait on the pipe, a writer comes along after a while and ends the wait,
-        // so the test fails on the time it took instead of hanging.
-        PipeWriter writer(kind == "fifo" ? file : QByteArray());
+        // Should the open wait on the pipe, a writer lets it go at once and tells, so the test
+        // fails on that instead of hanging (and however slow the machine, never otherwise).
+        const PipeReleaser writer(kind == "fifo" ? file : QByteArray());
         QElapsedTimer clock;
         clock.start();
         Connection c("test");
         ResultSet rs(&c);
         rs.setStatement(listLanguageWords(language(LanguageCode::EN)));
         const QString failure = failureOf([&] { rs.open(); });
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(!writer.released(), "the open waited on the named pipe");
+        // Reading a device such as /dev/zero never ends: the minute only names that fault, it
+        // is no limit on how quick a sound open must be.
+        QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
         if (message.isEmpty()) {
             QCOMPARE(failure, QStringLiteral("<no failure>"));
             QCOMPARE(rs.rowCount(), 8);

@@ -264,6 +264,44 @@ Reply readReply(QTcpSocket& socket, int ms = 10000) {
     return {};
 }
 
+// Clients that hold a server's connections: 40 that send nothing, one half a request, one that
+// is about to send a byte now and then.
+struct SlowClients {
+    explicit SlowClients(quint16 port) {
+        for (int i = 0; i < 40; ++i) {
+            silent.append(std::make_shared<QTcpSocket>());
+            silent.last()->connectToHost(QHostAddress::LocalHost, port);
+        }
+        half.connectToHost(QHostAddress::LocalHost, port);
+        trickle.connectToHost(QHostAddress::LocalHost, port);
+    }
+    bool connected() {
+        for (const auto& s : silent)
+            if (!s->waitForConnected(30000))
+                return false;
+        if (!half.waitForConnected(30000) || !trickle.waitForConnected(30000))
+            return false;
+        half.write("GET /api/search?q=tax HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+        return half.waitForBytesWritten(30000);
+    }
+    // Whether every one is still connected and has been sent nothing (else what it got).
+    bool allOpen(QByteArray* got) {
+        QList<QTcpSocket*> all{&half, &trickle};
+        for (const auto& s : silent)
+            all.append(s.get());
+        for (QTcpSocket* s : all) {
+            s->waitForReadyRead(0);
+            *got += s->readAll();
+            if (s->state() != QAbstractSocket::ConnectedState || !got->isEmpty())
+                return false;
+        }
+        return true;
+    }
+
+    QList<std::shared_ptr<QTcpSocket>> silent;
+    QTcpSocket half, trickle;
+};
+
 // The concept number of an /api/concept answer; 0 for any other.
 int conceptOf(const Reply& r) {
     return r.status == 200 ? r.json().value("concept").toInt() : 0;
@@ -556,7 +594,7 @@ private slots:
             Reply r;
             QElapsedTimer t;
             t.start();
-            while (t.elapsed() < 5000) {
+            while (t.elapsed() < 30000) {
                 socket.waitForReadyRead(100);
                 raw += socket.readAll();
                 r = parse(raw);
@@ -769,7 +807,7 @@ private slots:
         int status = 0;
         QElapsedTimer t;
         t.start();
-        while (status != 200 && t.elapsed() < 10000) {
+        while (status != 200 && t.elapsed() < 60000) {
             status = get(server.port(), "/api/concept/2").status;
             if (status != 200)
                 QTest::qWait(20);
@@ -842,48 +880,41 @@ private slots:
     // Clients that send nothing, half a request or a byte now and then get the connection
     // closed after the timeout, and never keep the server from answering others meanwhile.
     void slowClientsCannotHoldTheServer() {
-        const Server server(m_fixture->dataFile(), {"--timeout", "1"});
-        QList<std::shared_ptr<QTcpSocket>> silent;
-        for (int i = 0; i < 40; ++i) {
-            silent.append(std::make_shared<QTcpSocket>());
-            silent.last()->connectToHost(QHostAddress::LocalHost, server.port());
-            QVERIFY(silent.last()->waitForConnected(5000));
+        QByteArray held;
+        {
+            // With a timeout of an hour, another client is answered while the slow ones are all
+            // still open (so not after their cut, however slow the machine).
+            const Server server(m_fixture->dataFile(), {"--timeout", "3600"});
+            SlowClients slow(server.port());
+            QVERIFY(slow.connected());
+            const Reply r = get(server.port(), "/api/search?q=tax");
+            QCOMPARE(r.status, 200);
+            QVERIFY2(slow.allOpen(&held), held.constData());
         }
-        QTcpSocket half;
-        half.connectToHost(QHostAddress::LocalHost, server.port());
-        QVERIFY(half.waitForConnected(5000));
-        half.write("GET /api/search?q=tax HTTP/1.1\r\nHost: 127.0.0.1\r\n");
-        half.waitForBytesWritten(1000);
-        QTcpSocket trickle;
-        trickle.connectToHost(QHostAddress::LocalHost, server.port());
-        QVERIFY(trickle.waitForConnected(5000));
 
-        // Others are answered at once meanwhile.
-        QElapsedTimer t;
-        t.start();
-        const Reply r = get(server.port(), "/api/search?q=tax");
-        QCOMPARE(r.status, 200);
-        QVERIFY2(t.elapsed() < 900, qPrintable(QString::number(t.elapsed())));
-
-        // A byte every 200 ms does not keep the connection open past the deadline.
-        const QByteArray slow = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: abcdefghijklmnop";
-        for (int i = 0; i < slow.size() && trickle.state() == QAbstractSocket::ConnectedState &&
-                        t.elapsed() < 4000;
-             ++i) {
-            trickle.write(slow.mid(i, 1));
-            trickle.waitForBytesWritten(100);
+        const Server server(m_fixture->dataFile(), {"--timeout", "1"});
+        SlowClients slow(server.port());
+        QVERIFY(slow.connected());
+        // A byte every 200 ms does not keep the connection open past the deadline: it is cut
+        // long before the last of these bytes (a minute of them), as the server's clock says.
+        const QByteArray bytes =
+            "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + QByteArray(300 - 40, 'a');
+        qsizetype sent = 0;
+        while (sent < bytes.size() && slow.trickle.state() == QAbstractSocket::ConnectedState) {
+            slow.trickle.write(bytes.mid(sent++, 1));
+            slow.trickle.waitForBytesWritten(100);
             QTest::qWait(200);
         }
         QByteArray trickleGot;
-        QVERIFY(waitClosed(trickle, 3000, &trickleGot));
-        QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(waitClosed(slow.trickle, 60000, &trickleGot));
+        QVERIFY2(sent < bytes.size(), qPrintable(QString::number(sent)));
         QCOMPARE(parse(trickleGot).status, 408);
 
         QByteArray halfGot;
-        QVERIFY(waitClosed(half, 3000, &halfGot));
+        QVERIFY(waitClosed(slow.half, 60000, &halfGot));
         QCOMPARE(parse(halfGot).status, 408);
-        for (const auto& s : silent)
-            QVERIFY(waitClosed(*s, 3000));
+        for (const auto& s : slow.silent)
+            QVERIFY(waitClosed(*s, 60000));
         QVERIFY(server.running());
         QCOMPARE(get(server.port(), "/api/search?q=tax").status, 200);
     }
@@ -897,8 +928,9 @@ private slots:
         QByteArray got;
         QElapsedTimer t;
         t.start();
-        QVERIFY(waitClosed(socket, 4000, &got));
+        QVERIFY(waitClosed(socket, 60000, &got));
         QCOMPARE(parse(got).status, 200);
+        // The server's timer starts after the answer, so no machine closes it sooner.
         QVERIFY2(t.elapsed() >= 900, qPrintable(QString::number(t.elapsed())));
     }
 
@@ -1025,7 +1057,8 @@ private slots:
     // request: the server still ends at once, with exit code 0.
     void stopsOnSignal() {
         QFETCH(int, signal);
-        Server server(m_fixture->dataFile());
+        // With an hour's timeout, a server that waited for its clients to go would not end.
+        Server server(m_fixture->dataFile(), {"--timeout", "3600"});
         QCOMPARE(get(server.port(), "/api/search?q=tax").status, 200);
         QTcpSocket idle, half;
         idle.connectToHost(QHostAddress::LocalHost, server.port());
@@ -1034,11 +1067,12 @@ private slots:
         half.write("GET /api/search?q=ta");
         QVERIFY(half.waitForBytesWritten(5000));
         QTest::qWait(100);
-        QElapsedTimer t;
-        t.start();
+        QCOMPARE(idle.state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(half.state(), QAbstractSocket::ConnectedState);
+        // stop() gives the server ten seconds, then kills it and says -1: only a server that
+        // does not wait for the connections ends in time on any machine.
         QCOMPARE(server.stop(signal), 0);
-        QVERIFY(t.elapsed() < 5000);
-        QVERIFY(waitClosed(idle, 5000) && waitClosed(half, 5000));
+        QVERIFY(waitClosed(idle, 30000) && waitClosed(half, 30000));
     }
 
     void commandLine_data() {

@@ -126,7 +126,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&app.form()));
         QCOMPARE(app.form().searchMode(), lookup::SearchMode::Term);
         pressKey('x');
-        QTRY_COMPARE(app.box("Edit1")->text(), QStringLiteral("tax"));
+        QTRY_COMPARE_WITH_TIMEOUT(app.box("Edit1")->text(), QStringLiteral("tax"), 30000);
         QCOMPARE(app.hits(), (QStringList{"tax", "tax base"}));
     }
 
@@ -149,21 +149,21 @@ private slots:
         lookup::TForm1& form = app.form();
 
         clickWidget(app.find("BitBtn2")); // search in English
-        QTRY_VERIFY(form.searchLanguage() &&
-                    form.searchLanguage()->code == store::LanguageCode::EN);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            form.searchLanguage() && form.searchLanguage()->code == store::LanguageCode::EN, 30000);
         if (flagFirst) {
             clickWidget(app.find("BitBtn9")); // into German
-            QTRY_VERIFY(form.targetLanguage());
+            QTRY_VERIFY_WITH_TIMEOUT(form.targetLanguage(), 30000);
         }
         clickWidget(app.find("Button4")); // Compound terms
-        QTRY_COMPARE(form.searchMode(), lookup::SearchMode::Compound);
+        QTRY_COMPARE_WITH_TIMEOUT(form.searchMode(), lookup::SearchMode::Compound, 30000);
         clickWidget(app.box("Edit1"));
-        QTRY_VERIFY(app.box("Edit1")->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(app.box("Edit1")->hasFocus(), 30000);
         typeKeys(QStringLiteral("tax base"));
-        QTRY_COMPARE(app.box("Edit1")->text(), QStringLiteral("tax base"));
+        QTRY_COMPARE_WITH_TIMEOUT(app.box("Edit1")->text(), QStringLiteral("tax base"), 30000);
         if (!flagFirst) {
             clickWidget(app.find("BitBtn9"));
-            QTRY_VERIFY(form.targetLanguage());
+            QTRY_VERIFY_WITH_TIMEOUT(form.targetLanguage(), 30000);
         }
         QCOMPARE(app.hits(), (QStringList{"common consolidated corporate tax base", "tax base"}));
         QCOMPARE(app.hitConcepts(), (QStringList{"177", "180"}));
@@ -172,7 +172,7 @@ private slots:
 
         QAbstractItemView* grid = app.hitList();
         clickAt(grid->viewport(), grid->visualRect(grid->model()->index(1, 1)).center());
-        QTRY_COMPARE(form.pickedConcept(), QStringLiteral("180"));
+        QTRY_COMPARE_WITH_TIMEOUT(form.pickedConcept(), QStringLiteral("180"), 30000);
         QCOMPARE(app.pickedWord(), QStringLiteral("tax base"));
         QCOMPARE(form.currentConcept(), QStringLiteral("180"));
         QCOMPARE(form.hitList().currentRow(), 1);

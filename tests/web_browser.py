@@ -35,6 +35,9 @@ from selenium.webdriver.support.ui import Select, WebDriverWait
 ARGS = None
 SCRIPT = "<script>alert(1)</script>"
 IMG = '"><img src=x onerror=alert(1)>'
+# How long a wait for the page may last, in seconds: each ends as soon as what it waits for
+# shows, so only a fault reaches this, never a slow or busy machine.
+WAIT = 60
 IMG_CELL = '"' + IMG.replace('"', '""') + '"'  # a field that starts with a quote is quoted
 
 FIXTURE = "\n".join([
@@ -194,9 +197,9 @@ class WebLookupInTheBrowser(unittest.TestCase):
         self.wait_for(lambda d: d.execute_script("return document.readyState") == "complete")
         self.wait_for(lambda d: "js" in d.find_element(By.TAG_NAME, "html").get_attribute("class"))
 
-    def wait_for(self, condition, timeout=10, message=""):
+    def wait_for(self, condition, timeout=None, message=""):
         try:
-            return WebDriverWait(self.driver, timeout).until(condition)
+            return WebDriverWait(self.driver, timeout or WAIT).until(condition)
         except TimeoutException:
             self.fail(message or "timed out waiting")
 
@@ -218,7 +221,7 @@ class WebLookupInTheBrowser(unittest.TestCase):
         def ready(_):
             words = self.hit_words()
             return self.settled() and predicate(words) and words
-        return self.wait_for(ready, 10, message + f": {self.hit_words()!r}")
+        return self.wait_for(ready, WAIT, message + f": {self.hit_words()!r}")
 
     def choose(self, name, value):
         self.driver.find_element(By.CSS_SELECTOR, f"label[for='{name}-{value}']").click()
@@ -258,14 +261,14 @@ class WebLookupInTheBrowser(unittest.TestCase):
         concept = self.starter.json("/api/concept/" + current.get_attribute("data-concept"))
         self.wait_for(lambda d: [li.text for li in d.find_elements(By.CSS_SELECTOR,
                                                                     "#translations li")]
-                      == concept["words"]["de"], 10, "German translations")
+                      == concept["words"]["de"], WAIT, "German translations")
 
         # A click on another hit shows its concept in all six languages.
         second = self.driver.find_elements(By.CSS_SELECTOR, "#hits a.hit")[1]
         number = second.get_attribute("data-concept")
         second.click()
         panel = self.wait_for(lambda d: d.find_element(By.ID, "concept-panel").is_displayed()
-                              and d.find_element(By.ID, "concept-panel"), 10, "concept panel")
+                              and d.find_element(By.ID, "concept-panel"), WAIT, "concept panel")
         self.assertEqual(panel.find_element(By.ID, "concept-title").text, "Concept " + number)
         shown = [dd.text.split("\n") for dd in panel.find_elements(By.CSS_SELECTOR, "dd")]
         words = self.starter.json("/api/concept/" + number)["words"]
@@ -292,7 +295,7 @@ class WebLookupInTheBrowser(unittest.TestCase):
         french = self.starter.json("/api/concept/" + number)["words"]["fr"]
         self.wait_for(lambda d: [li.text for li in d.find_elements(By.CSS_SELECTOR,
                                                                     "#translations li")]
-                      == french, 10, "French translations of the third hit")
+                      == french, WAIT, "French translations of the third hit")
         active().send_keys(Keys.ENTER)
         self.wait_for(lambda d: d.find_element(By.ID, "concept-title").text == "Concept " + number,
                       10, "Enter shows the concept")
@@ -434,7 +437,7 @@ class WebLookupInTheBrowser(unittest.TestCase):
         phone = browser(width=390, height=844)
         self.drivers.append(phone)
         phone.get(self.starter.url + "?lang=en&mode=compound&q=tax&to=pl&concept=169")
-        WebDriverWait(phone, 10).until(lambda d: d.find_elements(By.CSS_SELECTOR, "#hits a.hit"))
+        WebDriverWait(phone, WAIT).until(lambda d: d.find_elements(By.CSS_SELECTOR, "#hits a.hit"))
         width = phone.execute_script("return document.documentElement.scrollWidth")
         inner = phone.execute_script("return window.innerWidth")
         self.assertLessEqual(width, inner)
@@ -449,14 +452,14 @@ class WebLookupInTheBrowser(unittest.TestCase):
         box = plain.find_element(By.ID, "q")
         box.send_keys("tax")
         plain.find_element(By.CSS_SELECTOR, "form button[type=submit]").click()
-        WebDriverWait(plain, 10).until(lambda d: "q=tax" in d.current_url)
+        WebDriverWait(plain, WAIT).until(lambda d: "q=tax" in d.current_url)
         expected = self.starter.json("/api/search?lang=en&mode=term&q=tax")
         self.assertEqual(self.hit_words(plain), [r["word"] for r in expected["rows"]])
         # Compound and a translation language, sent with the button.
         plain.find_element(By.CSS_SELECTOR, "label[for='mode-compound']").click()
         plain.find_element(By.CSS_SELECTOR, "label[for='to-nl']").click()
         plain.find_element(By.CSS_SELECTOR, "form button[type=submit]").click()
-        WebDriverWait(plain, 10).until(lambda d: "mode=compound" in d.current_url)
+        WebDriverWait(plain, WAIT).until(lambda d: "mode=compound" in d.current_url)
         expected = self.starter.json("/api/search?lang=en&mode=compound&q=tax")
         self.assertEqual(self.hit_words(plain), [r["word"] for r in expected["rows"]])
         first = expected["rows"][0]
@@ -465,7 +468,7 @@ class WebLookupInTheBrowser(unittest.TestCase):
                                                                  "#translations li")], dutch)
         # A hit is a link to its concept.
         plain.find_elements(By.CSS_SELECTOR, "#hits a.hit")[2].click()
-        WebDriverWait(plain, 10).until(lambda d: "concept=" in d.current_url)
+        WebDriverWait(plain, WAIT).until(lambda d: "concept=" in d.current_url)
         self.assertTrue(plain.find_element(By.ID, "concept-panel").is_displayed())
         self.assertEqual(len(plain.find_elements(By.CSS_SELECTOR, "#concept dt")), 6)
 
@@ -482,7 +485,7 @@ class WebLookupInTheBrowser(unittest.TestCase):
                   if a.text == "corporate tax"]
         self.assertTrue(target, self.hit_words())
         target[0].click()
-        self.wait_for(lambda d: d.find_element(By.ID, "concept-panel").is_displayed(), 10,
+        self.wait_for(lambda d: d.find_element(By.ID, "concept-panel").is_displayed(), WAIT,
                       "concept panel")
         time.sleep(0.3)
         problems = [e for e in self.driver.get_log("browser") if e["level"] in ("SEVERE",

@@ -2,11 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 
 namespace store::detail {
 namespace {
+
+std::atomic<int> g_waitsBegun{0};
 
 // SQLite calls this each time a lock is refused, `tries` counting from 0 for each statement
 // step that waits; the steps of one thread never wait at the same time.
@@ -14,8 +17,10 @@ int waitForLock(void* timeout, int tries) {
     using Clock = std::chrono::steady_clock;
     thread_local Clock::time_point since;
     const Clock::time_point now = Clock::now();
-    if (tries == 0)
+    if (tries == 0) {
         since = now;
+        ++g_waitsBegun;
+    }
     const auto limit = std::chrono::milliseconds(reinterpret_cast<std::intptr_t>(timeout));
     if (now - since >= limit)
         return 0;
@@ -24,6 +29,10 @@ int waitForLock(void* timeout, int tries) {
 }
 
 } // namespace
+
+int lockWaitsBegun() {
+    return g_waitsBegun;
+}
 
 void setLockWait(sqlite3* handle, int timeoutMs) {
     if (timeoutMs <= 0)

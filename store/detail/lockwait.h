@@ -11,4 +11,8 @@ namespace store::detail {
 /// writer its turn.
 void setLockWait(sqlite3* handle, int timeoutMs);
 
+/// How many statement steps of this process have begun to wait for another program's lock: a
+/// test of a step that must never wait compares it before and after, on any machine's speed.
+int lockWaitsBegun();
+
 } // namespace store::detail

@@ -6,8 +6,12 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
 #include <stdexcept>
 #include <sys/fsuid.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -52,6 +56,32 @@ ExclusiveLock::~ExclusiveLock() {
         db.close();
     }
     QSqlDatabase::removeDatabase(m_name);
+}
+
+PipeReleaser::PipeReleaser(const QByteArray& path) {
+    if (path.isEmpty())
+        return;
+    m_thread = std::thread([this, path] {
+        while (!m_done) {
+            // Opening for writing without waiting succeeds only while a reader has it open.
+            // (Whatever else takes the name meanwhile is left alone.)
+            const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            struct stat info {};
+            if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode)) {
+                m_released = true;
+                (void)!::write(fd, "x", 1);
+            }
+            if (fd >= 0)
+                ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+}
+
+PipeReleaser::~PipeReleaser() {
+    m_done = true;
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 AsOrdinaryUser::AsOrdinaryUser() {

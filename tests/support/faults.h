@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+#include <thread>
+
 /// Another program holding the file's exclusive lock until it goes: nobody else reads or writes.
 class ExclusiveLock final {
 public:
@@ -13,6 +16,25 @@ public:
 
 private:
     QString m_name;
+};
+
+/// While it lives, anyone who opens the named pipe at `path` for reading (and so would wait for
+/// a writer without end) is let go at once by a writer, and that is recorded: a test of "does not
+/// wait on the pipe" checks released() instead of timing the call. Does nothing for an empty
+/// path.
+class PipeReleaser final {
+public:
+    explicit PipeReleaser(const QByteArray& path);
+    ~PipeReleaser();
+    PipeReleaser(const PipeReleaser&) = delete;
+    PipeReleaser& operator=(const PipeReleaser&) = delete;
+
+    /// Whether somebody had the pipe open for reading.
+    bool released() const { return m_released; }
+
+private:
+    std::atomic<bool> m_done{false}, m_released{false};
+    std::thread m_thread;
 };
 
 /// While it lives, this thread meets the file system as an ordinary user (nobody) would, so
