@@ -94,21 +94,7 @@ int runLookup(const QStringList& arguments) {
         } else {
             out += printable(word).toUtf8();
         }
-        for (qsizetype t = 0; t < targets.size(); ++t) {
-            const QStringList words = translations.of(*targets.at(t), conceptText);
-            if (json) {
-                out += t ? ", " : "";
-                common::appendJson(out, tagOf(*targets.at(t)));
-                out += ": [";
-                for (qsizetype w = 0; w < words.size(); ++w) {
-                    out += w ? ", " : "";
-                    common::appendJson(out, words.at(w));
-                }
-                out += "]";
-            } else {
-                out += '\t' + printable(words.join(QLatin1String("; "))).toUtf8();
-            }
-        }
+        translations.append(out, targets, conceptText, json);
         if (json || showNotes) {
             const QList<store::Note> notes =
                 conceptText.isEmpty() ? QList<store::Note>()

@@ -200,23 +200,7 @@ int runTerms(const QStringList& arguments) {
                                 (hit.exact ? QStringLiteral("\texact") : QStringLiteral("\tstem")))
                                    .toUtf8();
                     }
-                    for (qsizetype t = 0; t < targets.size(); ++t) {
-                        const QStringList words =
-                            conceptText.isEmpty() ? QStringList()
-                                                  : translations.of(*targets.at(t), conceptText);
-                        if (json) {
-                            out += t ? ", " : "";
-                            common::appendJson(out, tagOf(*targets.at(t)));
-                            out += ": [";
-                            for (qsizetype w = 0; w < words.size(); ++w) {
-                                out += w ? ", " : "";
-                                common::appendJson(out, words.at(w));
-                            }
-                            out += "]";
-                        } else {
-                            out += '\t' + printable(words.join(QLatin1String("; "))).toUtf8();
-                        }
-                    }
+                    translations.append(out, targets, conceptText, json);
                     out += json ? "}}" : "\n";
                 }
                 if (json)

@@ -1,8 +1,12 @@
 #include "tools/db/translations.h"
+#include "tools/db/cli.h"
+#include "tools/db/languagetags.h"
 
 #include "store/conceptreader.h"
 #include "store/resultset.h"
 #include "store/statements.h"
+
+#include "common/json.h"
 
 #include <QElapsedTimer>
 
@@ -28,6 +32,25 @@ QStringList Translations::of(const store::Language& l, const QString& conceptTex
     }
     m_known.insert(key, words);
     return words;
+}
+
+void Translations::append(QByteArray& out, const QList<const store::Language*>& targets,
+                          const QString& conceptText, bool json) {
+    for (qsizetype t = 0; t < targets.size(); ++t) {
+        const QStringList words = of(*targets.at(t), conceptText);
+        if (json) {
+            out += t ? ", " : "";
+            common::appendJson(out, tagOf(*targets.at(t)));
+            out += ": [";
+            for (qsizetype w = 0; w < words.size(); ++w) {
+                out += w ? ", " : "";
+                common::appendJson(out, words.at(w));
+            }
+            out += "]";
+        } else {
+            out += '\t' + printable(words.join(QLatin1String("; "))).toUtf8();
+        }
+    }
 }
 
 } // namespace tools::db

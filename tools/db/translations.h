@@ -3,7 +3,9 @@
 #include "store/connection.h"
 #include "store/language.h"
 
+#include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QStringList>
 
 namespace tools::db {
@@ -18,6 +20,12 @@ public:
     explicit Translations(store::Connection& connection) : m_connection(connection) {}
 
     QStringList of(const store::Language& l, const QString& conceptText);
+
+    /// Appends the concept's words in each of `targets` to a hit's output line: for each a tab
+    /// and the words joined by "; " (control characters as \xHH), or with `json` the members
+    /// `"de": ["...", ...]` separated by ", ".
+    void append(QByteArray& out, const QList<const store::Language*>& targets,
+                const QString& conceptText, bool json);
 
 private:
     static constexpr qint64 QueryBudgetNs = 250'000'000;
