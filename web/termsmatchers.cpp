@@ -1,5 +1,6 @@
 #include "web/termsmatchers.h"
 
+#include "common/testhold.h"
 #include "store/connection.h"
 #include "store/resultset.h"
 #include "store/statements.h"
@@ -7,10 +8,6 @@
 
 #include <QElapsedTimer>
 #include <QMetaObject>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace web {
 
@@ -34,16 +31,7 @@ std::size_t slotOf(const store::Language& l) {
 
 // The test hook: waits for a byte through the FIFO LEXANDOR_TEST_TERMS_HOLD names.
 void holdForTheTest() {
-    const QByteArray fifo = qgetenv("LEXANDOR_TEST_TERMS_HOLD");
-    if (fifo.isEmpty())
-        return;
-    const int fd = ::open(fifo.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    char byte = 0;
-    while (::read(fd, &byte, 1) < 0 && errno == EINTR) {
-    }
-    ::close(fd);
+    common::holdAtFifo("LEXANDOR_TEST_TERMS_HOLD");
 }
 
 // How long one turn of the event loop copies rows, so that other requests are answered between

@@ -1,5 +1,7 @@
 #include "tools/launcher/placement.h"
 
+#include "common/testhold.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -83,16 +85,7 @@ bool hardLinksTurnedOff() {
 }
 
 void holdBeforeTheMove() {
-    const QByteArray fifo = qgetenv("LEXANDOR_TEST_PLACEMENT_HOLD");
-    if (fifo.isEmpty())
-        return;
-    const int fd = ::open(fifo.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    char byte = 0;
-    while (::read(fd, &byte, 1) < 0 && errno == EINTR) {
-    }
-    ::close(fd);
+    common::holdAtFifo("LEXANDOR_TEST_PLACEMENT_HOLD");
 }
 
 int makeLink(const QByteArray& from, const QByteArray& to) {
