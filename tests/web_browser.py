@@ -1,13 +1,14 @@
 #!/usr/bin/python3
 """The web lookup in a real browser: Debian's Chromium, headless, driven through chromedriver.
 
-Starts lexandor-serve on 127.0.0.1 (a free port) over the starter dictionary and over a fixture
-of its own (hostile words, Hungarian and Polish words with capitals), types and clicks as a user
+Starts lexandor-serve on 127.0.0.1 (a free port) over the starter dictionary, over a fixture
+of its own (hostile words, Hungarian and Polish words with capitals) and over one with notes
+(definitions, subject fields, a hostile note) imported by lexandor-db, types and clicks as a user
 does, with and without JavaScript, and saves a screenshot of the page for the README. Every
 process it starts is stopped when it ends, however it ends.
 
-    web_browser.py --serve lexandor-serve --makedict lexandor-makedict --starter data.mdb \
-        [--screenshot web-lookup.png]
+    web_browser.py --serve lexandor-serve --makedict lexandor-makedict --db lexandor-db \
+        --starter data.mdb [--screenshot web-lookup.png]
 """
 
 import argparse
@@ -50,6 +51,17 @@ FIXTURE = "\n".join([
     "5\tguard service\tWachdienst\tservice de garde\tŐrszolgálat\tbewaking\tSłużba wartownicza",
     "6\tLodz region\tRegion Lodz\trégion de Łódź\tŁódź régió\tregio Łódź\tŁÓDŹ województwo",
     "7\ttortoise\tSchildkröte\ttortue\tteknős\tschildpad\tŻółw",
+    "",
+])
+
+# Notes as a spreadsheet carries them: the concept's subject field and note, a language's
+# definition; the second concept has none.
+NOTE_IMG = "<img src=x onerror=alert(1)>"
+NOTES_FIXTURE = "\n".join([
+    "id\ten\tde\thu\tsubject\tnote\tdefinition (en)\tdefinition (hu)",
+    "881\tCourt of Auditors\tRechnungshof\tSzámvevőszék\tEU institutions\t" + NOTE_IMG +
+    "\tEU institution that audits the Union's finances & more\taz Unió pénzügyeinek ellenőre",
+    "882\tcourt fees\tGerichtskosten\tbírósági illeték\t\t\t\t",
     "",
 ])
 
@@ -167,6 +179,12 @@ class WebLookupInTheBrowser(unittest.TestCase):
         cls.fixture_file = os.path.join(cls.work, "data.mdb")
         subprocess.run([ARGS.makedict, source, cls.fixture_file], check=True,
                        stdout=subprocess.DEVNULL)
+        notes_source = os.path.join(cls.work, "notes.tsv")
+        with open(notes_source, "w", encoding="utf-8") as f:
+            f.write(NOTES_FIXTURE)
+        cls.notes_file = os.path.join(cls.work, "notes.mdb")
+        subprocess.run([ARGS.db, "import", "--create", cls.notes_file, notes_source], check=True,
+                       stdout=subprocess.DEVNULL)
         cls.servers = []
         cls.drivers = []
         try:
@@ -174,6 +192,8 @@ class WebLookupInTheBrowser(unittest.TestCase):
             cls.servers.append(cls.starter)
             cls.fixture = Server(cls.fixture_file)
             cls.servers.append(cls.fixture)
+            cls.notes = Server(cls.notes_file)
+            cls.servers.append(cls.notes)
             cls.driver = browser()
             cls.drivers.append(cls.driver)
         except BaseException:
@@ -417,6 +437,64 @@ class WebLookupInTheBrowser(unittest.TestCase):
         self.assertEqual(plain.find_elements(By.CSS_SELECTOR, "img[src='x']"), [])
         self.assertEqual(plain.find_elements(By.CSS_SELECTOR, "[onerror]"), [])
 
+    def concept_view(self):
+        """The concept view as it reads: its title, the concept's notes, and each language's
+        name, words and notes; with every element under it by tag and class."""
+        return self.driver.execute_script(
+            "const panel = document.getElementById('concept-panel');"
+            "const notes = (e) => Array.from(e.querySelectorAll(':scope > p.note'),"
+            "                                p => p.textContent);"
+            "return {title: document.getElementById('concept-title').textContent,"
+            "  notes: notes(document.getElementById('concept-notes')),"
+            "  languages: Array.from(panel.querySelectorAll('#concept > dt'), dt => ["
+            "    dt.textContent,"
+            "    Array.from(dt.nextElementSibling.querySelectorAll('li'), li => li.textContent),"
+            "    notes(dt.nextElementSibling)]),"
+            "  elements: Array.from(panel.querySelectorAll('*'),"
+            "                       e => e.tagName.toLowerCase() + '.' + e.className)}")
+
+    def test_notes_in_the_concept_view(self):
+        self.open(self.notes)
+        box = self.type_text("court")
+        # "cour" has the same hits: wait for the search of the whole word (the address says so
+        # from its start on).
+        self.wait_for_hits(lambda w: re.search(r"q=court(&|$)", self.driver.current_url)
+                           and sorted(w) == ["Court of Auditors", "court fees"], "hits for court")
+        # By keyboard: down into the hits, down to the concept with notes, Enter.
+        box.send_keys(Keys.ARROW_DOWN)
+        active = lambda: self.driver.switch_to.active_element
+        if active().text != "Court of Auditors":
+            active().send_keys(Keys.ARROW_DOWN)
+        self.assertEqual(active().text, "Court of Auditors")
+        active().send_keys(Keys.ENTER)
+        self.wait_for(lambda d: d.find_element(By.ID, "concept-panel").is_displayed()
+                      and self.concept_view()["title"] == "Concept 881", 10, "concept 881")
+        view = self.concept_view()
+        self.assertEqual(view["notes"], ["subjectField: EU institutions", "note: " + NOTE_IMG])
+        self.assertEqual(view["languages"], [
+            ["English", ["Court of Auditors"],
+             ["definition: EU institution that audits the Union's finances & more"]],
+            ["French", [], []], ["German", ["Rechnungshof"], []],
+            ["Hungarian", ["Számvevőszék"], ["definition: az Unió pénzügyeinek ellenőre"]],
+            ["Dutch", [], []], ["Polish", [], []]])
+        # What the script draws is what the server draws for the same address.
+        script_drawn = view
+        self.assertIn("concept=881", self.driver.current_url)
+        self.assert_nothing_injected()
+        self.driver.get(self.driver.current_url)
+        self.wait_for(lambda d: d.execute_script("return document.readyState") == "complete")
+        self.assertEqual(self.concept_view(), script_drawn)
+        self.assert_nothing_injected()
+        # Another concept, picked by a click, shows none of the first one's notes.
+        [a for a in self.driver.find_elements(By.CSS_SELECTOR, "#hits a.hit")
+         if a.text == "court fees"][0].click()
+        self.wait_for(lambda d: self.concept_view()["title"] == "Concept 882", 10, "concept 882")
+        view = self.concept_view()
+        self.assertEqual(view["notes"], [])
+        self.assertEqual([l[2] for l in view["languages"]], [[]] * 6)
+        self.assertEqual(view["languages"][0][1], ["court fees"])
+        self.assert_nothing_injected()
+
     def assert_nothing_injected(self):
         with self.assertRaises(NoAlertPresentException):
             self.driver.switch_to.alert.text
@@ -502,6 +580,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--serve", required=True)
     parser.add_argument("--makedict", required=True)
+    parser.add_argument("--db", required=True)
     parser.add_argument("--starter", required=True)
     parser.add_argument("--screenshot")
     ARGS, rest = parser.parse_known_args()
