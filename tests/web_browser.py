@@ -299,7 +299,10 @@ class WebLookupInTheBrowser(unittest.TestCase):
     def test_keyboard_alone(self):
         self.open(self.starter)
         box = self.type_text("trade")
-        self.wait_for_hits(lambda w: len(w) >= 3, "hits for trade")
+        # "tra" has hits enough too: wait for the search of the whole word (the address says so),
+        # so that no later answer draws the list anew under the keys.
+        self.wait_for_hits(lambda w: re.search(r"q=trade(&|$)", self.driver.current_url)
+                           and len(w) >= 3, "hits for trade")
         self.choose("to", "fr")
         box.click()
         box.send_keys(Keys.ARROW_DOWN)
