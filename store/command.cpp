@@ -3,6 +3,7 @@
 #include "store/connection.h"
 #include "store/detail/indexcache.h"
 #include "store/detail/pglink.h"
+#include "store/detail/preparestatement.h"
 #include "store/detail/sqlerror.h"
 #include "store/detail/storesql.h"
 #include "store/error.h"

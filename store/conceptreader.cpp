@@ -3,6 +3,7 @@
 #include "store/copy.h"
 #include "store/detail/foldedtext.h"
 #include "store/detail/indexcache.h"
+#include "store/detail/indexswitches.h"
 #include "store/detail/pgsql.h"
 #include "store/detail/sqlerror.h"
 #include "store/detail/sqlitecall.h"

@@ -189,11 +189,6 @@ private:
 
 } // namespace
 
-bool isServerAddress(const QString& where) {
-    return where.startsWith(QLatin1String("postgresql:")) ||
-           where.startsWith(QLatin1String("postgres:"));
-}
-
 void pointAt(Connection& connection, const QString& where) {
     if (isServerAddress(where)) {
         connection.setServer(ServerAddress::parse(where));

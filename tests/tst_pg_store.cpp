@@ -5,6 +5,7 @@
 #include "store/connection.h"
 #include "store/copy.h"
 #include "store/detail/indexcache.h"
+#include "store/detail/indexswitches.h"
 #include "store/detail/parallel.h"
 #include "store/dictionarycheck.h"
 #include "store/error.h"

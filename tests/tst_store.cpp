@@ -6,6 +6,8 @@
 #include "store/detail/dictionaryfile.h"
 #include "store/detail/freshread.h"
 #include "store/detail/indexcache.h"
+#include "store/detail/indexcounters.h"
+#include "store/detail/indexswitches.h"
 #include "store/detail/savedindex.h"
 #include "store/detail/unicodetext.h"
 #include "store/error.h"

@@ -6,6 +6,8 @@
 #include "store/connection.h"
 #include "store/detail/foldedtext.h"
 #include "store/detail/indexcache.h"
+#include "store/detail/indexcounters.h"
+#include "store/detail/indexswitches.h"
 #include "store/detail/parallel.h"
 #include "store/detail/savedindex.h"
 #include "store/detail/tablefingerprint.h"

@@ -1,6 +1,6 @@
 #include "store/detail/damage.h"
 
-#include "store/detail/dictionaryfile.h"
+#include "store/detail/checkcommand.h"
 #include "store/error.h"
 
 #include <sqlite3.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/detail/indexcache.h"
+#include "store/detail/filekey.h"
 
 namespace store::detail {
 

@@ -1,11 +1,11 @@
 #include "store/detail/dictionaryfile.h"
 
+#include "store/detail/checkcommand.h"
 #include "store/detail/sqlerror.h"
 #include "store/error.h"
 
 #include <QByteArray>
 #include <QFile>
-#include <QRegularExpression>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -66,19 +66,6 @@ QByteArray head(const QString& path, const QByteArray& native) {
 }
 
 } // namespace
-
-QString shellQuoted(const QString& path) {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./:@%+=,-]+$"));
-    if (plain.match(path).hasMatch())
-        return path;
-    QString quoted = path;
-    quoted.replace(u'\'', QLatin1String("'\\''"));
-    return u'\'' + quoted + u'\'';
-}
-
-QString checkCommand(const QString& path) {
-    return QStringLiteral("lexandor-db check ") + shellQuoted(path);
-}
 
 void checkDictionaryFile(const QString& path) {
     const QByteArray native = QFile::encodeName(path);

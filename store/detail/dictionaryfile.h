@@ -13,12 +13,6 @@ namespace store::detail {
 /// Microsoft Access database, or not an SQLite database.
 void checkDictionaryFile(const QString& path);
 
-/// A path as one word of a POSIX shell command line, for messages that name a command to run.
-QString shellQuoted(const QString& path);
-
-/// "lexandor-db check PATH": the command that tells what is wrong with a damaged file.
-QString checkCommand(const QString& path);
-
 /// Opens the existing file `path` on `db` (an SQLite database of Qt's): for reading and writing,
 /// or only for reading. Never creates it: a file gone by the time SQLite opens it (removed after
 /// the check above) is refused like a missing one. Throws Error; `db` is then closed.

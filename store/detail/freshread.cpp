@@ -1,7 +1,7 @@
 // Reading a large table afresh in the background, and the read-only handles that read a table.
 #include "store/detail/freshread.h"
 
-#include "store/connection.h"
+#include "store/detail/lockwait.h"
 #include "store/detail/sqlitecall.h"
 #include "store/detail/storesql.h"
 #include "store/detail/wordindex.h"
@@ -23,7 +23,7 @@ sqlite3* openReadOnly(const FileKey& file) {
         sqlite3_close(reader);
         return nullptr;
     }
-    sqlite3_busy_timeout(reader, Connection::busyTimeoutMs());
+    sqlite3_busy_timeout(reader, lockTimeoutMs());
     const FileKey now = fileKeyOf(file.path);
     if (now.device != file.device || now.inode != file.inode) { // another file by that name
         sqlite3_close(reader);

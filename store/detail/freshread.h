@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/detail/indexcache.h"
+#include "store/detail/filekey.h"
 #include "store/detail/tablefingerprint.h"
 #include "store/language.h"
 

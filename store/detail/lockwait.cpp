@@ -23,7 +23,17 @@ int waitForLock(void* timeout, int tries) {
     return 1;
 }
 
+int g_lockTimeoutMs = 5000;
+
 } // namespace
+
+int lockTimeoutMs() {
+    return g_lockTimeoutMs;
+}
+
+void setLockTimeoutMs(int ms) {
+    g_lockTimeoutMs = ms;
+}
 
 void setLockWait(sqlite3* handle, int timeoutMs) {
     if (timeoutMs <= 0)

@@ -11,4 +11,9 @@ namespace store::detail {
 /// writer its turn.
 void setLockWait(sqlite3* handle, int timeoutMs);
 
+/// How long a writer waits for another program's lock (Connection::busyTimeoutMs(); 5 s by
+/// default), for every handle the store opens.
+int lockTimeoutMs();
+void setLockTimeoutMs(int ms);
+
 } // namespace store::detail

@@ -2,9 +2,10 @@
 // inserts, and keeping the word indexes up to date over the network.
 #include "store/detail/pglink.h"
 
-#include "store/detail/indexcache.h"
+#include "store/detail/indexswitches.h"
 #include "store/detail/parallel.h"
 #include "store/detail/pgsql.h"
+#include "store/detail/readprogress.h"
 #include "store/detail/rowsource.h"
 #include "store/detail/sqlerror.h"
 #include "store/detail/sqlitecall.h"

@@ -124,7 +124,7 @@ QString statementText(const Statement& s) {
                            "WHERE {column} IS NOT NULL ORDER BY rowid",
                            *s.language);
     default: // the same text on both
-        return store::statementText(s, Engine::Sqlite);
+        return sqliteStatementText(s);
     }
 }
 
