@@ -1,7 +1,7 @@
 #include "store/conceptreader.h"
 
 #include "store/copy.h"
-#include "store/detail/foldedtext.h"
+#include "store/index/foldedtext.h"
 #include "store/detail/indexcache.h"
 #include "store/detail/indexswitches.h"
 #include "store/detail/pgsql.h"

@@ -2,7 +2,7 @@
 
 #include "store/connection.h"
 #include "store/copy.h"
-#include "store/detail/foldedtext.h"
+#include "store/index/foldedtext.h"
 #include "store/detail/pgsql.h"
 #include "store/detail/sqlerror.h"
 #include "store/detail/storesql.h"

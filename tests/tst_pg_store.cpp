@@ -6,7 +6,7 @@
 #include "store/copy.h"
 #include "store/detail/indexcache.h"
 #include "store/detail/indexswitches.h"
-#include "store/detail/parallel.h"
+#include "store/index/parallel.h"
 #include "store/dictionarycheck.h"
 #include "store/error.h"
 #include "store/language.h"

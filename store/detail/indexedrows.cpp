@@ -1,7 +1,7 @@
 #include "store/detail/indexedrows.h"
 
 #include "store/accents.h"
-#include "store/detail/foldedtext.h"
+#include "store/index/foldedtext.h"
 #include "store/detail/indexcache.h"
 #include "store/detail/indexcounters.h"
 #include "store/detail/rowsource.h"

@@ -3,7 +3,7 @@
 #include "store/detail/pglink.h"
 
 #include "store/detail/indexswitches.h"
-#include "store/detail/parallel.h"
+#include "store/index/parallel.h"
 #include "store/detail/pgsql.h"
 #include "store/detail/readprogress.h"
 #include "store/detail/rowsource.h"

@@ -7,7 +7,7 @@
 // checked right after it was summed, while it is in the cache).
 #include "store/detail/savedindex.h"
 
-#include "store/detail/parallel.h"
+#include "store/index/parallel.h"
 
 #include <sqlite3.h>
 

@@ -7,7 +7,7 @@
 // tenth of visiting the rows through SQL.
 #include "store/detail/tablefingerprint.h"
 
-#include "store/detail/parallel.h"
+#include "store/index/parallel.h"
 #include "store/detail/sqlitecall.h"
 #include "store/detail/storesql.h"
 

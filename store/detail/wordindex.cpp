@@ -1,10 +1,10 @@
 // Building a word index from its table and keeping it up to date.
 #include "store/detail/wordindex.h"
 
-#include "store/detail/foldedtext.h"
-#include "store/detail/parallel.h"
-#include "store/detail/primaryweights.h"
-#include "store/detail/sortkeys.h"
+#include "store/index/foldedtext.h"
+#include "store/index/parallel.h"
+#include "store/index/primaryweights.h"
+#include "store/index/sortkeys.h"
 #include "store/detail/sqlitecall.h"
 #include "store/detail/storesql.h"
 

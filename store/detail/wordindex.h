@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/detail/array.h"
+#include "store/index/array.h"
 #include "store/language.h"
 
 #include <QString>

@@ -4,10 +4,10 @@
 
 #include "store/accents.h"
 #include "store/compoundindex.h"
-#include "store/detail/foldedtext.h"
-#include "store/detail/parallel.h"
-#include "store/detail/trigrams.h"
-#include "store/detail/wordscan.h"
+#include "store/index/foldedtext.h"
+#include "store/index/parallel.h"
+#include "store/index/trigrams.h"
+#include "store/index/wordscan.h"
 
 #include <unicode/ucol.h>
 

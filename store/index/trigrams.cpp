@@ -1,11 +1,11 @@
 // The rows holding each run of three characters: counted, then listed, on the workers, each
 // worker over a run of rows of its own, so that every run's rows come out in order.
-#include "store/detail/trigrams.h"
+#include "store/index/trigrams.h"
 
-#include "store/compoundindex.h"
+#include "store/index/compoundindex.h"
 
-#include "store/detail/parallel.h"
-#include "store/detail/wordscan.h"
+#include "store/index/parallel.h"
+#include "store/index/wordscan.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,7 +1,7 @@
 // A few persistent worker threads for the scans and sorts of large word lists. They start at the
 // first large job, never at start-up, and then stay, so a keystroke never waits for a thread to
 // be made.
-#include "store/detail/parallel.h"
+#include "store/index/parallel.h"
 
 #include <QThreadPool>
 

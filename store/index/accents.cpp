@@ -1,4 +1,4 @@
-#include "store/accents.h"
+#include "store/index/accents.h"
 
 #include <QChar>
 #include <QList>

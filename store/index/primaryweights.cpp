@@ -1,6 +1,6 @@
 // The primary weights of a collation's Latin characters, and the first bytes of a word's primary
 // level written from them as ICU writes a sort key.
-#include "store/detail/primaryweights.h"
+#include "store/index/primaryweights.h"
 
 #include <unicode/ucol.h>
 #include <unicode/ucoleitr.h>

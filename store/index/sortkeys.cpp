@@ -1,7 +1,7 @@
-#include "store/detail/sortkeys.h"
+#include "store/index/sortkeys.h"
 
-#include "store/detail/foldedtext.h"
-#include "store/detail/primaryweights.h"
+#include "store/index/foldedtext.h"
+#include "store/index/primaryweights.h"
 
 #include <unicode/ucol.h>
 #include <unicode/uiter.h>

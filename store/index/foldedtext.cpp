@@ -1,4 +1,4 @@
-#include "store/detail/foldedtext.h"
+#include "store/index/foldedtext.h"
 
 #include <QChar>
 #include <QList>
