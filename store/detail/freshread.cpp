@@ -1,6 +1,7 @@
 // Reading a large table afresh in the background, and the read-only handles that read a table.
 #include "store/detail/freshread.h"
 
+#include "store/detail/filewordindex.h"
 #include "store/detail/lockwait.h"
 #include "store/detail/sqlitecall.h"
 #include "store/detail/storesql.h"
@@ -90,8 +91,8 @@ void FreshRead::read(const FileKey& file, const Language& l) {
             signature.rows = count.next() ? sqlite3_column_int64(count.get(), 0) : 0;
         }
         m_fingerprint = fingerprintOf(handle, l, 0);
-        m_index = WordIndex::build(handle, l, signature, {},
-                                   [&] { return openPartReader(handle, file); });
+        m_index =
+            buildFromFile(handle, l, signature, {}, [&] { return openPartReader(handle, file); });
         sqliteExec(handle, sql::Commit);
     } catch (...) { // nothing may leave the thread; the next statement reads it again
         m_index.reset();

@@ -5,6 +5,7 @@
 #include "store/detail/indexcache.h"
 
 #include "store/detail/damage.h"
+#include "store/detail/filewordindex.h"
 #include "store/detail/freshread.h"
 #include "store/detail/indexswitches.h"
 #include "store/detail/lockwait.h"
@@ -249,7 +250,7 @@ std::shared_ptr<WordIndex> ConnectionState::savedOrBuilt(const Language& l,
                 return f;
             });
     const ReadProgressHandler& handler = readProgressHandler();
-    std::shared_ptr<WordIndex> index = WordIndex::build(
+    std::shared_ptr<WordIndex> index = buildFromFile(
         m_handle, l, signature,
         [&](std::int64_t done, std::int64_t total) {
             if (handler)
@@ -314,7 +315,7 @@ std::shared_ptr<const WordIndex> ConnectionState::freshIndex(const Language& l) 
                 bool appended = false;
                 if (change == TableChange::RowsAdded) {
                     waitForSavedIndexes(); // the index changes: no save may be reading it
-                    appended = index->appendNewRows(m_handle, signature);
+                    appended = appendNewRows(*index, m_handle, signature);
                 }
                 if (appended || change == TableChange::None) {
                     s.fingerprint = now; // the None case: the same rows, a new change counter

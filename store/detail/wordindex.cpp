@@ -5,10 +5,7 @@
 #include "store/index/parallel.h"
 #include "store/index/primaryweights.h"
 #include "store/index/sortkeys.h"
-#include "store/detail/sqlitecall.h"
-#include "store/detail/storesql.h"
 
-#include <sqlite3.h>
 #include <unicode/ucol.h>
 
 #if defined(__GLIBC__)
@@ -39,38 +36,6 @@ struct RawRow {
     bool nullWord = true;
     std::string_view word;
 };
-
-bool readRow(sqlite3_stmt* st, RawRow& row) {
-    row.rowid = sqlite3_column_int64(st, 0);
-    switch (sqlite3_column_type(st, 1)) {
-    case SQLITE_NULL:
-        row.conceptId = NullConcept;
-        break;
-    case SQLITE_INTEGER: {
-        const std::int64_t v = sqlite3_column_int64(st, 1);
-        if (v <= NullConcept || v > std::numeric_limits<std::int32_t>::max())
-            return false;
-        row.conceptId = static_cast<std::int32_t>(v);
-        break;
-    }
-    default:
-        return false; // a concept stored as text, real or blob: SQL decides what it means
-    }
-    switch (sqlite3_column_type(st, 2)) {
-    case SQLITE_NULL:
-        row.nullWord = true;
-        row.word = {};
-        return true;
-    case SQLITE_TEXT: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
-        row.nullWord = false;
-        row.word = std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(st, 2)));
-        return true;
-    }
-    default:
-        return false; // numbers sort before all texts, blobs after: leave those tables to SQL
-    }
-}
 
 // A sort entry during a build: the first twelve bytes of a key as two big-endian numbers decide
 // most comparisons alone; equal ones are finished by the collator or the bytes. Sixteen bytes
@@ -347,63 +312,6 @@ std::vector<std::size_t> insertSorted(std::vector<std::uint32_t>& v,
     return at;
 }
 
-// The read-only handles the parts of a read share: the caller's own on its thread, and one of
-// the others for each worker while it reads a part.
-class PartHandles {
-public:
-    explicit PartHandles(sqlite3* own) : m_own(own), m_caller(std::this_thread::get_id()) {}
-    ~PartHandles() {
-        for (sqlite3* h : m_opened)
-            sqlite3_close(h);
-    }
-    Q_DISABLE_COPY_MOVE(PartHandles)
-
-    /// Takes over a handle opened for the workers; false for none.
-    bool add(sqlite3* h) {
-        if (!h)
-            return false;
-        m_opened.push_back(h);
-        m_free.push_back(h);
-        return true;
-    }
-
-    /// A handle for one part, given back when it goes.
-    class Taken {
-    public:
-        explicit Taken(PartHandles& from) : m_from(from), m_handle(from.take()) {}
-        ~Taken() { m_from.give(m_handle); }
-        Q_DISABLE_COPY_MOVE(Taken)
-        sqlite3* get() const { return m_handle; }
-
-    private:
-        PartHandles& m_from;
-        sqlite3* m_handle;
-    };
-
-private:
-    sqlite3* take() {
-        if (std::this_thread::get_id() == m_caller)
-            return m_own;
-        const std::lock_guard lock(m_mutex);
-        if (m_free.empty()) // no more threads run parts at once than handles were opened
-            throw std::logic_error("more readers at once than handles");
-        sqlite3* h = m_free.back();
-        m_free.pop_back();
-        return h;
-    }
-    void give(sqlite3* h) {
-        if (h == m_own)
-            return;
-        const std::lock_guard lock(m_mutex);
-        m_free.push_back(h);
-    }
-
-    sqlite3* m_own;
-    std::thread::id m_caller;
-    std::mutex m_mutex;
-    std::vector<sqlite3*> m_opened, m_free;
-};
-
 } // namespace
 
 // Rows read from one part of the table, folded and given the heads of their sort keys.
@@ -535,24 +443,6 @@ bool fromTableRow(const WordIndex::TableRow& in, RawRow& row) {
     return true;
 }
 
-// Reads rows lo <= rowid <= hi (all rows when hi < lo) into chunks of RowsPerChunk rows.
-template <typename ChunkT, typename OnRows, typename OnFull>
-bool readRows(sqlite3* handle, const Language& l, std::int64_t lo, std::int64_t hi,
-              std::vector<ChunkT>& chunks, OnRows onRows, OnFull onFull) {
-    const bool all = hi < lo;
-    SqliteStatement st(handle,
-                       sql::tableRows(l, all ? sql::RowRange::All : sql::RowRange::Between));
-    if (!all) {
-        st.bindInt64(1, lo);
-        st.bindInt64(2, hi);
-    }
-    RawRow row;
-    while (st.next())
-        if (!readRow(st.get(), row) || !addToChunks(chunks, row, onRows, onFull))
-            return false;
-    return true;
-}
-
 } // namespace
 
 // The parts of a build that run over all rows at once.
@@ -560,33 +450,6 @@ struct WordIndex::Builder {
     // A large table's heads wait for the table of primary weights, which is made meanwhile.
     static SortKeys::Table tableFor(const TableSignature& signature) {
         return largeForTheTable(signature) ? SortKeys::Table::Wait : SortKeys::Table::IfMade;
-    }
-
-    // Reads the whole table into chunks: in parts on the workers, each on a handle of its
-    // own, when the table is large and the file allows it; else on `handle`. Folding and sort
-    // keys are made on the workers either way. False when the index cannot hold a value.
-    static bool read(sqlite3* handle, const Language& l, const TableSignature& signature,
-                     const ReadProgressFn& progress, const ReaderFn& openReader,
-                     std::vector<Chunk>& out) {
-        std::atomic<std::int64_t> done{0};
-        const std::int64_t inPartsFrom = fineSplitting() ? 64 : ReadInPartsFrom;
-        const int parts = signature.rows >= inPartsFrom && openReader
-                              ? piecesFor(static_cast<std::size_t>(signature.rows), 32768, 4)
-                              : 1;
-        if (parts > 1 && readInParts(handle, l, signature, progress, openReader, parts, out))
-            return true;
-        out.clear(); // read in one go (a value the index cannot hold shows there too)
-        if (!readRows(
-                handle, l, 0, -1, out,
-                [&](std::int64_t rows) {
-                    done += rows;
-                    if (progress)
-                        progress(done.load(), signature.rows);
-                },
-                [](Chunk&) {})) // prepared below, on the workers
-            return false;
-        prepareAll(l, signature, out);
-        return true;
     }
 
     // Folds the chunks read on one thread and makes their keys, on the workers.
@@ -622,27 +485,6 @@ struct WordIndex::Builder {
             return false;
         prepareAll(l, signature, out);
         return true;
-    }
-
-    // The table is cut into runs of rowids, several for each worker, which the threads take in
-    // turn, each reading on a handle of its own and preparing its chunks: a thread the system
-    // runs late leaves its share to the others. The caller's thread reads on `handle` and
-    // reports the progress. False when a handle could not be had, a part failed, or the parts
-    // do not add up to the table.
-    static bool readInParts(sqlite3* handle, const Language& l, const TableSignature& signature,
-                            const ReadProgressFn& progress, const ReaderFn& openReader, int parts,
-                            std::vector<Chunk>& out) {
-        // Opened here: opening one reads on `handle`, which only this thread may use.
-        PartHandles handles(handle);
-        for (int w = 1; w < std::min(parts, workerThreads()); ++w)
-            if (!handles.add(openReader()))
-                return false;
-        return readParts(
-            l, signature, progress, parts, out,
-            [&](int, std::int64_t lo, std::int64_t hi, auto& chunks, auto& onRows, auto& onFull) {
-                const PartHandles::Taken reader(handles);
-                return readRows(reader.get(), l, lo, hi, chunks, onRows, onFull);
-            });
     }
 
     // The same with a reader of rows from elsewhere, each part on a worker.
@@ -978,34 +820,18 @@ std::future<void> primaryWeightsMeanwhile(const Language& l, const TableSignatur
 
 } // namespace
 
-std::shared_ptr<WordIndex> WordIndex::build(sqlite3* handle, const Language& l,
-                                            const TableSignature& signature,
-                                            const ReadProgressFn& progress,
-                                            const ReaderFn& openReader) {
-    const LargeBlocksMapped mapped;
-    const auto weights = primaryWeightsMeanwhile(l, signature);
-    std::shared_ptr<WordIndex> x = unbuilt(l, signature);
-    {
-        SqliteStatement names(handle, sql::columnNames(l));
-        x->m_conceptColumn = names.columnName(0);
-        x->m_wordColumn = names.columnName(1);
-    }
-    {
-        SqliteStatement covering(handle, sql::coveringIndexes(l));
-        x->m_scansInRowidOrder = covering.next() && sqlite3_column_int64(covering.get(), 0) == 0;
-    }
-    if (progress)
-        progress(0, signature.rows);
-    std::vector<Chunk> chunks;
-    if (!Builder::read(handle, l, signature, progress, openReader, chunks))
-        return unbuilt(l, signature);
-    return finish(std::move(x), chunks, progress);
+int WordIndex::partsToRead(const TableSignature& signature) {
+    const std::int64_t inPartsFrom = fineSplitting() ? 64 : ReadInPartsFrom;
+    return signature.rows >= inPartsFrom
+               ? piecesFor(static_cast<std::size_t>(signature.rows), 32768, 4)
+               : 1;
 }
 
 std::shared_ptr<WordIndex> WordIndex::build(const Language& l, const TableSignature& signature,
                                             QString conceptColumn, QString wordColumn, int parts,
                                             const PartReaderFn& readPart,
-                                            const ReadProgressFn& progress) {
+                                            const ReadProgressFn& progress,
+                                            const std::function<void()>& readDone) {
     const LargeBlocksMapped mapped;
     const auto weights = primaryWeightsMeanwhile(l, signature);
     std::shared_ptr<WordIndex> x = unbuilt(l, signature);
@@ -1016,9 +842,14 @@ std::shared_ptr<WordIndex> WordIndex::build(const Language& l, const TableSignat
     std::vector<Chunk> chunks;
     if (!(parts > 1 && Builder::readInParts(l, signature, progress, readPart, parts, chunks))) {
         chunks.clear(); // in one go, on the caller's thread
-        if (!Builder::readWhole(l, signature, progress, readPart, chunks))
+        if (!Builder::readWhole(l, signature, progress, readPart, chunks)) {
+            if (readDone)
+                readDone();
             return unbuilt(l, signature);
+        }
     }
+    if (readDone)
+        readDone();
     return finish(std::move(x), chunks, progress);
 }
 
@@ -1060,32 +891,6 @@ std::shared_ptr<WordIndex> WordIndex::finish(std::shared_ptr<WordIndex> x,
     if (progress)
         progress(rows, rows);
     return x;
-}
-
-bool WordIndex::appendNewRows(sqlite3* handle, const TableSignature& signature) {
-    if (!m_usable)
-        return false;
-    std::vector<TableRow> rows;
-    std::vector<std::string> words; // the rows' words, kept until they are merged
-    {
-        SqliteStatement st(handle, sql::tableRows(*m_language, sql::RowRange::After));
-        st.bindInt64(1, m_signature.maxRowid);
-        RawRow row;
-        while (st.next()) {
-            if (!readRow(st.get(), row) || rows.size() > rowCount() / 4 + 64)
-                return false; // odd values, or so many rows that reading afresh is as quick
-            words.emplace_back(row.word);
-            rows.push_back(TableRow{row.rowid,
-                                    row.conceptId == NullConcept ? TableRow::Concept::Null
-                                                                 : TableRow::Concept::Integer,
-                                    row.conceptId,
-                                    row.nullWord,
-                                    {}});
-        }
-    }
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        rows[i].word = words[i];
-    return appendRows(rows, signature);
 }
 
 bool WordIndex::appendRows(const std::vector<TableRow>& rows, const TableSignature& signature) {

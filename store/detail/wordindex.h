@@ -14,8 +14,6 @@
 #include <string_view>
 #include <vector>
 
-struct sqlite3;
-
 namespace store::detail {
 
 /// Row ids or display positions, owned or in a saved index's mapped file.
@@ -75,10 +73,6 @@ struct TableSignature {
 /// Called while a table is read for the first time: rows read so far and rows in all.
 using ReadProgressFn = std::function<void(std::int64_t done, std::int64_t total)>;
 
-/// Opens another read-only handle on the same file for reading part of a table on a worker
-/// thread, or gives nullptr when that is not safe (the table is then read on one handle).
-using ReaderFn = std::function<sqlite3*()>;
-
 /// One word table held in memory: its words, their folded forms for matching, their concept
 /// numbers, and the orders the statements need, built once from the table and then kept up to
 /// date by reading only the rows added since.
@@ -89,8 +83,8 @@ using ReaderFn = std::function<sqlite3*()>;
 /// Row ids number the rows in rowid order and never change; rows added later get new ids.
 class WordIndex final {
 public:
-    /// One row of a word table read elsewhere than through SQLite (from a server). The word's
-    /// bytes are the caller's, needed only until the call they are handed to returns.
+    /// One row of a word table, as its source read it. The word's bytes are the caller's,
+    /// needed only until the call they are handed to returns.
     struct TableRow {
         std::int64_t rowid = 0;
         enum class Concept { Null, Integer, Other } conceptKind = Concept::Null;
@@ -105,31 +99,29 @@ public:
     /// worker threads, several parts at once.
     using PartReaderFn = std::function<bool(std::int64_t lo, std::int64_t hi, const AddRowFn& add)>;
 
-    /// Reads the table of `l` through `handle`, which the caller holds in a read transaction
-    /// whose state `signature` describes. Returns an index that is not usable() when the table
-    /// holds values the index does not represent (a word that is a number or a blob, a concept
-    /// that is no 32-bit integer); the statement then runs in SQL. Throws on SQLite failure
-    /// (the caller reports it or falls back to SQL).
-    /// `openReader` lets large tables be read in parts at once; every part must see the state
-    /// `signature` describes (the caller's read transaction keeps writers out meanwhile).
-    static std::shared_ptr<WordIndex> build(sqlite3* handle, const Language& l,
-                                            const TableSignature& signature,
-                                            const ReadProgressFn& progress,
-                                            const ReaderFn& openReader = {});
-
-    /// Builds the index of `l`'s table from rows read elsewhere, in `parts` runs of rowids at
-    /// once when `parts` > 1 (the whole table on the caller's thread should that fail), with the
-    /// result column names the source gives. Not usable() as build() above.
+    /// Builds the index of `l`'s table, whose state `signature` describes, from the rows
+    /// `readPart` gives: in `parts` runs of rowids at once when `parts` > 1 (the whole table on
+    /// the caller's thread, lo and hi the extremes, should that fail), with the result column
+    /// names the source gives. Returns an index that is not usable() when the table holds values
+    /// the index does not represent (a word that is a number or a blob, a concept that is no
+    /// 32-bit integer): the statement then runs in SQL. `readDone` is called once every row is
+    /// read, before the sorts, so the source can let its readers go. Throws what `readPart`
+    /// throws on the caller's thread.
     static std::shared_ptr<WordIndex> build(const Language& l, const TableSignature& signature,
                                             QString conceptColumn, QString wordColumn, int parts,
                                             const PartReaderFn& readPart,
-                                            const ReadProgressFn& progress);
+                                            const ReadProgressFn& progress,
+                                            const std::function<void()>& readDone = {});
+    /// How many runs of rowids a table of `signature`'s size is best read in at once (1: in one
+    /// go), with as many readers as worker threads at most.
+    static int partsToRead(const TableSignature& signature);
+    /// Whether SQL scans the table in rowid order for the concept lookup (see
+    /// equalIgnoringCase()); true unless the source says otherwise.
+    void setScansInRowidOrder(bool on) { m_scansInRowidOrder = on; }
 
-    /// Reads the rows added since (rowid above the last one read) and merges them in. Returns
+    /// Merges in the rows added since (rowid above the last one read), in rowid order. Returns
     /// false when the table changed otherwise (rows removed) or holds values the index does not
     /// represent: the caller then builds a new index.
-    bool appendNewRows(sqlite3* handle, const TableSignature& signature);
-    /// The same with the rows added since as read elsewhere, in rowid order.
     bool appendRows(const std::vector<TableRow>& rows, const TableSignature& signature);
 
     bool usable() const { return m_usable; }
