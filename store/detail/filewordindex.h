@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/detail/wordindex.h"
+#include "store/index/wordindex.h"
 
 #include <functional>
 #include <memory>

@@ -5,7 +5,7 @@
 #include "store/detail/lockwait.h"
 #include "store/detail/sqlitecall.h"
 #include "store/detail/storesql.h"
-#include "store/detail/wordindex.h"
+#include "store/index/wordindex.h"
 
 #include <QFile>
 

@@ -5,18 +5,19 @@
 #include "store/detail/indexcache.h"
 
 #include "store/detail/damage.h"
+#include "store/detail/filestamp.h"
 #include "store/detail/filewordindex.h"
 #include "store/detail/freshread.h"
 #include "store/detail/indexswitches.h"
 #include "store/detail/lockwait.h"
 #include "store/detail/pglink.h"
 #include "store/detail/readprogress.h"
-#include "store/detail/savedindex.h"
 #include "store/detail/sqlerror.h"
 #include "store/detail/sqlitecall.h"
 #include "store/detail/storesql.h"
-#include "store/detail/wordindex.h"
 #include "store/error.h"
+#include "store/index/savedindex.h"
+#include "store/index/wordindex.h"
 
 #include <QSqlError>
 

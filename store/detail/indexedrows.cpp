@@ -1,13 +1,13 @@
 #include "store/detail/indexedrows.h"
 
 #include "store/accents.h"
-#include "store/index/foldedtext.h"
 #include "store/detail/indexcache.h"
 #include "store/detail/indexcounters.h"
 #include "store/detail/rowsource.h"
 #include "store/detail/sqlitecall.h"
 #include "store/detail/storesql.h"
-#include "store/detail/wordindex.h"
+#include "store/index/foldedtext.h"
+#include "store/index/wordindex.h"
 #include "store/statements.h"
 
 #include <sqlite3.h>

@@ -3,15 +3,15 @@
 #include "store/detail/pglink.h"
 
 #include "store/detail/indexswitches.h"
-#include "store/index/parallel.h"
 #include "store/detail/pgsql.h"
 #include "store/detail/readprogress.h"
 #include "store/detail/rowsource.h"
 #include "store/detail/sqlerror.h"
 #include "store/detail/sqlitecall.h"
 #include "store/detail/storesql.h"
-#include "store/detail/wordindex.h"
 #include "store/error.h"
+#include "store/index/parallel.h"
+#include "store/index/wordindex.h"
 #include "store/progress.h"
 
 #include <QSqlDriver>

@@ -7,9 +7,9 @@
 // tenth of visiting the rows through SQL.
 #include "store/detail/tablefingerprint.h"
 
-#include "store/index/parallel.h"
 #include "store/detail/sqlitecall.h"
 #include "store/detail/storesql.h"
+#include "store/index/parallel.h"
 
 #include <QByteArray>
 

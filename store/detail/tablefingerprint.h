@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/index/sourcestamp.h"
 #include "store/language.h"
 
 #include <cstdint>
@@ -7,30 +8,6 @@
 struct sqlite3;
 
 namespace store::detail {
-
-/// What one word table holds, in a few numbers: its rows, its highest rowid and the sum of a
-/// 64-bit hash of every row (its rowid and its record exactly as stored). Any change to the rows
-/// (a word or a concept changed in place, a row removed and another given its rowid) changes the
-/// sum; the same rows in another layout of pages do not.
-///
-/// Read from the table's b-tree pages in the file itself (no statement visits the rows), or,
-/// where the file is not the whole truth (a write-ahead log) or its pages are not as expected,
-/// from the rows through SQL, which costs more. The two ways give different sums: a fingerprint
-/// compares only with one taken the same way.
-struct TableFingerprint {
-    enum class Method : std::uint8_t { None, Pages, Rows };
-    Method method = Method::None;
-    std::uint32_t schema = 0;        ///< the file's schema cookie (pages only)
-    std::uint32_t changeCounter = 0; ///< the file's change counter (pages only)
-    std::uint32_t rootPage = 0;      ///< the table's root page (pages only)
-    std::int64_t rows = 0;
-    std::int64_t maxRowid = 0;
-    std::uint64_t sum = 0;
-    /// The same over the rows up to the rowid asked for when it was taken.
-    std::int64_t upTo = 0;
-    std::int64_t rowsUpTo = 0;
-    std::uint64_t sumUpTo = 0;
-};
 
 /// The fingerprint of `l`'s table as `handle` sees it, the rows up to `upTo` also on their own.
 /// The caller holds a read transaction on `handle`, so the pages read are one state of the file.

@@ -1,5 +1,5 @@
 // Building a word index from its table and keeping it up to date.
-#include "store/detail/wordindex.h"
+#include "store/index/wordindex.h"
 
 #include "store/index/foldedtext.h"
 #include "store/index/parallel.h"

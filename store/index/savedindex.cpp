@@ -5,11 +5,9 @@
 // provably the one it was built from, and only after its header, sizes and checksum were checked
 // and every offset and row id in it was found in bounds (on the workers, each block of the file
 // checked right after it was summed, while it is in the cache).
-#include "store/detail/savedindex.h"
+#include "store/index/savedindex.h"
 
 #include "store/index/parallel.h"
-
-#include <sqlite3.h>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -191,11 +189,6 @@ private:
     char* m_data = nullptr;
     std::size_t m_size;
 };
-
-std::uint32_t bigEndian32(const unsigned char* p) {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
-           p[3];
-}
 
 QString fileNameFor(const QString& path, const Language& l) {
     const QString canonical = QFileInfo(path).canonicalFilePath();
@@ -679,36 +672,6 @@ private:
 
 Saves& saves() {
     static Saves s;
-    return s;
-}
-
-SourceState sourceStateOf(sqlite3* handle, const QString& path) {
-    SourceState s;
-    if (savedIndexFolder().isEmpty())
-        return s;
-    // The header is read through the file SQLite itself has open: opening and closing a
-    // descriptor of our own on the dictionary would drop this process's locks on it (POSIX
-    // locks belong to the process and go with any descriptor's close), letting writers in.
-    const QByteArray name = QFile::encodeName(path);
-    sqlite3_file* file = nullptr;
-    struct stat info {};
-    unsigned char header[100];
-    if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
-        !file || !file->pMethods || file->pMethods->xRead(file, header, 100, 0) != SQLITE_OK ||
-        ::stat(name.constData(), &info) != 0 || std::memcmp(header, "SQLite format 3", 16) != 0)
-        return s;
-    s.device = static_cast<std::uint64_t>(info.st_dev);
-    s.inode = static_cast<std::uint64_t>(info.st_ino);
-    s.size = static_cast<std::uint64_t>(info.st_size);
-    s.mtimeNs = std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    s.changeCounter = bigEndian32(header + 24);
-    s.schemaCookie = bigEndian32(header + 40);
-    // Bytes 18 and 19 are 2 in a file that uses a write-ahead log; its commits move neither the
-    // change counter nor, until a checkpoint, the file. A log beside the file counts the same.
-    struct stat wal {};
-    const bool walMode =
-        header[18] == 2 || header[19] == 2 || ::stat((name + "-wal").constData(), &wal) == 0;
-    s.provable = !walMode;
     return s;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "store/index/array.h"
-#include "store/language.h"
+#include "store/index/language.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "store/language.h"
+#include "store/index/language.h"
 
 namespace store {
 

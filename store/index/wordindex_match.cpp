@@ -1,9 +1,9 @@
 // Answering the statements from a word index: every row, the rows matching a LIKE pattern, the
 // rows of a concept; always in display order.
-#include "store/detail/wordindex.h"
+#include "store/index/wordindex.h"
 
-#include "store/accents.h"
-#include "store/compoundindex.h"
+#include "store/index/accents.h"
+#include "store/index/compoundindex.h"
 #include "store/index/foldedtext.h"
 #include "store/index/parallel.h"
 #include "store/index/trigrams.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "store/detail/tablefingerprint.h"
-#include "store/detail/wordindex.h"
-#include "store/savedindexes.h"
+#include "store/index/savedindexes.h"
+#include "store/index/sourcestamp.h"
+#include "store/index/wordindex.h"
 
 #include <QString>
 
@@ -10,24 +10,7 @@
 #include <functional>
 #include <memory>
 
-struct sqlite3;
-
 namespace store::detail {
-
-/// What makes a dictionary file provably the one an index was built from: its identity, size
-/// and modification time, its SQLite header's change counter and schema cookie, and the table's
-/// row count and highest rowid (counted by loadSavedIndex()). Read while the caller's read
-/// transaction keeps writers out.
-struct SourceState {
-    std::uint64_t device = 0, inode = 0, size = 0;
-    std::int64_t mtimeNs = 0;
-    std::uint32_t changeCounter = 0, schemaCookie = 0;
-    TableSignature signature;
-    /// False when nothing can prove the file unchanged: a write-ahead log (whose commits leave
-    /// the header's change counter as it was), a file that cannot be read, a cache switched off.
-    bool provable = false;
-};
-SourceState sourceStateOf(sqlite3* handle, const QString& path);
 
 /// The index of `l`'s table saved for the file at `path` in the state `state`, with the table's
 /// fingerprint as it was built (`fingerprint`), or nullptr when there is none, it was saved for
