@@ -445,8 +445,10 @@ bool fromTableRow(const WordIndex::TableRow& in, RawRow& row) {
 
 } // namespace
 
-// The parts of a build that run over all rows at once.
-struct WordIndex::Builder {
+// A build in three steps, each over all rows at once: the rows read into chunks (folded, the
+// heads of their sort keys made), the chunks assembled into the index's arrays, and the orders
+// sorted. Rows added later are appended one by one.
+struct WordIndex::Reading {
     // A large table's heads wait for the table of primary weights, which is made meanwhile.
     static SortKeys::Table tableFor(const TableSignature& signature) {
         return largeForTheTable(signature) ? SortKeys::Table::Wait : SortKeys::Table::IfMade;
@@ -558,7 +560,9 @@ struct WordIndex::Builder {
         }
         return rows == signature.rows && last == signature.maxRowid;
     }
+};
 
+struct WordIndex::Assembling {
     // Copies the chunks' rows into the index, in rowid order, on the workers a chunk each, each
     // chunk's memory handed back as soon as it is copied; keeps a word itself only where it
     // differs from its folded form. The index's arrays are taken unfilled, so that their pages
@@ -634,7 +638,9 @@ struct WordIndex::Builder {
         x.m_differs = std::move(differs);
         x.countDiffering();
     }
+};
 
+struct WordIndex::Sorting {
     // The display order: rows without a word first, then by sort key, bytes, rowid. The first
     // twelve bytes of the keys' primary level order most rows; what is still equal (a long
     // beginning in common, or words apart only in accents or case) is ordered by the collator
@@ -764,7 +770,9 @@ struct WordIndex::Builder {
         });
         x.m_byConcept = byConcept.array<std::vector<std::uint32_t>>();
     }
+};
 
+struct WordIndex::Appending {
     // Adds one row read from the table, folded; false when the index cannot hold it.
     static bool addRow(WordIndex& x, const RawRow& row) {
         const std::size_t id = x.m_concept.size();
@@ -840,9 +848,9 @@ std::shared_ptr<WordIndex> WordIndex::build(const Language& l, const TableSignat
     if (progress)
         progress(0, signature.rows);
     std::vector<Chunk> chunks;
-    if (!(parts > 1 && Builder::readInParts(l, signature, progress, readPart, parts, chunks))) {
+    if (!(parts > 1 && Reading::readInParts(l, signature, progress, readPart, parts, chunks))) {
         chunks.clear(); // in one go, on the caller's thread
-        if (!Builder::readWhole(l, signature, progress, readPart, chunks)) {
+        if (!Reading::readWhole(l, signature, progress, readPart, chunks)) {
             if (readDone)
                 readDone();
             return unbuilt(l, signature);
@@ -875,15 +883,15 @@ std::shared_ptr<WordIndex> WordIndex::finish(std::shared_ptr<WordIndex> x,
 #if defined(__GLIBC__)
     malloc_trim(0); // the closed readers' page caches, before the index takes its arrays
 #endif
-    Builder::assemble(*x, chunks, entries);
+    Assembling::assemble(*x, chunks, entries);
     chunks.clear();
 #if defined(__GLIBC__)
     malloc_trim(0); // what the chunks held, before the sorts take theirs
 #endif
-    Builder::display(*x, entries, l);
-    Builder::folded(*x, entries);
+    Sorting::display(*x, entries, l);
+    Sorting::folded(*x, entries);
     entries = Unfilled<Entry>();
-    Builder::concepts(*x);
+    Sorting::concepts(*x);
     x->m_usable = true;
 #if defined(__GLIBC__)
     malloc_trim(0); // the workers' arenas keep what the build freed: hand it back
@@ -912,7 +920,7 @@ bool WordIndex::appendRows(const std::vector<TableRow>& rows, const TableSignatu
         return false; // rows were removed as well (the old ids no longer hold), or so many
                       // were added that reading afresh is as quick
     for (const RawRow& row : raw)
-        if (!Builder::addRow(*this, row))
+        if (!Appending::addRow(*this, row))
             return false;
     const std::size_t n = rowCount();
     if (n == oldCount) {

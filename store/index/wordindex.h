@@ -157,7 +157,10 @@ public:
     QString conceptText(std::uint32_t id) const;
 
 private:
-    struct Builder;
+    struct Reading;
+    struct Assembling;
+    struct Sorting;
+    struct Appending;
     struct Chunk;
     friend struct SavedIndex; // savedindex.cpp writes and reads the members as they are
     WordIndex() = default;
