@@ -1,16 +1,16 @@
 #include "store/connection.h"
 
-#include "store/detail/damage.h"
-#include "store/detail/dictionaryfile.h"
 #include "store/detail/indexcache.h"
-#include "store/detail/lockwait.h"
-#include "store/detail/pglink.h"
-#include "store/detail/pgsql.h"
 #include "store/detail/sqlerror.h"
-#include "store/detail/storesql.h"
-#include "store/detail/unicodetext.h"
 #include "store/error.h"
+#include "store/postgres/pglink.h"
+#include "store/postgres/pgsql.h"
 #include "store/serveraddress.h"
+#include "store/sqlite/damage.h"
+#include "store/sqlite/dictionaryfile.h"
+#include "store/sqlite/lockwait.h"
+#include "store/sqlite/storesql.h"
+#include "store/sqlite/unicodetext.h"
 
 #include <QDir>
 #include <QFile>

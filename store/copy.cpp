@@ -2,14 +2,14 @@
 #include "store/copy.h"
 
 #include "store/bulkwriter.h"
-#include "store/detail/pgbulk.h"
-#include "store/detail/pglink.h"
-#include "store/detail/pgsql.h"
 #include "store/detail/sqlerror.h"
-#include "store/detail/storesql.h"
 #include "store/error.h"
 #include "store/language.h"
+#include "store/postgres/pgbulk.h"
+#include "store/postgres/pglink.h"
+#include "store/postgres/pgsql.h"
 #include "store/serveraddress.h"
+#include "store/sqlite/storesql.h"
 
 #include <QFile>
 #include <QFileInfo>

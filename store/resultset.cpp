@@ -3,11 +3,11 @@
 #include "store/connection.h"
 #include "store/detail/indexcache.h"
 #include "store/detail/indexedrows.h"
-#include "store/detail/pglink.h"
 #include "store/detail/preparestatement.h"
 #include "store/detail/rowsource.h"
 #include "store/detail/sqlerror.h"
 #include "store/error.h"
+#include "store/postgres/pglink.h"
 #include "store/statements.h"
 
 #include <QSqlQuery>

@@ -3,9 +3,9 @@
 // are the same. Apart from the catalogue, so that the dialect can use the catalogue's names.
 #include "store/statements.h"
 
-#include "store/detail/pgsql.h"
 #include "store/detail/sqlerror.h"
 #include "store/error.h"
+#include "store/postgres/pgsql.h"
 
 #include <QSqlDriver>
 #include <QSqlQuery>

@@ -4,20 +4,20 @@
 // otherwise (a large one in the background while the index at hand answers).
 #include "store/detail/indexcache.h"
 
-#include "store/detail/damage.h"
-#include "store/detail/filestamp.h"
-#include "store/detail/filewordindex.h"
-#include "store/detail/freshread.h"
 #include "store/detail/indexswitches.h"
-#include "store/detail/lockwait.h"
-#include "store/detail/pglink.h"
 #include "store/detail/readprogress.h"
 #include "store/detail/sqlerror.h"
-#include "store/detail/sqlitecall.h"
-#include "store/detail/storesql.h"
 #include "store/error.h"
 #include "store/index/savedindex.h"
 #include "store/index/wordindex.h"
+#include "store/postgres/pglink.h"
+#include "store/sqlite/damage.h"
+#include "store/sqlite/filestamp.h"
+#include "store/sqlite/filewordindex.h"
+#include "store/sqlite/freshread.h"
+#include "store/sqlite/lockwait.h"
+#include "store/sqlite/sqlitecall.h"
+#include "store/sqlite/storesql.h"
 
 #include <QSqlError>
 

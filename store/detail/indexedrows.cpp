@@ -4,10 +4,10 @@
 #include "store/detail/indexcache.h"
 #include "store/detail/indexcounters.h"
 #include "store/detail/rowsource.h"
-#include "store/detail/sqlitecall.h"
-#include "store/detail/storesql.h"
 #include "store/index/foldedtext.h"
 #include "store/index/wordindex.h"
+#include "store/sqlite/sqlitecall.h"
+#include "store/sqlite/storesql.h"
 #include "store/statements.h"
 
 #include <sqlite3.h>

@@ -1,7 +1,7 @@
 #include "store/detail/sqlerror.h"
 
 #include "store/detail/checkcommand.h"
-#include "store/detail/damage.h"
+#include "store/sqlite/damage.h"
 
 #include "store/detail/filekey.h"
 

@@ -1,4 +1,4 @@
-#include "store/detail/unicodetext.h"
+#include "store/sqlite/unicodetext.h"
 
 #include "store/accents.h"
 #include "store/error.h"

@@ -1,4 +1,4 @@
-#include "store/detail/sqlitecall.h"
+#include "store/sqlite/sqlitecall.h"
 
 #include <sqlite3.h>
 

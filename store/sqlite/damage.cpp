@@ -1,4 +1,4 @@
-#include "store/detail/damage.h"
+#include "store/sqlite/damage.h"
 
 #include "store/detail/checkcommand.h"
 #include "store/error.h"

@@ -1,4 +1,4 @@
-#include "store/detail/filestamp.h"
+#include "store/sqlite/filestamp.h"
 
 #include "store/savedindexes.h"
 

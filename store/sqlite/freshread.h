@@ -1,8 +1,8 @@
 #pragma once
 
 #include "store/detail/filekey.h"
-#include "store/detail/tablefingerprint.h"
 #include "store/language.h"
+#include "store/sqlite/tablefingerprint.h"
 
 #include <QObject>
 

@@ -1,9 +1,9 @@
 // The rows of a word table read through SQLite, for the word index.
-#include "store/detail/filewordindex.h"
+#include "store/sqlite/filewordindex.h"
 
-#include "store/detail/sqlitecall.h"
-#include "store/detail/storesql.h"
 #include "store/index/parallel.h"
+#include "store/sqlite/sqlitecall.h"
+#include "store/sqlite/storesql.h"
 
 #include <QtGlobal>
 

@@ -5,11 +5,11 @@
 // can be read straight from it: the interior pages lead to the leaves, each leaf cell is one
 // row (its rowid and its record, which may go on in overflow pages). Reading them costs about a
 // tenth of visiting the rows through SQL.
-#include "store/detail/tablefingerprint.h"
+#include "store/sqlite/tablefingerprint.h"
 
-#include "store/detail/sqlitecall.h"
-#include "store/detail/storesql.h"
 #include "store/index/parallel.h"
+#include "store/sqlite/sqlitecall.h"
+#include "store/sqlite/storesql.h"
 
 #include <QByteArray>
 

@@ -1,18 +1,18 @@
 // A connection to a shared dictionary on PostgreSQL: opening it, hearing of other clients'
 // inserts, and keeping the word indexes up to date over the network.
-#include "store/detail/pglink.h"
+#include "store/postgres/pglink.h"
 
 #include "store/detail/indexswitches.h"
-#include "store/detail/pgsql.h"
 #include "store/detail/readprogress.h"
 #include "store/detail/rowsource.h"
 #include "store/detail/sqlerror.h"
-#include "store/detail/sqlitecall.h"
-#include "store/detail/storesql.h"
 #include "store/error.h"
 #include "store/index/parallel.h"
 #include "store/index/wordindex.h"
+#include "store/postgres/pgsql.h"
 #include "store/progress.h"
+#include "store/sqlite/sqlitecall.h"
+#include "store/sqlite/storesql.h"
 
 #include <QSqlDriver>
 #include <QSqlError>

@@ -1,10 +1,10 @@
 // Whole imports into a dictionary on a PostgreSQL server.
-#include "store/detail/pgbulk.h"
+#include "store/postgres/pgbulk.h"
 
-#include "store/detail/pglink.h"
-#include "store/detail/pgsql.h"
 #include "store/detail/sqlerror.h"
 #include "store/error.h"
+#include "store/postgres/pglink.h"
+#include "store/postgres/pgsql.h"
 #include "store/serveraddress.h"
 #include "store/statements.h"
 

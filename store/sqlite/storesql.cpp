@@ -1,5 +1,5 @@
 // The store's own SQL text, in one place (the program's statements are in statements.cpp).
-#include "store/detail/storesql.h"
+#include "store/sqlite/storesql.h"
 
 namespace store::detail::sql {
 

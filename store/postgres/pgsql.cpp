@@ -1,5 +1,5 @@
 // PostgreSQL's SQL text, in one place (SQLite's is in statements.cpp and storesql.cpp).
-#include "store/detail/pgsql.h"
+#include "store/postgres/pgsql.h"
 
 #include "store/statements.h"
 

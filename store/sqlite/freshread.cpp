@@ -1,11 +1,11 @@
 // Reading a large table afresh in the background, and the read-only handles that read a table.
-#include "store/detail/freshread.h"
+#include "store/sqlite/freshread.h"
 
-#include "store/detail/filewordindex.h"
-#include "store/detail/lockwait.h"
-#include "store/detail/sqlitecall.h"
-#include "store/detail/storesql.h"
 #include "store/index/wordindex.h"
+#include "store/sqlite/filewordindex.h"
+#include "store/sqlite/lockwait.h"
+#include "store/sqlite/sqlitecall.h"
+#include "store/sqlite/storesql.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "store/detail/dictionaryfile.h"
+#include "store/sqlite/dictionaryfile.h"
 
 #include "store/detail/checkcommand.h"
 #include "store/detail/sqlerror.h"

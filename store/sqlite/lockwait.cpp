@@ -1,4 +1,4 @@
-#include "store/detail/lockwait.h"
+#include "store/sqlite/lockwait.h"
 
 #include <sqlite3.h>
 
