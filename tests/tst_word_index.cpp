@@ -1,11 +1,17 @@
 // The word index on its own, fed from rows in memory through its part reader: no file, no SQL,
 // no server. The display order against ICU's collator, a build in parts against one in one go,
-// a reader whose parts do not add up, values the index does not represent, rows added later.
+// a reader whose parts do not add up, values the index does not represent, rows added later,
+// a saved index taken back for its stamp only and its forgeries refused.
 #include "store/index/foldedtext.h"
 #include "store/index/language.h"
 #include "store/index/parallel.h"
+#include "store/index/savedindex.h"
 #include "store/index/wordindex.h"
 
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <unicode/ucol.h>
@@ -18,6 +24,8 @@
 #include <vector>
 
 using store::detail::Selection;
+using store::detail::SourceState;
+using store::detail::TableFingerprint;
 using store::detail::TableSignature;
 using store::detail::WordIndex;
 
@@ -197,6 +205,93 @@ private slots:
             return true;
         };
         QVERIFY(!build(parts, reader, signatureOf(rows))->usable());
+    }
+
+    // A saved index comes back as it was built, for the same stamp only. A saved file whose
+    // checksum matches but whose offsets or row ids lead outside its arrays is refused and
+    // removed, before anything reads through them.
+    void savedIndexComesBackForItsStampOnly_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("loaded");
+        QTest::newRow("nothing") << "" << true;
+        QTest::newRow("another change counter") << "stamp" << false;
+        QTest::newRow("another row count") << "rows" << false;
+        QTest::newRow("a word's offset beyond the words") << "forge 2 beyond" << false;
+        QTest::newRow("two words' offsets out of order") << "forge 2 swap" << false;
+        QTest::newRow("a word without its NUL") << "forge 1 nul" << false;
+        QTest::newRow("a differing word's offset beyond them") << "forge 8 beyond" << false;
+        QTest::newRow("a row id beyond the rows") << "forge 9 beyond" << false;
+        QTest::newRow("a position beyond the rows") << "forge 10 beyond" << false;
+        QTest::newRow("a row id by concept beyond the rows") << "forge 11 beyond" << false;
+    }
+    void savedIndexComesBackForItsStampOnly() {
+        QFETCH(QString, change);
+        QFETCH(bool, loaded);
+        QTemporaryDir cache;
+        QVERIFY(cache.isValid());
+        const QByteArray cacheBefore = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+        const auto restore = qScopeGuard([&] { qputenv("XDG_CACHE_HOME", cacheBefore); });
+
+        const std::vector<Row> rows = sampleRows(2000);
+        const auto index = build(1, readerOf(rows), signatureOf(rows));
+        QVERIFY(index->usable());
+        SourceState state;
+        state.device = 1;
+        state.inode = 2;
+        state.size = 3;
+        state.mtimeNs = 4;
+        state.changeCounter = 5;
+        state.schemaCookie = 6;
+        state.signature = signatureOf(rows);
+        state.provable = true;
+        TableFingerprint printed;
+        printed.method = TableFingerprint::Method::Rows;
+        printed.rows = state.signature.rows;
+        printed.maxRowid = state.signature.maxRowid;
+        printed.sum = 0x1234567890abcdefu;
+        const QString dictionary = cache.filePath(QStringLiteral("no/such/dictionary.mdb"));
+        store::detail::saveIndex(dictionary, index, state, printed);
+        store::detail::waitForSavedIndexes();
+        const QDir folder(store::savedIndexFolder());
+        const QStringList saved = folder.entryList({QStringLiteral("*.idx")}, QDir::Files);
+        QCOMPARE(saved.size(), 1);
+        const QString file = folder.filePath(saved.first());
+
+        SourceState asked = state;
+        TableSignature counted = state.signature;
+        if (change == QLatin1String("stamp"))
+            ++asked.changeCounter;
+        if (change == QLatin1String("rows"))
+            ++counted.rows;
+        if (change.startsWith(QLatin1String("forge"))) {
+            const QStringList how = change.split(u' ');
+            QVERIFY(store::detail::changeSavedArray(
+                file, how.at(1).toInt(), [&](char* data, std::size_t n) {
+                    if (how.at(2) == QLatin1String("nul")) {
+                        *std::find(data, data + n, '\0') = 'x';
+                        return;
+                    }
+                    QVERIFY(n >= 5 * sizeof(std::uint32_t));
+                    auto* values = reinterpret_cast<std::uint32_t*>(data);
+                    if (how.at(2) == QLatin1String("swap"))
+                        std::swap(values[3], values[4]);
+                    else
+                        values[n / sizeof(std::uint32_t) / 2] = 0xFFFFFFF0u;
+                }));
+        }
+        TableFingerprint found;
+        const auto back = store::detail::loadSavedIndex(dictionary, index->language(), asked, found,
+                                                        [&] { return counted; });
+        QCOMPARE(back != nullptr, loaded);
+        if (loaded) {
+            QCOMPARE(found.sum, printed.sum);
+            QCOMPARE(idsOf(back->all()), idsOf(index->all()));
+            QCOMPARE(idsOf(back->matching("csak%")), idsOf(index->matching("csak%")));
+            QCOMPARE(back->word(7), index->word(7));
+        }
+        if (change.startsWith(QLatin1String("forge")))
+            QVERIFY(!QFile::exists(file));
     }
 
     // Rows added later are found by every kind of answer, in their places.
