@@ -2,6 +2,7 @@
 // no server. The display order against ICU's collator, a build in parts against one in one go,
 // a reader whose parts do not add up, values the index does not represent, rows added later,
 // a saved index taken back for its stamp only and its forgeries refused.
+#include "store/index/compoundindex.h"
 #include "store/index/foldedtext.h"
 #include "store/index/language.h"
 #include "store/index/parallel.h"
@@ -292,6 +293,61 @@ private slots:
         }
         if (change.startsWith(QLatin1String("forge")))
             QVERIFY(!QFile::exists(file));
+    }
+
+    // A text searched anywhere in a word is found from the rows of its runs of three
+    // characters exactly as a scan of every word finds it: runs more than once in a word, runs
+    // late in a long word (past what a run's place in its word can tell), characters too rare
+    // to be told apart, and rows added after the runs were made.
+    void compoundSearchFindsWhatAScanFinds_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a run") << "abc";
+        QTest::newRow("a run across a repeat") << "bca";
+        QTest::newRow("runs one after the other") << "abcab";
+        QTest::newRow("a run repeated in the text") << "aaaa";
+        QTest::newRow("late in a long word") << "qqqabcz";
+        QTest::newRow("rare characters") << "日本a";
+        QTest::newRow("a rare character folded") << "ǅabc";
+        QTest::newRow("nowhere") << "abx";
+    }
+    void compoundSearchFindsWhatAScanFinds() {
+        QFETCH(QString, text);
+        const auto restore = qScopeGuard([] { store::setCompoundIndex(false); });
+        std::vector<Row> rows = sampleRows(3000);
+        const char* const special[] = {"abcabc",   "ababc",   "aabcabc", "abab",   "abbc",
+                                       "aaaaaa",   "aaa",     "ǅabc",    "abǅc",   "日本abc語",
+                                       "abc日本a", "Abcab c", "xbcax",   "bcabca", "ABCABCABC"};
+        std::int64_t rowid = rows.back().rowid;
+        for (const char* w : special)
+            rows.push_back({++rowid, 1, std::string(w)});
+        for (int at : {0, 1, 100, 250, 252, 253, 254, 255, 256, 300, 1000})
+            rows.push_back({++rowid, 2, std::string(std::size_t(at), 'q') + "abcz"});
+        const std::string pattern = "%" + store::detail::foldedUtf8(text.toStdString()) + "%";
+        auto expected = [&] {
+            std::vector<std::uint32_t> ids;
+            for (std::uint32_t id : expectedOrder(rows))
+                if (rows[id].word && store::detail::likeFoldedUtf8(
+                                         pattern, store::detail::foldedUtf8(*rows[id].word)))
+                    ids.push_back(id);
+            return ids;
+        };
+        const auto index = build(1, readerOf(rows), signatureOf(rows));
+        QVERIFY(index->usable());
+        store::setCompoundIndex(true);
+        QCOMPARE(idsOf(index->matching(pattern)), expected());
+
+        // Rows added since the runs were made, holding the text in another place each.
+        const std::vector<Row> added = {{rowid + 1, 3, "zz" + text.toStdString()},
+                                        {rowid + 2, 3, text.toStdString() + text.toStdString()},
+                                        {rowid + 3, 3, std::string(260, 'q') + text.toStdString()}};
+        std::vector<WordIndex::TableRow> more;
+        for (const Row& r : added)
+            more.push_back(tableRow(r));
+        rows.insert(rows.end(), added.begin(), added.end());
+        QVERIFY(index->appendRows(more, signatureOf(rows)));
+        QCOMPARE(idsOf(index->matching(pattern)), expected());
+        store::setCompoundIndex(false);
+        QCOMPARE(idsOf(index->matching(pattern)), expected());
     }
 
     // Rows added later are found by every kind of answer, in their places.
