@@ -18,9 +18,11 @@
 #include "app/program.h"
 #include "store/connection.h"
 #include "store/detail/indexcache.h"
-#include "store/detail/tablefingerprint.h"
+#include "store/detail/indexcounters.h"
+#include "store/detail/indexswitches.h"
 #include "store/language.h"
 #include "store/resultset.h"
+#include "store/sqlite/tablefingerprint.h"
 #include "store/statements.h"
 
 #include <QApplication>

@@ -1,12 +1,12 @@
 #include "store/bulkwriter.h"
 
-#include "store/copy.h"
 #include "store/detail/indexcache.h"
-#include "store/detail/pgbulk.h"
-#include "store/detail/sqlitecall.h"
-#include "store/detail/storesql.h"
 #include "store/detail/workthread.h"
 #include "store/error.h"
+#include "store/postgres/pgbulk.h"
+#include "store/serveraddress.h"
+#include "store/sqlite/sqlitecall.h"
+#include "store/sqlite/storesql.h"
 #include "store/statements.h"
 
 #include <QFile>

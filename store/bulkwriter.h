@@ -2,6 +2,7 @@
 
 #include "store/connection.h"
 #include "store/language.h"
+#include "store/noterow.h"
 #include "store/statements.h"
 
 #include <QString>
@@ -30,13 +31,6 @@ void createDictionaryFile(const QString& path);
 /// The highest concept number in use: in maxcon or in any word table, numbers held as text taken
 /// as numbers; 0 when there is none. Runs on `connection` (opened if needed). Throws Error.
 std::int64_t highestConceptInUse(Connection& connection);
-
-/// A note to add (see notes.h): its concept, language tag ("en", or empty for the concept),
-/// word (or empty for all), kind and text.
-struct NoteRow {
-    std::int64_t number = 0;
-    QString language, word, kind, text;
-};
 
 /// A whole import into one dictionary file or PostgreSQL database, in one write transaction:
 /// nothing is in it until commit(), and a writer destroyed uncommitted leaves it as it was. The

@@ -2,10 +2,11 @@
 
 #include "store/connection.h"
 #include "store/detail/indexcache.h"
-#include "store/detail/pglink.h"
+#include "store/detail/preparestatement.h"
 #include "store/detail/sqlerror.h"
-#include "store/detail/storesql.h"
 #include "store/error.h"
+#include "store/postgres/pglink.h"
+#include "store/sqlite/storesql.h"
 #include "store/transaction.h"
 
 #include <QSqlQuery>

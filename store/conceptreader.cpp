@@ -1,14 +1,15 @@
 #include "store/conceptreader.h"
 
 #include "store/copy.h"
-#include "store/detail/foldedtext.h"
 #include "store/detail/indexcache.h"
-#include "store/detail/pgsql.h"
+#include "store/detail/indexswitches.h"
 #include "store/detail/sqlerror.h"
-#include "store/detail/sqlitecall.h"
-#include "store/detail/storesql.h"
 #include "store/error.h"
+#include "store/index/foldedtext.h"
+#include "store/postgres/pgsql.h"
 #include "store/resultset.h"
+#include "store/sqlite/sqlitecall.h"
+#include "store/sqlite/storesql.h"
 #include "store/statements.h"
 
 #include <QSqlError>

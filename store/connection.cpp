@@ -1,16 +1,16 @@
 #include "store/connection.h"
 
-#include "store/detail/damage.h"
-#include "store/detail/dictionaryfile.h"
 #include "store/detail/indexcache.h"
-#include "store/detail/lockwait.h"
-#include "store/detail/pglink.h"
-#include "store/detail/pgsql.h"
 #include "store/detail/sqlerror.h"
-#include "store/detail/storesql.h"
-#include "store/detail/unicodetext.h"
 #include "store/error.h"
+#include "store/postgres/pglink.h"
+#include "store/postgres/pgsql.h"
 #include "store/serveraddress.h"
+#include "store/sqlite/damage.h"
+#include "store/sqlite/dictionaryfile.h"
+#include "store/sqlite/lockwait.h"
+#include "store/sqlite/storesql.h"
+#include "store/sqlite/unicodetext.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,7 +26,6 @@
 namespace store {
 namespace {
 
-int g_busyTimeoutMs = 5000;
 QString g_fileName;
 
 QString uniqueName(const QString& role, const void* self) {
@@ -82,11 +81,11 @@ void Connection::setFileName(const QString& name) {
 }
 
 int Connection::busyTimeoutMs() {
-    return g_busyTimeoutMs;
+    return detail::lockTimeoutMs();
 }
 
 void Connection::setBusyTimeoutMs(int ms) {
-    g_busyTimeoutMs = ms;
+    detail::setLockTimeoutMs(ms);
 }
 
 bool Connection::isOpen() const {
@@ -197,12 +196,12 @@ void Connection::ensureOpen() {
                                                      : QSqlDatabase::addDatabase("QSQLITE", m_name);
     if (!db.isValid())
         throw Error(QStringLiteral("The SQLite driver for Qt is not installed"));
-    detail::openExistingFile(db, path, m_readOnly, g_busyTimeoutMs);
+    detail::openExistingFile(db, path, m_readOnly, detail::lockTimeoutMs());
     try {
         sqlite3* handle = handleOf(db);
         // Full result codes: a folder that cannot take the journal is told from a read-only file.
         sqlite3_extended_result_codes(handle, 1);
-        detail::setLockWait(handle, g_busyTimeoutMs);
+        detail::setLockWait(handle, detail::lockTimeoutMs());
         detail::registerTextFunctions(handle);
         const detail::FileKey file = detail::fileKeyOf(path);
         checkHoldsDictionary(db, file);

@@ -2,14 +2,14 @@
 #include "store/copy.h"
 
 #include "store/bulkwriter.h"
-#include "store/detail/pgbulk.h"
-#include "store/detail/pglink.h"
-#include "store/detail/pgsql.h"
 #include "store/detail/sqlerror.h"
-#include "store/detail/storesql.h"
 #include "store/error.h"
 #include "store/language.h"
+#include "store/postgres/pgbulk.h"
+#include "store/postgres/pglink.h"
+#include "store/postgres/pgsql.h"
 #include "store/serveraddress.h"
+#include "store/sqlite/storesql.h"
 #include "store/statements.h"
 
 #include <QFile>
@@ -236,11 +236,6 @@ void copyNotes(const QSqlDatabase& in, const QSqlDatabase& out) {
 }
 
 } // namespace
-
-bool isServerAddress(const QString& where) {
-    return where.startsWith(QLatin1String("postgresql:")) ||
-           where.startsWith(QLatin1String("postgres:"));
-}
 
 void pointAt(Connection& connection, const QString& where) {
     if (isServerAddress(where)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/connection.h"
+#include "store/serveraddress.h" // isServerAddress()
 
 #include <QString>
 
@@ -8,10 +9,6 @@
 #include <functional>
 
 namespace store {
-
-/// Whether `where` names a PostgreSQL database (postgresql://..., postgres://...) rather than a
-/// dictionary file.
-bool isServerAddress(const QString& where);
 
 /// Points `connection` at `where`: the PostgreSQL database a URI names, or the file a path
 /// names. Throws Error for a URI ServerAddress::parse() refuses.

@@ -2,12 +2,12 @@
 
 #include "store/connection.h"
 #include "store/copy.h"
-#include "store/detail/foldedtext.h"
-#include "store/detail/pgsql.h"
 #include "store/detail/sqlerror.h"
-#include "store/detail/storesql.h"
 #include "store/error.h"
+#include "store/index/foldedtext.h"
 #include "store/language.h"
+#include "store/postgres/pgsql.h"
+#include "store/sqlite/storesql.h"
 #include "store/statements.h"
 
 #include <QSet>

@@ -2,10 +2,12 @@
 
 #include "store/connection.h"
 #include "store/detail/indexcache.h"
-#include "store/detail/pglink.h"
+#include "store/detail/indexedrows.h"
+#include "store/detail/preparestatement.h"
 #include "store/detail/rowsource.h"
 #include "store/detail/sqlerror.h"
 #include "store/error.h"
+#include "store/postgres/pglink.h"
 #include "store/statements.h"
 
 #include <QSqlQuery>
@@ -57,12 +59,13 @@ void ResultSet::open() {
         throw Error(QStringLiteral("The result set has no connection to the dictionary"));
     if (!m_hasStatement)
         throw Error(QStringLiteral("The result set has no statement"));
-    detail::prepareIndexedRows(*m_connection, m_statement); // while the connection opens
+    if (!m_connection->isOpen() && !m_connection->server()) // start while the connection opens
+        detail::prepareIndexedRows(m_connection->filePath(), m_statement);
     m_connection->ensureOpen();
 
     QStringList columns;
     std::shared_ptr<const detail::RowSource> rows =
-        detail::indexedRows(*m_connection, m_statement, columns);
+        detail::indexedRows(m_connection->state(), m_statement, columns);
     if (!rows)
         rows = fetchRows(columns);
     const int count = rows->rowCount();

@@ -192,4 +192,9 @@ std::optional<ServerAddress> configuredServer() {
     return address;
 }
 
+bool isServerAddress(const QString& where) {
+    return where.startsWith(QLatin1String("postgresql:")) ||
+           where.startsWith(QLatin1String("postgres:"));
+}
+
 } // namespace store

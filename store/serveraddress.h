@@ -44,4 +44,8 @@ void setDatabaseOverride(const QString& uri);
 /// Throws Error for a malformed or unreadable lexandor.conf and for a URI parse() refuses.
 std::optional<ServerAddress> configuredServer();
 
+/// Whether `where` names a PostgreSQL database (postgresql://..., postgres://...) rather than a
+/// dictionary file.
+bool isServerAddress(const QString& where);
+
 } // namespace store

@@ -7,12 +7,8 @@
 // added (rowid), so the first row of a list never depends on the engine's sorting.
 #include "store/statements.h"
 
-#include "store/detail/pgsql.h"
-#include "store/detail/sqlerror.h"
 #include "store/error.h"
 
-#include <QSqlDriver>
-#include <QSqlQuery>
 #include <QStringList>
 
 namespace store {
@@ -318,9 +314,7 @@ Statement listRowsOfWord(const Language& l, const QString& word) {
     return s;
 }
 
-QString statementText(const Statement& s, Engine engine) {
-    if (engine == Engine::Postgres)
-        return detail::pgsql::statementText(s);
+QString sqliteStatementText(const Statement& s, const std::optional<QStringList>& tables) {
     switch (s.id) {
     case StatementId::ListLanguageWords:
         return QString::fromLatin1(listLanguageWordsText[index(s.language)]);
@@ -349,7 +343,7 @@ QString statementText(const Statement& s, Engine engine) {
         QStringList all;
         for (const Language& l : languages())
             all << l.tableName();
-        return highestConceptText(concernedTables(all));
+        return highestConceptText(concernedTables(tables ? *tables : all));
     }
     case StatementId::RecordConcept:
         return QStringLiteral("insert into maxcon values (?)");
@@ -420,20 +414,6 @@ QVariantList parameterValues(const Statement& s) {
         break;
     }
     return values;
-}
-
-void prepareStatement(QSqlQuery& query, const Statement& s) {
-    // Convert the parameters first: a concept text that is no number fails before the store runs.
-    const QVariantList values = parameterValues(s);
-    const bool postgres = query.driver() && query.driver()->dbmsType() == QSqlDriver::PostgreSQL;
-    const QString text =
-        s.id == StatementId::ReadHighestConcept && !postgres
-            ? highestConceptText(concernedTables(query.driver()->tables(QSql::Tables)))
-            : statementText(s, postgres ? Engine::Postgres : Engine::Sqlite);
-    if (!query.prepare(text))
-        throw detail::sqlError(query.lastError());
-    for (const QVariant& v : values)
-        query.addBindValue(v);
 }
 
 } // namespace store

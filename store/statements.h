@@ -4,7 +4,10 @@
 #include "store/language.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
+
+#include <optional>
 
 class QSqlQuery;
 
@@ -122,6 +125,11 @@ QString compoundPattern(const QString& text);
 /// The SQL text of a statement for an engine (SQLite's with the program's Unicode collations,
 /// PostgreSQL's with ICU collations).
 QString statementText(const Statement& s, Engine engine = Engine::Sqlite);
+
+/// SQLite's text of a statement: statementText() for Engine::Sqlite, and PostgreSQL's where the
+/// two are the same. ReadHighestConcept's reads maxcon and the word tables among `tables` (the
+/// names a file holds, which may lack some languages), all six when not given.
+QString sqliteStatementText(const Statement& s, const std::optional<QStringList>& tables = {});
 
 /// The values a statement binds, in order. Throws Error when a parameter does not convert (a
 /// concept text that is not a number) and for a word longer than MaxWordLength.

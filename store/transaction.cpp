@@ -1,12 +1,12 @@
 #include "store/transaction.h"
 
 #include "store/connection.h"
-#include "store/detail/damage.h"
 #include "store/detail/indexcache.h"
-#include "store/detail/pglink.h"
-#include "store/detail/pgsql.h"
 #include "store/detail/sqlerror.h"
-#include "store/detail/storesql.h"
+#include "store/postgres/pglink.h"
+#include "store/postgres/pgsql.h"
+#include "store/sqlite/damage.h"
+#include "store/sqlite/storesql.h"
 
 #include <QSqlQuery>
 

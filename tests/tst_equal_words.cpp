@@ -4,6 +4,7 @@
 #include "app/program.h"
 #include "enlargement/tform3.h"
 #include "store/detail/indexcache.h"
+#include "store/detail/indexswitches.h"
 #include "tests/support/driver.h"
 
 #include <QPushButton>

@@ -5,6 +5,7 @@
 // to see that path on a small file).
 #include "app/program.h"
 #include "store/detail/indexcache.h"
+#include "store/detail/indexswitches.h"
 #include "tests/support/dbtool.h"
 #include "tests/support/driver.h"
 

@@ -2,8 +2,8 @@
 // by ICU elsewhere, against ICU's own sort keys: in every language, for every pair of the
 // table's characters, around every contraction, on words that try its edges and on random words
 // of each language's letters. The display order rests on them.
-#include "store/detail/primaryweights.h"
-#include "store/detail/sortkeys.h"
+#include "store/index/primaryweights.h"
+#include "store/index/sortkeys.h"
 #include "store/language.h"
 #include "tools/seededrandom.h"
 

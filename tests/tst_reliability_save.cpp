@@ -6,7 +6,7 @@
 #include "app/program.h"
 #include "enlargement/tform3.h"
 #include "store/connection.h"
-#include "store/detail/lockwait.h"
+#include "store/sqlite/lockwait.h"
 #include "tests/support/driver.h"
 #include "tests/support/faults.h"
 #include "tests/support/fixture.h"

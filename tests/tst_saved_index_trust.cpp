@@ -3,7 +3,7 @@
 // another user (or a careless one) would leave it: a folder others can write or own, a file of
 // another user or one others can write, a named pipe in a saved file's place, and a saved file
 // cut short while a program uses it.
-#include "store/detail/savedindex.h"
+#include "store/index/savedindex.h"
 #include "tests/support/dbtool.h"
 #include "tests/support/fixture.h"
 #include "tests/support/rows.h"

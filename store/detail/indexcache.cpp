@@ -4,55 +4,32 @@
 // otherwise (a large one in the background while the index at hand answers).
 #include "store/detail/indexcache.h"
 
-#include "store/connection.h"
-#include "store/detail/damage.h"
-#include "store/detail/freshread.h"
-#include "store/detail/lockwait.h"
-#include "store/detail/pglink.h"
-#include "store/detail/savedindex.h"
+#include "store/detail/indexswitches.h"
+#include "store/detail/readprogress.h"
 #include "store/detail/sqlerror.h"
-#include "store/detail/sqlitecall.h"
-#include "store/detail/storesql.h"
-#include "store/detail/wordindex.h"
 #include "store/error.h"
-#include "store/progress.h"
+#include "store/index/savedindex.h"
+#include "store/index/wordindex.h"
+#include "store/postgres/pglink.h"
+#include "store/sqlite/damage.h"
+#include "store/sqlite/filestamp.h"
+#include "store/sqlite/filewordindex.h"
+#include "store/sqlite/freshread.h"
+#include "store/sqlite/lockwait.h"
+#include "store/sqlite/sqlitecall.h"
+#include "store/sqlite/storesql.h"
 
-#include <QFile>
 #include <QSqlError>
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <future>
 #include <map>
 #include <mutex>
 
-namespace store {
+namespace store::detail {
 namespace {
-
-ReadProgressHandler& progressHandler() {
-    static ReadProgressHandler handler;
-    return handler;
-}
-
-} // namespace
-
-void setReadProgressHandler(ReadProgressHandler handler) {
-    progressHandler() = std::move(handler);
-}
-
-namespace detail {
-
-const ReadProgressHandler& readProgressHandler() {
-    return progressHandler();
-}
-namespace {
-
-bool g_indexed = true;
-std::size_t g_saveFromRows = 20000; // smaller tables are read in less time than a saved one
-std::uint64_t g_indexedAnswers = 0;
-std::int64_t g_foregroundReadLimit = 100000;
 
 // One index per file and language, shared by the connections, with the fingerprint of the table
 // it holds; `writes` counts the rows this process added, which the other connections' data
@@ -75,10 +52,6 @@ Shared& shared(const FileKey& file, const Language& l) {
                             .arg(file.inode)
                             .arg(QLatin1String(l.codeText));
     return registry[key];
-}
-
-bool sameFile(const FileKey& a, const FileKey& b) {
-    return a.path == b.path && a.device == b.device && a.inode == b.inode;
 }
 
 std::int64_t single(sqlite3* handle, const QString& sql) {
@@ -131,7 +104,7 @@ public:
     }
     ~WithoutWaiting() {
         if (m_handle)
-            setLockWait(m_handle, Connection::busyTimeoutMs());
+            setLockWait(m_handle, lockTimeoutMs());
     }
     WithoutWaiting(const WithoutWaiting&) = delete;
     WithoutWaiting& operator=(const WithoutWaiting&) = delete;
@@ -147,41 +120,10 @@ Error lockError(const SqliteFailure& f) {
 
 } // namespace
 
-FileKey fileKeyOf(const QString& path) {
-    FileKey key;
-    key.path = path;
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
-        key.device = static_cast<std::uint64_t>(info.st_dev);
-        key.inode = static_cast<std::uint64_t>(info.st_ino);
-    }
-    return key;
-}
-
 void prepareFirstStatement(const QString& path, const Language& l) {
     const Shared& s = shared(fileKeyOf(path), l);
-    if (g_indexed && !s.index.lock() && !s.freshRead)
+    if (indexedLookups() && !s.index.lock() && !s.freshRead)
         checkSavedIndexAhead(path, l);
-}
-
-void setIndexedLookups(bool on) {
-    g_indexed = on;
-}
-
-bool indexedLookups() {
-    return g_indexed;
-}
-
-std::uint64_t indexedAnswers() {
-    return g_indexedAnswers;
-}
-
-void countIndexedAnswer() {
-    ++g_indexedAnswers;
-}
-
-void setForegroundReadLimit(std::int64_t rows) {
-    g_foregroundReadLimit = rows;
 }
 
 std::vector<ConnectionState*>& ConnectionState::open() {
@@ -280,12 +222,12 @@ std::shared_ptr<WordIndex> ConnectionState::savedOrBuilt(const Language& l,
     std::shared_ptr<WordIndex> loaded = loadSavedIndex(m_file.path, l, state, saved, [&] {
         if (!counted)
             now.rows = rowCountOf(m_handle, m_file, l,
-                                  state.provable &&
-                                      now.maxRowid >= static_cast<std::int64_t>(g_saveFromRows));
+                                  state.provable && now.maxRowid >= static_cast<std::int64_t>(
+                                                                        savedIndexMinimumRows()));
         return now;
     });
     signature = state.signature;
-    if (signature.rows < static_cast<std::int64_t>(g_saveFromRows))
+    if (signature.rows < static_cast<std::int64_t>(savedIndexMinimumRows()))
         state.provable = false; // read afresh in less time than a saved one takes
     else if (loaded) {
         fingerprint = saved;
@@ -308,8 +250,8 @@ std::shared_ptr<WordIndex> ConnectionState::savedOrBuilt(const Language& l,
                 sqlite3_close(reader);
                 return f;
             });
-    const ReadProgressHandler& handler = progressHandler();
-    std::shared_ptr<WordIndex> index = WordIndex::build(
+    const ReadProgressHandler& handler = readProgressHandler();
+    std::shared_ptr<WordIndex> index = buildFromFile(
         m_handle, l, signature,
         [&](std::int64_t done, std::int64_t total) {
             if (handler)
@@ -324,10 +266,6 @@ std::shared_ptr<WordIndex> ConnectionState::savedOrBuilt(const Language& l,
     return index;
 }
 
-void setSavedIndexMinimumRows(std::size_t rows) {
-    g_saveFromRows = rows;
-}
-
 void ConnectionState::noteWrite(const Language& l) {
     if (m_server)
         return m_server->noteWrite(l);
@@ -337,7 +275,7 @@ void ConnectionState::noteWrite(const Language& l) {
 std::shared_ptr<const WordIndex> ConnectionState::freshIndex(const Language& l) {
     if (m_server)
         return m_server->freshIndex(l);
-    if (!g_indexed || !sqlite3_get_autocommit(m_handle))
+    if (!indexedLookups() || !sqlite3_get_autocommit(m_handle))
         return nullptr; // inside a transaction the connection sees rows others do not
     Binding& b = m_bindings[static_cast<std::size_t>(l.code)];
     Shared& s = shared(m_file, l);
@@ -378,11 +316,11 @@ std::shared_ptr<const WordIndex> ConnectionState::freshIndex(const Language& l) 
                 bool appended = false;
                 if (change == TableChange::RowsAdded) {
                     waitForSavedIndexes(); // the index changes: no save may be reading it
-                    appended = index->appendNewRows(m_handle, signature);
+                    appended = appendNewRows(*index, m_handle, signature);
                 }
                 if (appended || change == TableChange::None) {
                     s.fingerprint = now; // the None case: the same rows, a new change counter
-                } else if (index->usable() && signature.rows > g_foregroundReadLimit) {
+                } else if (index->usable() && signature.rows > foregroundReadLimit()) {
                     readAfresh(l); // too large to wait for: the index at hand answers meanwhile
                 } else {
                     index = savedOrBuilt(l, signature, true, now);
@@ -408,5 +346,4 @@ std::shared_ptr<const WordIndex> ConnectionState::freshIndex(const Language& l) 
     }
 }
 
-} // namespace detail
-} // namespace store
+} // namespace store::detail

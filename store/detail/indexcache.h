@@ -1,7 +1,7 @@
 #pragma once
 
+#include "store/detail/filekey.h"
 #include "store/language.h"
-#include "store/progress.h"
 
 #include <QString>
 
@@ -19,36 +19,6 @@ class ServerLink;
 class WordIndex;
 struct TableSignature;
 struct TableFingerprint;
-
-/// Which file a connection opened: its path and, so that a file put in its place counts as
-/// another file, its device and inode numbers at that moment.
-struct FileKey {
-    QString path;
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-};
-FileKey fileKeyOf(const QString& path);
-
-/// Whether the word lists are answered from the in-memory indexes (the default) or every
-/// statement runs in SQL; the benchmark and the tests compare the two.
-void setIndexedLookups(bool on);
-bool indexedLookups();
-
-/// Tables of fewer rows are read afresh at every start, not saved (the tests lower it).
-void setSavedIndexMinimumRows(std::size_t rows);
-
-/// The most rows a table may have for a statement to wait while it is read afresh after another
-/// program changed it otherwise than by adding rows (default 100 000). A larger table is read in
-/// the background while the index at hand answers; its connections then tell their listeners.
-void setForegroundReadLimit(std::int64_t rows);
-
-/// How many statements have been answered from an index so far (for the tests and the
-/// benchmark, which check that they measure what they mean to).
-std::uint64_t indexedAnswers();
-void countIndexedAnswer();
-
-/// The listener setReadProgressHandler() installed (maybe empty).
-const ReadProgressHandler& readProgressHandler();
 
 /// Before a connection to the file at `path` opens for a statement on `l`'s words: unless an
 /// index of `l` is in memory already, starts checking the one a previous program saved, so that

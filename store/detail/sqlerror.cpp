@@ -1,13 +1,11 @@
 #include "store/detail/sqlerror.h"
 
-#include "store/detail/damage.h"
-#include "store/detail/dictionaryfile.h"
-#include "store/detail/indexcache.h"
+#include "store/detail/checkcommand.h"
+#include "store/sqlite/damage.h"
 
-#include "store/statements.h"
+#include "store/detail/filekey.h"
 
 #include <QFileInfo>
-#include <QSqlQuery>
 
 #include <sqlite3.h>
 
@@ -97,16 +95,6 @@ Error failureOn(const FileKey& file, const QSqlError& error) {
         return Error(QStringLiteral("Reading or writing the dictionary file %1 failed (%2)")
                          .arg(path, text));
     return sqlError(error);
-}
-
-void prepareOn(const FileKey& file, QSqlQuery& query, const Statement& statement) {
-    try {
-        prepareStatement(query, statement);
-    } catch (const Error&) {
-        if (query.lastError().isValid()) // the store rejected the text, not a parameter
-            throw failureOn(file, query.lastError());
-        throw;
-    }
 }
 
 } // namespace store::detail

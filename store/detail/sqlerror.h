@@ -4,12 +4,6 @@
 
 #include <QSqlError>
 
-class QSqlQuery;
-
-namespace store {
-struct Statement;
-}
-
 namespace store::detail {
 
 struct FileKey;
@@ -21,8 +15,5 @@ Error sqlError(const QSqlError& error);
 /// nothing more is written to it), a full disk, a read-only file, a folder that cannot take the
 /// journal, a file moved away while open; anything else as sqlError() tells it.
 Error failureOn(const FileKey& file, const QSqlError& error);
-
-/// prepareStatement(), its failures on `file` told by failureOn().
-void prepareOn(const FileKey& file, QSqlQuery& query, const Statement& statement);
 
 } // namespace store::detail

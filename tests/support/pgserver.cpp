@@ -1,8 +1,8 @@
 #include "tests/support/pgserver.h"
 #include "tests/support/fixture.h"
 
-#include "store/detail/pgsql.h"
 #include "store/language.h"
+#include "store/postgres/pgsql.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,6 +3,7 @@
 // What the tests of saved indexes share: a cache folder of their own, and another program's
 // change the file's header and time do not show.
 #include "store/detail/indexcache.h"
+#include "store/detail/indexswitches.h"
 #include "tests/support/fixture.h"
 
 #include <QFile>

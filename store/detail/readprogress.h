@@ -1,0 +1,10 @@
+#pragma once
+
+#include "store/progress.h"
+
+namespace store::detail {
+
+/// The listener setReadProgressHandler() installed (maybe empty).
+const ReadProgressHandler& readProgressHandler();
+
+} // namespace store::detail
