@@ -322,7 +322,9 @@ private slots:
             rows.push_back({++rowid, 1, std::string(w)});
         for (int at : {0, 1, 100, 250, 252, 253, 254, 255, 256, 300, 1000})
             rows.push_back({++rowid, 2, std::string(std::size_t(at), 'q') + "abcz"});
-        const std::string pattern = "%" + store::detail::foldedUtf8(text.toStdString()) + "%";
+        std::string pattern = "%";
+        pattern += store::detail::foldedUtf8(text.toStdString());
+        pattern += '%';
         auto expected = [&] {
             std::vector<std::uint32_t> ids;
             for (std::uint32_t id : expectedOrder(rows))
