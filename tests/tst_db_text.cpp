@@ -331,7 +331,16 @@ private slots:
         QProcess p;
         p.setWorkingDirectory(dir.path());
         p.setStandardInputFile(QProcess::nullDevice());
+#ifdef __SANITIZE_ADDRESS__
+        // AddressSanitizer's allocator maps its own large regions, which no data limit fitted to
+        // the program's heap leaves room for; the words are still checked below.
+        constexpr bool limitData = false;
+#else
+        constexpr bool limitData = true;
+#endif
         p.setChildProcessModifier([] {
+            if (!limitData)
+                return;
             const rlimit data{rlim_t{Term + (qsizetype{96} << 20)},
                               rlim_t{Term + (qsizetype{96} << 20)}};
             ::setrlimit(RLIMIT_DATA, &data);
