@@ -2,6 +2,7 @@
 // PostgreSQL server, through real sockets to the real program.
 #include "tests/support/dbtool.h"
 #include "tests/support/pgserver.h"
+#include "tests/support/serveprocess.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -160,23 +161,8 @@ public:
 
     // A GET of `target`: status and body.
     std::pair<int, QByteArray> get(const QByteArray& target) const {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, m_port);
-        if (!socket.waitForConnected(5000))
-            return {0, {}};
-        socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
-        QByteArray raw;
-        QElapsedTimer t;
-        t.start();
-        while (socket.state() == QAbstractSocket::ConnectedState && t.elapsed() < 60000) {
-            socket.waitForReadyRead(100);
-            raw += socket.readAll();
-        }
-        raw += socket.readAll();
-        const qsizetype end = raw.indexOf("\r\n\r\n");
-        const QList<QByteArray> status = raw.left(raw.indexOf("\r\n")).split(' ');
-        return {status.size() > 1 ? status.at(1).toInt() : 0,
-                end < 0 ? QByteArray() : raw.mid(end + 4)};
+        const ServeReply reply = serveGet(m_port, target);
+        return {reply.status, reply.body};
     }
 
 private:
